@@ -6,7 +6,7 @@
 # Adds every direct subfolder of DIR that holds a CMakeLists.txt, recursing into folders
 # that hold none (tests/platform/clock, bench/fft).
 function(sonavix_add_subfolders dir)
-  file(GLOB children LIST_DIRECTORIES true RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}/${dir}"
+  file(GLOB children LIST_DIRECTORIES true CONFIGURE_DEPENDS RELATIVE "${CMAKE_CURRENT_SOURCE_DIR}/${dir}"
        "${CMAKE_CURRENT_SOURCE_DIR}/${dir}/*")
   list(SORT children)
   foreach(child IN LISTS children)
