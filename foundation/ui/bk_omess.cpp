@@ -1,0 +1,282 @@
+#include "foundation/ui/bk_omess.h"
+
+#include "platform/clock/clock.h"
+
+#include <QApplication>
+#include <QFontDatabase>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLocale>
+#include <QProgressBar>
+#include <QRegularExpression>
+#include <QScreen>
+#include <QTextBlock>
+#include <QTextEdit>
+#include <QTime>
+#include <QVBoxLayout>
+
+#include <algorithm>
+#include <cmath>
+
+omessage_tool* omessage = new omessage_tool;
+
+std::function<void(QWidget*)> omessage_tool::scheme_hook;
+
+namespace {
+
+void paint_white(QWidget* w)
+{
+    QPalette pal = w->palette();
+    for (auto group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled}) {
+        pal.setColor(group, QPalette::Window, Qt::white);
+        pal.setColor(group, QPalette::Base, Qt::white);
+        pal.setColor(group, QPalette::Text, Qt::black);
+        pal.setColor(group, QPalette::WindowText, Qt::black);
+    }
+    w->setPalette(pal);
+    w->setAutoFillBackground(true);
+}
+
+// Elapsed milliseconds as a time of day in the locale's time format (no time zone).
+QString elapsed_text(std::int64_t ms)
+{
+    if (ms < 0) ms = 0;
+    const QTime t = QTime(0, 0).addMSecs(int(ms % (24LL * 3600 * 1000)));
+    QString fmt = QLocale().timeFormat(QLocale::LongFormat);
+    fmt.remove(QRegularExpression(QStringLiteral("\\s*\\bt+\\b")));
+    if (fmt.trimmed().isEmpty()) fmt = QStringLiteral("HH:mm:ss");
+    return QLocale().toString(t, fmt);
+}
+
+} // namespace
+
+Tf_mymessage::Tf_mymessage(QWidget* parent)
+    : QWidget(parent, Qt::Window | Qt::WindowStaysOnTopHint | Qt::CustomizeWindowHint | Qt::WindowTitleHint)
+{
+    setObjectName(QStringLiteral("f_mymessage"));
+    QFont form_font(QStringLiteral("MS Sans Serif"));
+    form_font.setPixelSize(13);
+    setFont(form_font);
+
+    auto* lay = new QVBoxLayout(this);
+    lay->setContentsMargins(10, 10, 10, 10);
+    lay->setSpacing(0);
+    lay->setSizeConstraint(QLayout::SetFixedSize);
+
+    Memo1 = new QTextEdit(this);
+    Memo1->setObjectName(QStringLiteral("Memo1"));
+    Memo1->setReadOnly(true);
+    Memo1->setEnabled(false);
+    Memo1->setFrameShape(QFrame::NoFrame);
+    Memo1->setLineWrapMode(QTextEdit::NoWrap);
+    Memo1->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    Memo1->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    QFont memo_font = QFontDatabase::systemFont(QFontDatabase::FixedFont);
+    memo_font.setBold(true);
+    memo_font.setPointSize(10);
+    Memo1->setFont(memo_font);
+    QTextOption centred(Qt::AlignHCenter);
+    centred.setWrapMode(QTextOption::NoWrap);
+    Memo1->document()->setDefaultTextOption(centred);
+    paint_white(Memo1);
+    lay->addWidget(Memo1);
+
+    p_timer = new QFrame(this);
+    p_timer->setObjectName(QStringLiteral("p_timer"));
+    auto* pl = new QVBoxLayout(p_timer);
+    pl->setContentsMargins(4, 4, 4, 4);
+    p_bar = new QProgressBar(p_timer);
+    p_bar->setObjectName(QStringLiteral("p_bar"));
+    p_bar->setRange(0, 1000);
+    p_bar->setTextVisible(false);
+    pl->addWidget(p_bar);
+    auto* row = new QHBoxLayout;
+    l_proz = new QLabel(p_timer);
+    l_proz->setObjectName(QStringLiteral("l_proz"));
+    l_proz->setAlignment(Qt::AlignCenter);
+    l_time = new QLabel(p_timer);
+    l_time->setObjectName(QStringLiteral("l_time"));
+    l_time->setAlignment(Qt::AlignCenter);
+    row->addWidget(l_proz);
+    row->addWidget(l_time);
+    pl->addLayout(row);
+    lay->addWidget(p_timer);
+    paint_white(p_timer);
+    paint_white(l_proz);
+    paint_white(l_time);
+    p_timer->hide();
+}
+
+void Tf_mymessage::layout_text(const QString& txt)
+{
+    QString t = txt;
+    t.replace(QLatin1Char('\r'), QLatin1Char('#'));
+    const QStringList parts = t.split(QLatin1Char('#'));
+    longest_ = 0;
+    for (const QString& p : parts) longest_ = std::max(longest_, int(p.size()));
+    Memo1->clear();
+    Memo1->setPlainText(QStringLiteral("\n") + parts.join(QLatin1Char('\n')));
+
+    const QFontMetrics fm(Memo1->font());
+    const int n_lines = int(parts.size()) + 1;
+    int point = Memo1->font().pointSize();
+    if (point <= 0) point = 10;
+    Memo1->setFixedSize(point * (longest_ + 10), (n_lines + 2) * fm.height());
+    adjustSize();
+}
+
+QStringList Tf_mymessage::lines() const
+{
+    QStringList out;
+    for (QTextBlock b = Memo1->document()->begin(); b.isValid(); b = b.next()) out << b.text();
+    return out;
+}
+
+omessage_tool::~omessage_tool()
+{
+    if (fmymessage) {
+        fmymessage->close();
+        delete fmymessage;
+        fmymessage = nullptr;
+    }
+}
+
+void omessage_tool::create_form()
+{
+    fmymessage = new Tf_mymessage(nullptr);
+    fmymessage->p_timer->hide();
+    fmymessage->l_proz->clear();
+    fmymessage->l_time->clear();
+    fmymessage->ltxt.clear();
+    fmymessage->ltitle.clear();
+    if (scheme_hook) {
+        try {
+            scheme_hook(fmymessage);
+        } catch (...) {
+            // A broken colour scheme must not keep the window from showing.
+        }
+    }
+}
+
+void omessage_tool::init(const QString&, const QString&)
+{
+    if (!fmymessage) create_form();
+    timer_running_ = true;
+    started_us_ = sonavix::active_clock().now_us();
+}
+
+std::int64_t omessage_tool::laufz() const
+{
+    if (!timer_running_) return 0;
+    return (sonavix::active_clock().now_us() - started_us_) / 1000;
+}
+
+void omessage_tool::place(const QString& title)
+{
+    QScreen* screen = fmymessage->screen() ? fmymessage->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return;
+    const QRect area = screen->availableGeometry();
+    if (title == QLatin1String("fix")) {
+        fmymessage->move(area.topLeft());
+        fmymessage->placed = true;
+    } else if (!fmymessage->placed) {
+        const QSize s = fmymessage->sizeHint().expandedTo(fmymessage->size());
+        fmymessage->move(area.center() - QPoint(s.width() / 2, s.height() / 2));
+        fmymessage->placed = true;
+    }
+}
+
+void omessage_tool::repaint_now()
+{
+    fmymessage->adjustSize();
+    fmymessage->raise();
+    fmymessage->repaint();
+}
+
+void omessage_tool::show(const QString& title, const QString& txt)
+{
+    init(title, txt);
+    fmymessage->p_timer->hide();
+    if (txt != fmymessage->ltxt) fmymessage->layout_text(txt);
+    place(title);
+    fmymessage->setWindowTitle(title);
+    fmymessage->QWidget::show();
+    repaint_now();
+    fmymessage->ltxt = txt;
+    fmymessage->ltitle = title;
+}
+
+void omessage_tool::show_test(const QString& title, const QString& txt)
+{
+    // Called before any window existed: make one, but leave a running elapsed time alone.
+    if (!fmymessage) {
+        create_form();
+        if (!timer_running_) {
+            timer_running_ = true;
+            started_us_ = sonavix::active_clock().now_us();
+        }
+    }
+    fmymessage->QWidget::show();
+    fmymessage->p_timer->hide();
+    place(title);
+    fmymessage->setWindowTitle(title);
+    fmymessage->layout_text(txt);
+    repaint_now();
+    fmymessage->ltitle = title;
+}
+
+void omessage_tool::pbar(double pos, double gesamt)
+{
+    if (!fmymessage) return;
+    const std::int64_t elapsed = laufz();
+    Tf_mymessage* f = fmymessage;
+    f->p_timer->show();
+    if (gesamt != 0) {
+        const int range = f->p_bar->maximum() - f->p_bar->minimum();
+        double r = std::nearbyint(range * pos / gesamt);
+        // Positions outside the total (or not numbers) are shown at the ends of the bar.
+        if (!std::isfinite(r)) r = r > 0 ? range : 0;
+        r = std::clamp(r, 0.0, double(range));
+        const int position = int(r);
+        f->p_bar->show();
+        f->p_bar->setValue(f->p_bar->minimum() + position);
+        f->l_proz->show();
+        f->l_proz->setText(QString::number(int(std::nearbyint(position / 10.0))) + QStringLiteral(" % "));
+    } else {
+        f->p_bar->hide();
+        f->l_proz->hide();
+    }
+    f->l_time->show();
+    f->l_time->setText(elapsed_text(elapsed));
+    f->update();
+    repaint_now();
+}
+
+void omessage_tool::pbar2(double pos, double gesamt)
+{
+    pbar(pos, gesamt);
+    if (fmymessage) fmymessage->l_time->hide();
+}
+
+void omessage_tool::reset_timer()
+{
+    if (!fmymessage) init();
+    timer_running_ = true;
+    started_us_ = sonavix::active_clock().now_us();
+}
+
+void omessage_tool::hide()
+{
+    if (fmymessage) fmymessage->hide();
+}
+
+void omessage_tool::close()
+{
+    if (fmymessage) fmymessage->close();
+}
+
+bool omessage_tool::visible() const
+{
+    return fmymessage && fmymessage->isVisible();
+}

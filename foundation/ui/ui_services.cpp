@@ -1,0 +1,208 @@
+#include "foundation/ui/ui_services.h"
+
+#include <QApplication>
+#include <QColorDialog>
+#include <QFileDialog>
+#include <QFileInfo>
+#include <QMessageBox>
+#include <QWidget>
+
+namespace sonavix {
+
+namespace {
+
+QWidget* dialog_parent()
+{
+    return QApplication::activeWindow();
+}
+
+QMessageBox::Icon icon_of(MsgKind kind)
+{
+    switch (kind) {
+    case MsgKind::Information: return QMessageBox::Information;
+    case MsgKind::Warning: return QMessageBox::Warning;
+    case MsgKind::Error: return QMessageBox::Critical;
+    case MsgKind::Confirmation: return QMessageBox::Question;
+    case MsgKind::Plain: break;
+    }
+    return QMessageBox::NoIcon;
+}
+
+struct ButtonMap {
+    MsgButton ours;
+    QMessageBox::StandardButton qt;
+};
+
+constexpr ButtonMap kButtons[] = {
+    {mb_ok, QMessageBox::Ok},           {mb_cancel, QMessageBox::Cancel},
+    {mb_yes, QMessageBox::Yes},         {mb_no, QMessageBox::No},
+    {mb_abort, QMessageBox::Abort},     {mb_retry, QMessageBox::Retry},
+    {mb_ignore, QMessageBox::Ignore},   {mb_all, QMessageBox::YesToAll},
+    {mb_yes_to_all, QMessageBox::YesToAll}, {mb_no_to_all, QMessageBox::NoToAll},
+    {mb_close, QMessageBox::Close},
+};
+
+MsgButton closed_answer(MsgButtons buttons)
+{
+    if (buttons & mb_cancel) return mb_cancel;
+    if (buttons & mb_no) return mb_no;
+    if (buttons & mb_abort) return mb_abort;
+    return mb_ok;
+}
+
+QString folder_of_request(const FileDialogRequest& r)
+{
+    if (r.file_name.isEmpty()) return r.folder;
+    QFileInfo fi(r.file_name);
+    if (fi.isAbsolute() || r.folder.isEmpty()) return r.file_name;
+    return r.folder + "/" + r.file_name;
+}
+
+class QtUi final : public UiServices {
+public:
+    void message(const QString& title, const QString& text, MsgKind kind) override
+    {
+        QMessageBox box(icon_of(kind), title, ui_text(text), QMessageBox::Ok, dialog_parent());
+        box.exec();
+    }
+
+    MsgButton question(const QString& title, const QString& text, MsgButtons buttons, MsgKind kind,
+                       MsgButton default_button) override
+    {
+        QMessageBox box(icon_of(kind), title, ui_text(text), QMessageBox::NoButton, dialog_parent());
+        MsgButtons added = 0;
+        for (const auto& b : kButtons) {
+            if ((buttons & b.ours) && !(added & b.ours)) {
+                // mb_all and mb_yes_to_all share a Qt button; add it once.
+                if (b.qt == QMessageBox::YesToAll && (added & (mb_all | mb_yes_to_all))) continue;
+                box.addButton(b.qt);
+                added |= b.ours;
+            }
+        }
+        if (added == 0) box.addButton(QMessageBox::Ok);
+        if (default_button != mb_none) {
+            for (const auto& b : kButtons)
+                if (b.ours == default_button) box.setDefaultButton(b.qt);
+        }
+        const int r = box.exec();
+        for (const auto& b : kButtons) {
+            if (r == b.qt && (buttons & b.ours)) return b.ours;
+        }
+        if (r == QMessageBox::Ok) return mb_ok;
+        return closed_answer(buttons);
+    }
+
+    FileDialogAnswer open_file(const FileDialogRequest& r) override { return run(r, QFileDialog::AcceptOpen); }
+    FileDialogAnswer save_file(const FileDialogRequest& r) override { return run(r, QFileDialog::AcceptSave); }
+
+    QString select_folder(const QString& title, const QString& start, bool allow_create) override
+    {
+        QFileDialog dlg(dialog_parent(), title, start);
+        dlg.setFileMode(QFileDialog::Directory);
+        dlg.setOption(QFileDialog::ShowDirsOnly, true);
+        dlg.setOption(QFileDialog::ReadOnly, !allow_create);
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+        return dlg.selectedFiles().first();
+    }
+
+    bool choose_colour(int& colour) override
+    {
+        const QColor start(colour & 0xff, (colour >> 8) & 0xff, (colour >> 16) & 0xff);
+        const QColor c = QColorDialog::getColor(start, dialog_parent());
+        if (!c.isValid()) return false;
+        colour = c.red() | (c.green() << 8) | (c.blue() << 16);
+        return true;
+    }
+
+private:
+    FileDialogAnswer run(const FileDialogRequest& r, QFileDialog::AcceptMode mode)
+    {
+        QFileDialog dlg(dialog_parent(), r.title);
+        dlg.setAcceptMode(mode);
+        dlg.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
+        dlg.setOption(QFileDialog::DontConfirmOverwrite, !r.overwrite_prompt);
+        const QStringList filters = qt_name_filters(r.filter);
+        dlg.setNameFilters(filters);
+        if (r.filter_index >= 1 && r.filter_index <= filters.size())
+            dlg.selectNameFilter(filters.at(r.filter_index - 1));
+        if (!r.default_ext.isEmpty()) dlg.setDefaultSuffix(r.default_ext);
+        const QString start = folder_of_request(r);
+        if (!r.file_name.isEmpty()) {
+            dlg.setDirectory(QFileInfo(start).absolutePath());
+            dlg.selectFile(QFileInfo(start).fileName());
+        } else if (!start.isEmpty()) {
+            dlg.setDirectory(start);
+        }
+        FileDialogAnswer a;
+        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return a;
+        a.accepted = true;
+        a.file_name = dlg.selectedFiles().first();
+        const int idx = int(filters.indexOf(dlg.selectedNameFilter()));
+        a.filter_index = idx >= 0 ? idx + 1 : r.filter_index;
+        return a;
+    }
+};
+
+QtUi& qt_ui()
+{
+    static QtUi instance;
+    return instance;
+}
+
+UiServices* g_installed = nullptr;
+
+} // namespace
+
+UiServices& ui()
+{
+    return g_installed ? *g_installed : qt_ui();
+}
+
+void set_ui(UiServices* services)
+{
+    g_installed = services;
+}
+
+ScopedUi::ScopedUi(UiServices& s) : previous_(g_installed)
+{
+    g_installed = &s;
+}
+
+ScopedUi::~ScopedUi()
+{
+    g_installed = previous_;
+}
+
+QString ui_text(const QString& text)
+{
+    QString t = text;
+    t.replace(QLatin1String("\r\n"), QLatin1String("\n"));
+    t.replace(QLatin1Char('\r'), QLatin1Char('\n'));
+    return t;
+}
+
+QStringList qt_name_filters(const QString& filter)
+{
+    QStringList out;
+    const QStringList parts = filter.split(QLatin1Char('|'));
+    for (qsizetype i = 0; i + 1 < parts.size(); i += 2) {
+        const QString desc = parts.at(i).trimmed();
+        QStringList patterns;
+        for (const QString& p : parts.at(i + 1).split(QLatin1Char(';'), Qt::SkipEmptyParts)) {
+            const QString t = p.trimmed();
+            patterns << (t == QLatin1String("*.*") ? QStringLiteral("*") : t);
+        }
+        if (patterns.isEmpty()) patterns << QStringLiteral("*");
+        const QString joined = patterns.join(QLatin1Char(' '));
+        QString name = desc.isEmpty() ? parts.at(i + 1).trimmed() : desc;
+        // Descriptions like "parameters (*.para)" already show their pattern.
+        const qsizetype open = name.lastIndexOf(QLatin1Char('('));
+        if (open >= 0 && name.endsWith(QLatin1Char(')')))
+            name = name.left(open).trimmed();
+        out << (name.isEmpty() ? joined : name) + QStringLiteral(" (") + joined + QLatin1Char(')');
+    }
+    if (out.isEmpty()) out << QStringLiteral("All files (*)");
+    return out;
+}
+
+} // namespace sonavix

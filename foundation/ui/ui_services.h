@@ -1,0 +1,90 @@
+#pragma once
+// Every message box, question, file, folder and colour dialog of the program goes through
+// UiServices: real Qt dialogs in the program, a scripted answerer (ScriptedUi) in tests, so
+// that no test ever blocks on a modal dialog.
+#include <QString>
+#include <QStringList>
+
+namespace sonavix {
+
+// Look of a message or question (the icon).
+enum class MsgKind { Plain, Information, Warning, Error, Confirmation };
+
+// Buttons of a question; combine with |. The pressed one comes back as a MsgButton.
+enum MsgButton : unsigned {
+    mb_none = 0,
+    mb_ok = 1u << 0,
+    mb_cancel = 1u << 1,
+    mb_yes = 1u << 2,
+    mb_no = 1u << 3,
+    mb_abort = 1u << 4,
+    mb_retry = 1u << 5,
+    mb_ignore = 1u << 6,
+    mb_all = 1u << 7,
+    mb_yes_to_all = 1u << 8,
+    mb_no_to_all = 1u << 9,
+    mb_close = 1u << 10,
+};
+using MsgButtons = unsigned;
+
+// A file dialog as the program describes it. The filter is written the program's way:
+// "description|pattern|description|pattern", several patterns of one entry joined by ";".
+struct FileDialogRequest {
+    QString title;          // empty: the dialog's own default title
+    QString folder;         // initial folder
+    QString file_name;      // proposed file name (may hold a folder)
+    QString filter;         // see above; empty: all files
+    int filter_index = 1;   // 1-based entry of the filter shown first
+    QString default_ext;    // without dot; appended when the user typed none
+    bool overwrite_prompt = true;  // save dialogs only
+};
+
+struct FileDialogAnswer {
+    bool accepted = false;  // false: cancelled, file_name is empty
+    QString file_name;
+    int filter_index = 1;   // the entry the user had chosen
+};
+
+class UiServices {
+public:
+    virtual ~UiServices() = default;
+
+    // A message with an OK button. "\r" in texts is a line break.
+    virtual void message(const QString& title, const QString& text, MsgKind kind = MsgKind::Information) = 0;
+    // A question with the given buttons; returns the pressed button (mb_cancel, or mb_no when
+    // there is no Cancel button, when the box was closed).
+    virtual MsgButton question(const QString& title, const QString& text, MsgButtons buttons,
+                               MsgKind kind = MsgKind::Confirmation, MsgButton default_button = mb_none) = 0;
+    virtual FileDialogAnswer open_file(const FileDialogRequest& request) = 0;
+    virtual FileDialogAnswer save_file(const FileDialogRequest& request) = 0;
+    // The chosen folder, or empty when cancelled.
+    virtual QString select_folder(const QString& title, const QString& start, bool allow_create) = 0;
+    // A colour dialog on colour (TColor 0x00BBGGRR); true and colour changed when confirmed.
+    virtual bool choose_colour(int& colour) = 0;
+};
+
+// The services in use: Qt dialogs unless a test installed others.
+UiServices& ui();
+// Installs services (not owned); nullptr restores the Qt dialogs.
+void set_ui(UiServices* services);
+
+// Installs services for the lifetime of a scope.
+class ScopedUi {
+public:
+    explicit ScopedUi(UiServices& s);
+    ~ScopedUi();
+    ScopedUi(const ScopedUi&) = delete;
+    ScopedUi& operator=(const ScopedUi&) = delete;
+
+private:
+    UiServices* previous_;
+};
+
+// Texts of the program use "\r" (and "\r\n") as line break; Qt wants "\n".
+QString ui_text(const QString& text);
+
+// The program's filter ("text|*.a;*.b|All|*.*") as Qt name filters ("text (*.a *.b)", "All (*)").
+// "*.*" becomes "*" so that files without an extension are offered too.
+QStringList qt_name_filters(const QString& filter);
+
+} // namespace sonavix

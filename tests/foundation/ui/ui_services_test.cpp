@@ -1,0 +1,86 @@
+#include "foundation/ui/scripted_ui.h"
+#include "foundation/ui/ui_services.h"
+
+#include <gtest/gtest.h>
+
+using namespace sonavix;
+
+TEST(QtNameFilters, ProgramFiltersBecomeQtFilters)
+{
+    struct Case {
+        const char* in;
+        QStringList out;
+    } cases[] = {
+        {"*.dat|*.dat|*.*|*.*", {"*.dat (*.dat)", "*.* (*)"}},
+        {"parameters (*.para)|*.para", {"parameters (*.para)"}},
+        {"pictures|*.bmp;*.jpg", {"pictures (*.bmp *.jpg)"}},
+        {"", {"All files (*)"}},
+        {"odd|", {"odd (*)"}},
+    };
+    for (const auto& c : cases) EXPECT_EQ(qt_name_filters(QString::fromLatin1(c.in)), c.out) << c.in;
+}
+
+TEST(UiText, CarriageReturnsBecomeLineBreaks)
+{
+    EXPECT_EQ(ui_text("a\rb\r\nc"), QString("a\nb\nc"));
+}
+
+TEST(ScriptedUi, AnswersInOrderAndRecordsEveryRequest)
+{
+    ScriptedUi s;
+    ScopedUi scope(s);
+    s.answer(mb_yes).answer_save("/tmp/x.dat", 2).cancel_open().answer_folder("/tmp/f");
+
+    ui().message("info", "hello", MsgKind::Warning);
+    EXPECT_EQ(ui().question("q", "Really?", mb_yes | mb_no), mb_yes);
+    FileDialogRequest req;
+    req.title = "save";
+    req.filter = "*.dat|*.dat";
+    const FileDialogAnswer saved = ui().save_file(req);
+    EXPECT_TRUE(saved.accepted);
+    EXPECT_EQ(saved.file_name, QString("/tmp/x.dat"));
+    EXPECT_EQ(saved.filter_index, 2);
+    const FileDialogAnswer opened = ui().open_file(req);
+    EXPECT_FALSE(opened.accepted);
+    EXPECT_TRUE(opened.file_name.isEmpty());
+    EXPECT_EQ(ui().select_folder("where", "/start", true), QString("/tmp/f"));
+
+    ASSERT_EQ(s.asked().size(), 5u);
+    EXPECT_EQ(s.asked()[0].text, QString("hello"));
+    EXPECT_EQ(s.asked()[0].msg_kind, MsgKind::Warning);
+    EXPECT_EQ(s.asked()[2].file.filter, QString("*.dat|*.dat"));
+    EXPECT_TRUE(s.last().allow_create);
+    EXPECT_EQ(s.pending(), 0u);
+    EXPECT_EQ(s.unanswered(), 0);
+}
+
+TEST(ScriptedUi, WithoutFittingAnswerBehavesLikeAClosedDialog)
+{
+    ScriptedUi s;
+    s.answer_folder("/somewhere");  // wrong kind for the question below: stays queued
+    EXPECT_EQ(s.question("q", "t", mb_yes | mb_no | mb_cancel, MsgKind::Confirmation, mb_none), mb_cancel);
+    EXPECT_EQ(s.question("q", "t", mb_yes | mb_no, MsgKind::Confirmation, mb_none), mb_no);
+    EXPECT_EQ(s.question("q", "t", mb_ok, MsgKind::Confirmation, mb_none), mb_ok);
+    int colour = 0x123456;
+    EXPECT_FALSE(s.choose_colour(colour));
+    EXPECT_EQ(colour, 0x123456);
+    EXPECT_FALSE(s.save_file({}).accepted);
+    EXPECT_EQ(s.unanswered(), 5);
+    EXPECT_EQ(s.pending(), 1u);
+}
+
+TEST(ScopedUi, RestoresThePreviousServices)
+{
+    UiServices* qt = &ui();
+    {
+        ScriptedUi a;
+        ScopedUi sa(a);
+        {
+            ScriptedUi b;
+            ScopedUi sb(b);
+            EXPECT_EQ(&ui(), &b);
+        }
+        EXPECT_EQ(&ui(), &a);
+    }
+    EXPECT_EQ(&ui(), qt);
+}
