@@ -1,7 +1,5 @@
 #include "foundation/ui/bk_omess.h"
 
-#include "platform/clock/clock.h"
-
 #include <QApplication>
 #include <QFontDatabase>
 #include <QFrame>
@@ -135,6 +133,8 @@ QStringList Tf_mymessage::lines() const
 
 omessage_tool::~omessage_tool()
 {
+    delete ot;
+    ot = nullptr;
     if (fmymessage) {
         fmymessage->close();
         delete fmymessage;
@@ -162,14 +162,13 @@ void omessage_tool::create_form()
 void omessage_tool::init(const QString&, const QString&)
 {
     if (!fmymessage) create_form();
-    timer_running_ = true;
-    started_us_ = sonavix::active_clock().now_us();
+    if (!ot) ot = new o_timer;
+    ot->init(10);
 }
 
 std::int64_t omessage_tool::laufz() const
 {
-    if (!timer_running_) return 0;
-    return (sonavix::active_clock().now_us() - started_us_) / 1000;
+    return ot ? ot->laufz() : 0;
 }
 
 void omessage_tool::place(const QString& title)
@@ -212,9 +211,9 @@ void omessage_tool::show_test(const QString& title, const QString& txt)
     // Called before any window existed: make one, but leave a running elapsed time alone.
     if (!fmymessage) {
         create_form();
-        if (!timer_running_) {
-            timer_running_ = true;
-            started_us_ = sonavix::active_clock().now_us();
+        if (!ot) {
+            ot = new o_timer;
+            ot->init(10);
         }
     }
     fmymessage->QWidget::show();
@@ -261,9 +260,8 @@ void omessage_tool::pbar2(double pos, double gesamt)
 
 void omessage_tool::reset_timer()
 {
-    if (!fmymessage) init();
-    timer_running_ = true;
-    started_us_ = sonavix::active_clock().now_us();
+    if (!ot) init();
+    ot->init(10);
 }
 
 void omessage_tool::hide()

@@ -7,6 +7,8 @@
 #include <QStringList>
 #include <QWidget>
 
+#include "foundation/stopwatch/bk_otimer.h"
+
 #include <cstdint>
 #include <functional>
 
@@ -68,6 +70,8 @@ public:
     Tf_mymessage* form() const { return fmymessage; }
     // Milliseconds since the last init, show or reset_timer.
     std::int64_t laufz() const;
+    // The stopwatch of the elapsed time (null until the first init).
+    o_timer* timer() const { return ot; }
 
     // Applies the program's colour scheme to a new window; set by the layer that owns schemes.
     // A failure (exception) there is ignored.
@@ -78,9 +82,8 @@ private:
     void place(const QString& title);
     void repaint_now();
 
+    o_timer* ot = nullptr;
     Tf_mymessage* fmymessage = nullptr;
-    bool timer_running_ = false;
-    std::int64_t started_us_ = 0;
 };
 
 // The program's message window.
