@@ -1,0 +1,318 @@
+#include "foundation/tools/bk_meminifile.h"
+
+#include "foundation/tools/bk_oreg.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QSaveFile>
+#include <QStringDecoder>
+
+namespace {
+bool same_name(const QString& a, const QString& b)
+{
+    return QString::compare(a, b, Qt::CaseInsensitive) == 0;
+}
+
+bool parse_int(const QString& text, int* out)
+{
+    QString t = text.trimmed();
+    bool neg = false;
+    if (t.startsWith(u'-') || t.startsWith(u'+')) {
+        neg = t.startsWith(u'-');
+        t.remove(0, 1);
+    }
+    int base = 10;
+    if (t.startsWith(u'$')) {
+        base = 16;
+        t.remove(0, 1);
+    } else if (t.startsWith(QLatin1String("0x"), Qt::CaseInsensitive)) {
+        base = 16;
+        t.remove(0, 2);
+    }
+    if (t.isEmpty() || t.startsWith(u'-') || t.startsWith(u'+'))
+        return false;
+    bool ok = false;
+    const qlonglong v = t.toLongLong(&ok, base);
+    if (!ok)
+        return false;
+    const qlonglong s = neg ? -v : v;
+    // Hex texts may spell the whole 32-bit pattern (as $FFFFFFFF for -1).
+    if (base == 16 && !neg && s > 0x7FFFFFFFLL && s <= 0xFFFFFFFFLL) {
+        *out = static_cast<int>(static_cast<quint32>(s));
+        return true;
+    }
+    if (s < INT32_MIN || s > INT32_MAX)
+        return false;
+    *out = static_cast<int>(s);
+    return true;
+}
+
+const char* const align_names[] = {"alNone", "alTop", "alBottom", "alLeft", "alRight", "alClient"};
+} // namespace
+
+TBmeminifile::TBmeminifile(const QString& FileName) : fname_(FileName)
+{
+    if (fname_.isEmpty())
+        return;
+    const QFileInfo fi(fname_);
+    if (!fi.exists())
+        return;
+    QFile f(fname_);
+    if (fi.size() > max_file_size || !f.open(QIODevice::ReadOnly)) {
+        load_failed_ = true;
+        return;
+    }
+    const QByteArray bytes = f.read(max_file_size + 1);
+    if (bytes.size() > max_file_size || f.error() != QFileDevice::NoError) {
+        load_failed_ = true;
+        return;
+    }
+    SetStrings(decode_text(bytes).split(u'\n'));
+}
+
+void TBmeminifile::free(std::unique_ptr<TBmeminifile>& ini)
+{
+    if (!ini)
+        return;
+    if (!ini->fname_.isEmpty())
+        ini->UpdateFile();
+    ini.reset();
+}
+
+QString TBmeminifile::decode_text(const QByteArray& bytes)
+{
+    QByteArray b = bytes;
+    if (b.startsWith("\xEF\xBB\xBF"))
+        b.remove(0, 3);
+    QStringDecoder utf8(QStringConverter::Utf8, QStringConverter::Flag::Stateless);
+    QString text = utf8(b);
+    if (utf8.hasError())
+        text = QString::fromLatin1(b);
+    return text;
+}
+
+QByteArray TBmeminifile::encode_text(const QStringList& lines)
+{
+    QByteArray out;
+    for (const QString& l : lines) {
+        out += l.toUtf8();
+        out += "\r\n";
+    }
+    return out;
+}
+
+void TBmeminifile::SetStrings(const QStringList& List)
+{
+    Clear();
+    Section* cur = nullptr;
+    for (QString line : List) {
+        if (line.endsWith(u'\r'))
+            line.chop(1);
+        const QString t = line.trimmed();
+        if (t.isEmpty())
+            continue;
+        if (t.startsWith(u'[') && t.endsWith(u']') && t.size() >= 2) {
+            const QString name = t.mid(1, t.size() - 2).trimmed();
+            cur = find_section(name);
+            if (!cur) {
+                sections_.push_back(Section{name, {}});
+                cur = &sections_.back();
+            }
+            continue;
+        }
+        if (!cur) {
+            preamble_ << line;
+            continue;
+        }
+        const qsizetype eq = line.indexOf(u'=');
+        const QString key = eq > 0 ? line.left(eq).trimmed() : QString();
+        if (!key.isEmpty() && !t.startsWith(u';'))
+            cur->lines.push_back(Line{key, line.mid(eq + 1), false});
+        else
+            cur->lines.push_back(Line{line, {}, true});
+    }
+}
+
+QStringList TBmeminifile::GetStrings() const
+{
+    QStringList out = preamble_;
+    for (const Section& s : sections_) {
+        out << QLatin1Char('[') + s.name + QLatin1Char(']');
+        for (const Line& l : s.lines)
+            out << (l.raw ? l.key : l.key + QLatin1Char('=') + l.value);
+        out << QString();
+    }
+    return out;
+}
+
+bool TBmeminifile::UpdateFile()
+{
+    if (fname_.isEmpty() || load_failed_ || oreg_write_denied(fname_))
+        return false;
+    QSaveFile f(fname_);
+    if (!f.open(QIODevice::WriteOnly))
+        return false;
+    const QByteArray bytes = encode_text(GetStrings());
+    if (f.write(bytes) != bytes.size()) {
+        f.cancelWriting();
+        return false;
+    }
+    return f.commit();
+}
+
+TBmeminifile::Section* TBmeminifile::find_section(const QString& name)
+{
+    for (Section& s : sections_)
+        if (same_name(s.name, name))
+            return &s;
+    return nullptr;
+}
+
+const TBmeminifile::Section* TBmeminifile::find_section(const QString& name) const
+{
+    for (const Section& s : sections_)
+        if (same_name(s.name, name))
+            return &s;
+    return nullptr;
+}
+
+const TBmeminifile::Line* TBmeminifile::find_key(const Section& s, const QString& key)
+{
+    for (const Line& l : s.lines)
+        if (!l.raw && same_name(l.key, key))
+            return &l;
+    return nullptr;
+}
+
+QString TBmeminifile::ReadString(const QString& Section, const QString& Ident, const QString& Default) const
+{
+    if (const auto* s = find_section(Section))
+        if (const Line* l = find_key(*s, Ident))
+            return l->value;
+    return Default;
+}
+
+void TBmeminifile::WriteString(const QString& Section, const QString& Ident, const QString& Value)
+{
+    auto* s = find_section(Section);
+    if (!s) {
+        sections_.push_back(TBmeminifile::Section{Section, {}});
+        s = &sections_.back();
+    }
+    for (Line& l : s->lines)
+        if (!l.raw && same_name(l.key, Ident)) {
+            l.value = Value;
+            return;
+        }
+    s->lines.push_back(Line{Ident, Value, false});
+}
+
+int TBmeminifile::ReadInteger(const QString& Section, const QString& Ident, int Default) const
+{
+    int v = 0;
+    return parse_int(ReadString(Section, Ident, QString()), &v) ? v : Default;
+}
+
+void TBmeminifile::WriteInteger(const QString& Section, const QString& Ident, int Value)
+{
+    WriteString(Section, Ident, QString::number(Value));
+}
+
+bool TBmeminifile::ReadBool(const QString& Section, const QString& Ident, bool Default) const
+{
+    return ReadInteger(Section, Ident, Default ? 1 : 0) != 0;
+}
+
+void TBmeminifile::WriteBool(const QString& Section, const QString& Ident, bool Value)
+{
+    WriteString(Section, Ident, Value ? QStringLiteral("1") : QStringLiteral("0"));
+}
+
+double TBmeminifile::ReadFloat(const QString& Section, const QString& Ident, double Default) const
+{
+    const QString deftext = float_to_str(Default);
+    const QString text = ReadString(Section, Ident, deftext);
+    if (text == deftext)
+        return Default;
+    bool ok = false;
+    const double v = any_sep_str_to_float(text, &ok);
+    if (!ok)
+        throw EConvertError(QStringLiteral("'%1' is not a valid floating point value").arg(text).toStdString());
+    return v;
+}
+
+void TBmeminifile::WriteFloat(const QString& Section, const QString& Ident, double Value)
+{
+    WriteString(Section, Ident, float_to_str(Value));
+}
+
+bool TBmeminifile::SectionExists(const QString& Section) const
+{
+    return find_section(Section) != nullptr;
+}
+
+bool TBmeminifile::ValueExists(const QString& Section, const QString& Ident) const
+{
+    const auto* s = find_section(Section);
+    return s && find_key(*s, Ident);
+}
+
+QStringList TBmeminifile::ReadSection(const QString& Section) const
+{
+    QStringList keys;
+    if (const auto* s = find_section(Section))
+        for (const Line& l : s->lines)
+            if (!l.raw)
+                keys << l.key;
+    return keys;
+}
+
+QStringList TBmeminifile::ReadSections() const
+{
+    QStringList names;
+    for (const auto& s : sections_)
+        names << s.name;
+    return names;
+}
+
+QStringList TBmeminifile::ReadSectionValues(const QString& Section) const
+{
+    QStringList out;
+    if (const auto* s = find_section(Section))
+        for (const Line& l : s->lines)
+            if (!l.raw)
+                out << l.key + QLatin1Char('=') + l.value;
+    return out;
+}
+
+void TBmeminifile::EraseSection(const QString& Section)
+{
+    std::erase_if(sections_, [&](const TBmeminifile::Section& s) { return same_name(s.name, Section); });
+}
+
+void TBmeminifile::DeleteKey(const QString& Section, const QString& Ident)
+{
+    if (auto* s = find_section(Section))
+        std::erase_if(s->lines, [&](const Line& l) { return !l.raw && same_name(l.key, Ident); });
+}
+
+void TBmeminifile::Clear()
+{
+    preamble_.clear();
+    sections_.clear();
+}
+
+TAlign TBmeminifile::reg_talign(bool raus, const QString& section, const QString& bezeichner, TAlign value)
+{
+    const int idx = static_cast<int>(value);
+    const QString name = QLatin1String(idx >= 0 && idx < 6 ? align_names[idx] : align_names[0]);
+    if (raus) {
+        WriteString(section, bezeichner, name);
+        return value;
+    }
+    const QString text = ReadString(section, bezeichner, name);
+    for (int i = 0; i < 6; ++i)
+        if (same_name(text, QLatin1String(align_names[i])))
+            return static_cast<TAlign>(i);
+    return value;
+}

@@ -1,0 +1,570 @@
+#include "foundation/tools/bk_oreg.h"
+
+#include "foundation/types/bkvar.h"
+#include "sonavix_version_info.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <cstdio>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+oreg_tool oreg;
+
+// ---- environment and dialog hooks ---------------------------------------------------
+
+oreg_environment default_oreg_environment()
+{
+    oreg_environment env;
+    env.file_name = QFileInfo(QStringLiteral("/proc/self/exe")).canonicalFilePath();
+    env.version.insert(QStringLiteral("ProductName"), QStringLiteral(SONAVIX_VI_PRODUCT_NAME));
+    env.version.insert(QStringLiteral("ProductVersion"), QStringLiteral(SONAVIX_VI_PRODUCT_VERSION));
+    env.version.insert(QStringLiteral("FileVersion"), QStringLiteral(SONAVIX_VI_FILE_VERSION));
+    env.version.insert(QStringLiteral("OriginalFilename"), QStringLiteral(SONAVIX_VI_ORIGINAL_FILENAME));
+    env.temp_root = QDir::tempPath();
+    return env;
+}
+
+oreg_environment& oreg_env()
+{
+    static oreg_environment env = default_oreg_environment();
+    return env;
+}
+
+bool oreg_write_denied(const QString& path)
+{
+    const auto& hook = oreg_env().write_denied;
+    return hook && hook(QFileInfo(path).absoluteFilePath());
+}
+
+oreg_ui_hooks default_oreg_ui()
+{
+    oreg_ui_hooks ui;
+    ui.show = [](oreg_box, const QString& text) {
+        QString t = text;
+        t.replace(u'\r', u'\n');
+        std::fprintf(stderr, "%s\n", t.toLocal8Bit().constData());
+    };
+    ui.ask_yes_no = [](const QString&) { return false; };
+    ui.select_folder = [](const QString&) { return QString(); };
+    ui.open_file = [](QObject*, const QString&, const QString&, const QString&) { return QString(); };
+    return ui;
+}
+
+oreg_ui_hooks& oreg_ui()
+{
+    static oreg_ui_hooks ui = default_oreg_ui();
+    return ui;
+}
+
+// ---- file helpers -----------------------------------------------------------------------
+
+namespace {
+
+QString folder_of(const QString& name) // with trailing "/", empty for a bare name
+{
+    const qsizetype i = name.lastIndexOf(u'/');
+    return i >= 0 ? name.left(i + 1) : QString();
+}
+
+QString with_slash(const QString& dir)
+{
+    return dir.endsWith(u'/') ? dir : dir + u'/';
+}
+
+QString collapse_slashes(QString s)
+{
+    while (s.contains(QLatin1String("//")))
+        s.replace(QLatin1String("//"), QLatin1String("/"));
+    return s;
+}
+
+// A Windows path naming a drive ("c:\tmp\") means nothing here.
+bool names_drive(const QString& s)
+{
+    static const QRegularExpression re(QStringLiteral("^[A-Za-z]:([\\\\/]|$)"));
+    return re.match(s).hasMatch();
+}
+
+QByteArray native(const QString& path)
+{
+    return QFile::encodeName(path);
+}
+
+// Makes dir (parents as needed, the folder itself with mode 0700). The folder must be a real
+// folder, not a link; a private one must also belong to us and be closed to others.
+// Returns 1 when created, 0 when it existed, -1 when it cannot be used.
+int prepare_folder(const QString& dir, bool must_be_private)
+{
+    QString d = dir;
+    while (d.size() > 1 && d.endsWith(u'/'))
+        d.chop(1);
+    if (oreg_write_denied(d + u'/'))
+        return -1;
+    int created = 0;
+    struct stat st {};
+    if (::lstat(native(d).constData(), &st) != 0) {
+        const QString parent = QFileInfo(d).absolutePath();
+        if (!QDir().mkpath(parent))
+            return -1;
+        if (::mkdir(native(d).constData(), 0700) != 0 && errno != EEXIST)
+            return -1;
+        created = 1;
+        if (::lstat(native(d).constData(), &st) != 0)
+            return -1;
+    }
+    if (!S_ISDIR(st.st_mode))
+        return -1; // a link or a file under that name
+    if (must_be_private) {
+        if (st.st_uid != ::geteuid())
+            return -1;
+        if ((st.st_mode & 077) != 0 && ::chmod(native(d).constData(), 0700) != 0)
+            return -1;
+    }
+    return created;
+}
+
+bool is_link(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(native(path).constData(), &st) == 0 && S_ISLNK(st.st_mode);
+}
+
+bool exists_nofollow(const QString& path)
+{
+    struct stat st {};
+    return ::lstat(native(path).constData(), &st) == 0;
+}
+
+// "Clear the attributes": make the file writable for us. Links are left alone.
+int clear_attributes(const QString& path)
+{
+    struct stat st {};
+    if (::lstat(native(path).constData(), &st) != 0 || S_ISLNK(st.st_mode))
+        return 0;
+    return ::chmod(native(path).constData(), (st.st_mode & 07777) | S_IWUSR) == 0 ? 1 : 0;
+}
+
+// Writes bytes to target without following a link in its place.
+bool write_nofollow(const QString& target, const QByteArray& bytes)
+{
+    if (oreg_write_denied(target))
+        return false;
+    const int fd = ::open(native(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
+    if (fd < 0)
+        return false;
+    qsizetype done = 0;
+    while (done < bytes.size()) {
+        const ssize_t n = ::write(fd, bytes.constData() + done, static_cast<size_t>(bytes.size() - done));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            ::close(fd);
+            return false;
+        }
+        done += n;
+    }
+    return ::close(fd) == 0;
+}
+
+bool copy_nofollow(const QString& source, const QString& target)
+{
+    QFile src(source);
+    if (src.size() > TBmeminifile::max_file_size || !src.open(QIODevice::ReadOnly))
+        return false;
+    const QByteArray bytes = src.readAll();
+    if (src.error() != QFileDevice::NoError)
+        return false;
+    return write_nofollow(target, bytes);
+}
+
+} // namespace
+
+// ---- oreg_tool --------------------------------------------------------------------------
+
+QString oreg_tool::default_tmpinipath()
+{
+    QString root = oreg_env().temp_root;
+    if (root.isEmpty())
+        root = QDir::tempPath();
+    return collapse_slashes(with_slash(root) + QStringLiteral("sonavix-%1/").arg(::geteuid()));
+}
+
+QString oreg_tool::versioned_name(const QString& stem) const
+{
+    QString s = stem + prod_version;
+    s.remove(u' ');
+    s.replace(u',', u'.');
+    s.replace(u'.', u'_');
+    return s;
+}
+
+void oreg_tool::set_defaults()
+{
+    tmpinipath = default_tmpinipath();
+    deltempini = true;
+    helppath = programpath;
+    helpdat = QStringLiteral("help.dat");
+    lexpdat.clear();
+    exppath = programpath;
+    expfilter = QStringLiteral("*.*");
+    exptz = QStringLiteral("\t");
+    expext = QStringLiteral("dat");
+    excelexp = false;
+    excelshow = false;
+    exceldat.clear();
+    simpath = programpath;
+    simdat = QStringLiteral("simul.dat");
+    simfilter = QStringLiteral("*.*");
+    spnr = 2;
+}
+
+void oreg_tool::build_ininame()
+{
+    prod_name = oversion.get_file_info(file_name, QStringLiteral("ProductName"));
+    prod_version = oversion.get_file_info(file_name, QStringLiteral("ProductVersion"));
+    file_version = oversion.get_file_info(file_name, QStringLiteral("FileVersion"));
+    org_fname = file_name;
+    const QString stem = QFileInfo(org_fname).completeBaseName();
+    const QString swap = programpath + versioned_name(stem) + QStringLiteral(".bni");
+    const QString ini = programpath + stem + QStringLiteral(".ini");
+    // One rename replaces the ini, so there is never a moment without settings.
+    if (QFileInfo::exists(swap) && !oreg_write_denied(ini) && !oreg_write_denied(swap))
+        std::rename(native(swap).constData(), native(ini).constData());
+    ininame = ini;
+}
+
+void oreg_tool::init()
+{
+    if (fis_init)
+        return;
+    try {
+        is_substitute = false;
+        subst_active_ = false;
+        subst_saved_.clear();
+        file_name = oreg_env().file_name;
+        installpath = folder_of(file_name);
+        programpath = installpath;
+        set_defaults();
+        build_ininame();
+        orgini = ininame;
+        fis_init = true;
+
+        bool writable = false;
+        {
+            TBmeminifile test(ininame);
+            writable = test.UpdateFile();
+        }
+        if (writable) {
+            binipath = programpath;
+            return;
+        }
+        const bool opened_here = !reg;
+        read();
+        if (copy_to_tmp()) {
+            binipath = folder_of(ininame);
+            // Reopen on the copy, or the first caller's changes would go to the unwritable file.
+            if (opened_here)
+                reg.reset();
+        } else {
+            oreg_ui().show(oreg_box::warning, QStringLiteral("Cannot write in tmp directory:\r") + tmpinipath +
+                                                  QStringLiteral("\r\r(Change tmp directory or access privileges)"));
+        }
+    } catch (...) {
+    }
+}
+
+void oreg_tool::auto_open()
+{
+    init();
+    if (!reg)
+        reg = std::make_unique<TBmeminifile>(ininame);
+}
+
+void oreg_tool::free()
+{
+    TBmeminifile::free(reg);
+}
+
+void oreg_tool::write()
+{
+    auto_open();
+    TBmeminifile& r = *reg;
+    r.WriteString(QStringLiteral("Info"), QStringLiteral("fname"), file_name);
+    r.WriteString(QStringLiteral("Info"), QStringLiteral("fversion"), file_version);
+    r.WriteString(QStringLiteral("Info"), QStringLiteral("pname"), prod_name);
+    r.WriteString(QStringLiteral("Info"), QStringLiteral("pversion"), prod_version);
+    r.WriteString(QStringLiteral("Info"), QStringLiteral("orgname"), org_fname);
+    const QString p = QStringLiteral("Program");
+    r.WriteString(p, QStringLiteral("Install-Path"), installpath);
+    r.WriteString(p, QStringLiteral("hfile"), helpdat);
+    r.WriteString(p, QStringLiteral("hpath"), helppath);
+    r.WriteString(p, QStringLiteral("simdat"), simdat);
+    simpath = folder_of(simdat);
+    r.WriteString(p, QStringLiteral("simpath"), simpath);
+    r.WriteString(p, QStringLiteral("simfilter"), simfilter);
+    r.WriteInteger(p, QStringLiteral("spr"), spnr);
+    r.WriteString(p, QStringLiteral("temp_inipath"), tmpinipath);
+    r.WriteBool(p, QStringLiteral("delete_tempini"), deltempini);
+    const QString e = QStringLiteral("Export");
+    r.WriteString(e, QStringLiteral("exppath"), exppath);
+    r.WriteString(e, QStringLiteral("exptz"), exptz);
+    r.WriteString(e, QStringLiteral("expext"), expext);
+    r.WriteString(e, QStringLiteral("expfilter"), expfilter);
+    r.WriteString(e, QStringLiteral("exceldat"), exceldat);
+    r.WriteString(e, QStringLiteral("lexpdat"), lexpdat);
+    r.WriteBool(e, QStringLiteral("excelexp"), excelexp);
+    r.WriteBool(e, QStringLiteral("excelshow"), excelshow);
+}
+
+void oreg_tool::read()
+{
+    auto_open();
+    const QString p = QStringLiteral("Program");
+    // Stored Windows paths that name a drive fall back to this system's defaults.
+    auto path_key = [&](const QString& section, const QString& key, const QString& current, const QString& fallback) {
+        const QString v = readregstr(section, key, current);
+        return names_drive(v) ? fallback : v;
+    };
+    helpdat = readregstr(p, QStringLiteral("hpfile"), helpdat);
+    helppath = path_key(p, QStringLiteral("hpath"), helppath, programpath);
+    simdat = readregstr(p, QStringLiteral("simdat"), simdat);
+    simpath = path_key(p, QStringLiteral("simpath"), simpath, programpath);
+    simfilter = readregstr(p, QStringLiteral("simfilter"), simfilter);
+    spnr = reg->ReadInteger(p, QStringLiteral("spr"), spnr);
+    tmpinipath = path_key(p, QStringLiteral("temp_inipath"), tmpinipath, default_tmpinipath());
+    deltempini = reg->ReadBool(p, QStringLiteral("delete_tempini"), deltempini);
+    const QString e = QStringLiteral("Export");
+    exppath = path_key(e, QStringLiteral("exppath"), exppath, programpath);
+    exptz = readregstr(e, QStringLiteral("exptz"), exptz).left(1);
+    expext = readregstr(e, QStringLiteral("expext"), expext).left(3);
+    expfilter = readregstr(e, QStringLiteral("expfilter"), expfilter);
+    exceldat = readregstr(e, QStringLiteral("exceldat"), exceldat);
+    lexpdat = readregstr(e, QStringLiteral("lexpdat"), lexpdat);
+    excelexp = reg->ReadBool(e, QStringLiteral("excelexp"), excelexp);
+    excelshow = reg->ReadBool(e, QStringLiteral("excelshow"), excelshow);
+}
+
+QString oreg_tool::readregstr(const QString& section, const QString& bezeichner, const QString& vorgabe)
+{
+    auto_open();
+    const QString v = reg->ReadString(section, bezeichner, vorgabe);
+    return v.isEmpty() ? vorgabe : v;
+}
+
+void oreg_tool::subst_ininame(const QString& dat)
+{
+    if (!dat.isEmpty()) {
+        if (!subst_active_) {
+            subst_saved_ = ininame;
+            subst_active_ = true;
+        }
+        ininame = dat;
+        return;
+    }
+    // Back to the name in use before (the temporary copy when that is in use, not orgini).
+    if (subst_active_) {
+        ininame = subst_saved_;
+        subst_active_ = false;
+    }
+}
+
+bool oreg_tool::check_access()
+{
+    auto_open();
+    if (ininame.isEmpty())
+        return false;
+    if (reg->UpdateFile())
+        return true;
+    oreg_ui().show(oreg_box::error, QStringLiteral("the program needs write access to \r") + folder_of(ininame) +
+                                        QStringLiteral("\rand all subfolders"));
+    return false;
+}
+
+bool oreg_tool::copy_to_tmp()
+{
+    tmpinipath = collapse_slashes(tmpinipath + u'/');
+    const bool is_default = QDir::cleanPath(tmpinipath) == QDir::cleanPath(default_tmpinipath());
+    int code = 0;
+    const int folder = prepare_folder(tmpinipath, is_default);
+    if (folder == 1)
+        code = 100;
+    const QString fn = QFileInfo(ininame).fileName();
+    const QString target = tmpinipath + fn;
+    const QString source = programpath + fn;
+    is_substitute = false;
+    if (folder >= 0 && !fn.isEmpty() && !is_link(target)) {
+        if (exists_nofollow(target))
+            code = clear_attributes(target);
+        if (target == session_copy_ && QFileInfo(target).isFile()) {
+            // Our own copy from earlier in this run holds the changes since: keep it.
+            is_substitute = true;
+        } else if (QFileInfo::exists(source)) {
+            is_substitute = copy_nofollow(source, target);
+        } else {
+            is_substitute = write_nofollow(target, QByteArray()) && QFileInfo(target).isFile();
+        }
+        clear_attributes(target);
+    }
+    if (is_substitute) {
+        ininame = target;
+        session_copy_ = target;
+    }
+    if (koenner && !is_substitute)
+        oreg_ui().show(oreg_box::information, QStringLiteral("new: ") + target + QStringLiteral("\rtmpinipath: ") +
+                                                  tmpinipath + QStringLiteral("\rerr:") + QString::number(code));
+    return is_substitute;
+}
+
+bool oreg_tool::change_tmppath()
+{
+    const QString rem_ini = ininame;
+    const QString rem_tmp = tmpinipath;
+    const bool rem_subst = is_substitute;
+    const bool is_default = QDir::cleanPath(tmpinipath) == QDir::cleanPath(default_tmpinipath());
+    if (!tmpinipath.isEmpty())
+        prepare_folder(tmpinipath, is_default);
+    const QString chosen = oreg_ui().select_folder(tmpinipath);
+    if (!chosen.isEmpty())
+        tmpinipath = chosen;
+    const bool ok = copy_to_tmp();
+    if (ok) {
+        if (folder_of(rem_ini) == programpath) {
+            QFile::remove(ininame);
+            if (session_copy_ == ininame)
+                session_copy_.clear();
+            is_substitute = rem_subst;
+        }
+    } else {
+        oreg_ui().show(oreg_box::error, QStringLiteral("the program has no write access to \r") + folder_of(tmpinipath) +
+                                            QStringLiteral("\rswitched back to\r") + folder_of(rem_ini));
+        tmpinipath = rem_tmp;
+        is_substitute = rem_subst;
+    }
+    ininame = rem_ini;
+    if (ok)
+        write();
+    return ok;
+}
+
+bool oreg_tool::select_simdat(QObject* owner, const QString& nam, const QString& filt)
+{
+    QString folder = folder_of(nam);
+    if (nam.isEmpty() || folder.isEmpty())
+        folder = programpath;
+    const QString chosen = oreg_ui().open_file(owner, folder, nam, filt);
+    if (chosen.isEmpty())
+        return false;
+    simdat = chosen;
+    simpath = folder_of(chosen);
+    write();
+    return true;
+}
+
+bool oreg_tool::check_exppath()
+{
+    if (!exppath.endsWith(u'/'))
+        exppath += u'/';
+    write();
+    return QFileInfo(exppath).isDir();
+}
+
+bool oreg_tool::select_exppath()
+{
+    QString path = exppath;
+    if (path.size() > 1 && path.endsWith(u'/'))
+        path.chop(1);
+    bool created = false;
+    if (!QFileInfo(path).isDir()) {
+        const QString q = QStringLiteral("the exportpath \r") + path + QStringLiteral("\rdon`t exist\rcreate it ?\r\r") +
+                          QStringLiteral("(with NO you can select an other one)");
+        if (oreg_ui().ask_yes_no(q))
+            created = !path.isEmpty() && QDir().mkpath(path);
+    }
+    if (!QFileInfo(path).isDir())
+        path = QDir::currentPath();
+    if (created)
+        return false;
+    const QString chosen = oreg_ui().select_folder(path);
+    if (chosen.isEmpty())
+        return false;
+    const QString old = exppath;
+    exppath = chosen;
+    const bool ok = check_exppath();
+    if (!ok)
+        exppath = old;
+    return ok;
+}
+
+QString oreg_tool::get_exptz(QString& tmp)
+{
+    const QString tab_text = QStringLiteral("[tab]");
+    if (!tmp.isEmpty())
+        exptz = tmp != tab_text ? tmp.left(1) : QStringLiteral("\t");
+    tmp = exptz;
+    return exptz == QLatin1String("\t") ? tab_text : exptz;
+}
+
+QString oreg_tool::get_expext(QString& tmp)
+{
+    if (!tmp.isEmpty())
+        expext = tmp.left(3);
+    return expext;
+}
+
+void oreg_tool::set_exptz(QStringList& list) const
+{
+    list.clear();
+    list << QStringLiteral("[tab]") << QStringLiteral(";") << QStringLiteral("#");
+    if (exptz != QLatin1String("\t") && exptz != QLatin1String(";") && exptz != QLatin1String("#"))
+        list << exptz;
+}
+
+void oreg_tool::set_expext(QStringList& list) const
+{
+    list.clear();
+    list << QStringLiteral("dat") << QStringLiteral("txt") << QStringLiteral("asc");
+    if (!list.contains(expext))
+        list << expext;
+}
+
+void oreg_tool::ente()
+{
+    if (is_substitute && orgini != ininame && deltempini && !session_copy_.isEmpty()) {
+        const QString dir = folder_of(session_copy_);
+        clear_attributes(session_copy_);
+        clear_attributes(dir);
+        QFile::remove(session_copy_);
+        session_copy_.clear();
+        QDir().rmdir(dir);
+    }
+    if (!tmpinipath.isEmpty())
+        QDir().rmdir(tmpinipath); // fails while not empty
+}
+
+// ---- stage library variant --------------------------------------------------------------
+
+void oreg_lib_tool::build_ininame()
+{
+    prod_name = oversion.get_file_info(file_name, QStringLiteral("ProductName"));
+    prod_version = oversion.get_file_info(file_name, QStringLiteral("ProductVersion"));
+    file_version = oversion.get_file_info(file_name, QStringLiteral("FileVersion"));
+    org_fname = oversion.get_file_info(file_name, QStringLiteral("OriginalFilename"));
+    if (org_fname.isEmpty())
+        org_fname = file_name;
+    QString base = org_fname;
+    base.replace(u'\\', u'/');
+    const QString stem = QFileInfo(base).completeBaseName();
+    ininame = programpath + versioned_name(stem) + QStringLiteral(".bni");
+}
+
+void oreg_lib_tool::read()
+{
+    oreg_tool::read();
+    free();
+}

@@ -1,0 +1,127 @@
+#pragma once
+// Program settings: the ini next to the executable, its versioned swap file and the
+// fallback copy in a private temporary folder when the program folder is not writable.
+#include "foundation/tools/bk_meminifile.h"
+#include "foundation/tools/bk_oversion.h"
+
+#include <QMap>
+#include <QString>
+#include <QStringList>
+
+#include <functional>
+#include <memory>
+
+class QObject;
+
+// Where the settings live and what the program is called. Set by tests (and by the stage
+// library for its host); the defaults describe the running executable.
+struct oreg_environment {
+    QString file_name;               // full name of the executable (the host for the library)
+    QMap<QString, QString> version;  // its version strings, by key ("ProductVersion" ...)
+    QString temp_root;               // system temporary location (base of the private folder)
+    std::function<bool(const QString& path)> write_denied; // test hook: true blocks writing path
+};
+oreg_environment& oreg_env();
+oreg_environment default_oreg_environment();
+bool oreg_write_denied(const QString& path);
+
+// Boxes and dialogs the settings object shows. The application wires them to its dialogs;
+// until then messages go to stderr, questions are answered "No" and dialogs are cancelled.
+enum class oreg_box { error, warning, information };
+struct oreg_ui_hooks {
+    std::function<void(oreg_box kind, const QString& text)> show;   // "\r" = line break
+    std::function<bool(const QString& text)> ask_yes_no;
+    std::function<QString(const QString& start_folder)> select_folder; // empty = cancelled
+    std::function<QString(QObject* owner, const QString& folder, const QString& name,
+                          const QString& filter)> open_file;         // empty = cancelled
+};
+oreg_ui_hooks& oreg_ui();
+oreg_ui_hooks default_oreg_ui();
+
+class oreg_tool {
+public:
+    virtual ~oreg_tool() = default;
+
+    QString ininame;            // settings file in use
+protected:
+    QString orgini;             // ini name as first formed
+    bool fis_init = false;
+public:
+    bool is_substitute = false; // the file in use is the temporary copy
+    std::unique_ptr<TBmeminifile> reg; // open settings file, null while closed
+    QString tmpinipath;         // folder of the fallback copy (with trailing "/")
+    bool deltempini = true;
+    QString installpath;
+    QString programpath;        // folder of the executable, with trailing "/"
+    QString binipath;           // folder of the settings file in use
+    QString helppath;
+    QString helpdat;
+    QString lexpdat;
+    QString exppath;
+    QString expfilter;
+    QString exptz;              // one character
+    QString expext;             // at most three characters
+    bool excelexp = false;
+    bool excelshow = false;
+    QString exceldat;
+    QString simpath;
+    QString simdat;
+    QString simfilter;
+    QString prod_name;
+    QString prod_version;
+    QString file_version;
+    QString file_name;
+    QString org_fname;
+    int spnr = 2;
+
+    const QString& org_ini() const { return orgini; }
+    bool is_init() const { return fis_init; }
+    void set_is_init(bool v) { fis_init = v; }
+
+    void init();
+    void auto_open();
+    void free();
+    void write();
+    virtual void read();
+    QString readregstr(const QString& section, const QString& bezeichner, const QString& vorgabe);
+    // A name to use instead of the ini; an empty name goes back to the one in use before.
+    void subst_ininame(const QString& dat);
+    bool check_access();
+    bool change_tmppath();
+    bool select_simdat(QObject* owner, const QString& nam, const QString& filt);
+    bool check_exppath();
+    bool select_exppath();
+    QString get_exptz(QString& tmp);
+    QString get_expext(QString& tmp);
+    void set_exptz(QStringList& list) const;
+    void set_expext(QStringList& list) const;
+    void ente();
+    bool copy_to_tmp();
+
+    // The private per-user temporary folder (created 0700 when needed), with trailing "/".
+    static QString default_tmpinipath();
+
+protected:
+    virtual void build_ininame();
+    // Stem followed by the product version, blanks removed, "," and "." made "_".
+    QString versioned_name(const QString& stem) const;
+
+private:
+    void set_defaults();
+    QString subst_saved_;
+    bool subst_active_ = false;
+    QString session_copy_; // copy made by this process, never overwritten again
+};
+
+// The stage library's variant: the settings file is named after the host program's original
+// file name and product version with the extension "bni" (no ini, no swap), and `read`
+// closes the file at its end.
+class oreg_lib_tool : public oreg_tool {
+public:
+    void read() override;
+
+protected:
+    void build_ininame() override;
+};
+
+extern oreg_tool oreg;

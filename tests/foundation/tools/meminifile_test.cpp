@@ -1,0 +1,169 @@
+#include "foundation/tools/bk_meminifile.h"
+
+#include <QFile>
+#include <QFileInfo>
+#include <QLocale>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+
+namespace {
+
+QByteArray slurp(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void spit(const QString& path, const QByteArray& bytes)
+{
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+class MemIni : public ::testing::Test {
+protected:
+    void TearDown() override { QLocale::setDefault(QLocale::c()); }
+    QTemporaryDir dir;
+    QString file(const char* name) const { return dir.filePath(QString::fromLatin1(name)); }
+};
+
+TEST_F(MemIni, ParsesAndWritesBackInOrder)
+{
+    // LF and CRLF lines, blanks around keys, a tab value and a blank-led value, a comment,
+    // and a second block of a section spelled in other case.
+    const QString p = file("a.ini");
+    spit(p, "[f_main]\n Top = 10\r\nexptz=\t\r\n; note\nCap= lead\n[Export]\nx=1\n[F_MAIN]\nLeft=3\n");
+    TBmeminifile ini(p);
+    EXPECT_EQ(ini.ReadString("F_Main", "TOP", "d"), " 10");
+    EXPECT_EQ(ini.ReadString("f_main", "exptz", "d"), "\t");
+    EXPECT_EQ(ini.ReadString("f_main", "cap", "d"), " lead");
+    EXPECT_EQ(ini.ReadString("f_main", "left", "d"), "3");
+    EXPECT_EQ(ini.ReadString("f_main", "missing", "d"), "d");
+    EXPECT_EQ(ini.ReadString("nosection", "Top", "d"), "d");
+    EXPECT_EQ(ini.ReadSections(), (QStringList{"f_main", "Export"}));
+    EXPECT_EQ(ini.ReadSection("F_MAIN"), (QStringList{"Top", "exptz", "Cap", "Left"}));
+
+    ini.WriteString("F_MAIN", "top", "11"); // replaces in place, keeps the stored key's spelling
+    ini.WriteString("new", "k", "");
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(slurp(p), QByteArray("[f_main]\r\nTop=11\r\nexptz=\t\r\n; note\r\nCap= lead\r\nLeft=3\r\n\r\n"
+                                   "[Export]\r\nx=1\r\n\r\n[new]\r\nk=\r\n\r\n"));
+    TBmeminifile again(p);
+    EXPECT_EQ(again.ReadString("new", "k", "d"), ""); // a stored empty value is not the default
+    EXPECT_EQ(again.GetStrings(), ini.GetStrings());
+}
+
+TEST_F(MemIni, EncodingUtf8WithLatin1Fallback)
+{
+    const QString u = file("u.ini");
+    spit(u, "\xEF\xBB\xBF[s]\r\npath=/home/j\xC3\xBCrgen\r\n");
+    EXPECT_EQ(TBmeminifile(u).ReadString("s", "path", ""), QString::fromUtf8("/home/j\xC3\xBCrgen"));
+
+    const QString l = file("l.ini"); // written by the Windows version: one byte per character
+    spit(l, "[s]\r\nname=M\xFC\x6Cler\r\n");
+    TBmeminifile ini(l);
+    EXPECT_EQ(ini.ReadString("s", "name", ""), QString::fromUtf8("M\xC3\xBCller"));
+    ASSERT_TRUE(ini.UpdateFile());
+    EXPECT_EQ(slurp(l), QByteArray("[s]\r\nname=M\xC3\xBCller\r\n\r\n"));
+}
+
+TEST_F(MemIni, IntegersBooleansAndSectionEdits)
+{
+    TBmeminifile ini(QString{});
+    ini.WriteBool("s", "on", true);
+    ini.WriteBool("s", "off", false);
+    ini.WriteInteger("s", "n", -42);
+    ini.WriteString("s", "hex", "$1F");
+    ini.WriteString("s", "junk", "12abc");
+    EXPECT_EQ(ini.ReadSectionValues("s"), (QStringList{"on=1", "off=0", "n=-42", "hex=$1F", "junk=12abc"}));
+    EXPECT_TRUE(ini.ReadBool("s", "on", false));
+    EXPECT_FALSE(ini.ReadBool("s", "off", true));
+    EXPECT_TRUE(ini.ReadBool("s", "missing", true));
+    EXPECT_EQ(ini.ReadInteger("s", "n", 0), -42);
+    EXPECT_EQ(ini.ReadInteger("s", "hex", 0), 31);
+    EXPECT_EQ(ini.ReadInteger("s", "junk", 7), 7);
+    EXPECT_TRUE(ini.ValueExists("S", "N"));
+    ini.DeleteKey("s", "N");
+    EXPECT_FALSE(ini.ValueExists("s", "n"));
+    ini.EraseSection("S");
+    EXPECT_FALSE(ini.SectionExists("s"));
+    EXPECT_FALSE(ini.UpdateFile()); // nameless: nothing to write to
+}
+
+TEST_F(MemIni, ReadFloatAcceptsEitherSeparatorUnderEitherLocale)
+{
+    for (const QLocale& loc : {QLocale::c(), QLocale(QLocale::German, QLocale::Germany)}) {
+        SCOPED_TRACE(loc.name().toStdString());
+        QLocale::setDefault(loc);
+        TBmeminifile ini(QString{});
+        ini.WriteString("s", "comma", "3,5");
+        ini.WriteString("s", "point", "3.5");
+        ini.WriteString("s", "exp", "1,5E3");
+        ini.WriteString("s", "bad", "abc");
+        EXPECT_EQ(ini.ReadFloat("s", "comma", 0), 3.5);
+        EXPECT_EQ(ini.ReadFloat("s", "point", 0), 3.5);
+        EXPECT_EQ(ini.ReadFloat("s", "exp", 0), 1500.0);
+        EXPECT_EQ(ini.ReadFloat("s", "missing", -2.25), -2.25);
+        EXPECT_THROW(ini.ReadFloat("s", "bad", 1), EConvertError);
+
+        // A stored text equal to the default's own text gives the default bit for bit,
+        // though the text alone would convert to a neighbouring double.
+        const double d = 0.1 + 0.2;
+        ini.WriteFloat("s", "d", d);
+        double back = ini.ReadFloat("s", "d", d);
+        EXPECT_EQ(std::memcmp(&back, &d, sizeof d), 0);
+        EXPECT_NE(ini.ReadFloat("s", "d", 0.3 + 1e-9), d);
+    }
+}
+
+TEST_F(MemIni, WriteFloatUsesLocaleSeparatorWithoutGrouping)
+{
+    QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
+    TBmeminifile ini(QString{});
+    ini.WriteFloat("s", "a", 1234567.5);
+    EXPECT_EQ(ini.ReadString("s", "a", ""), "1234567,5");
+    QLocale::setDefault(QLocale::c());
+    EXPECT_EQ(ini.ReadFloat("s", "a", 0), 1234567.5);
+}
+
+TEST_F(MemIni, RegTalign)
+{
+    TBmeminifile ini(QString{});
+    ini.WriteString("f", "caps", "ALRIGHT");
+    ini.WriteString("f", "other", "alMiddle");
+    EXPECT_EQ(ini.reg_talign(false, "f", "caps", TAlign::alTop), TAlign::alRight);
+    EXPECT_EQ(ini.reg_talign(false, "f", "other", TAlign::alBottom), TAlign::alBottom);
+    EXPECT_EQ(ini.reg_talign(false, "f", "missing", TAlign::alLeft), TAlign::alLeft);
+    EXPECT_EQ(ini.reg_talign(true, "f", "w", TAlign::alCustom), TAlign::alCustom);
+    EXPECT_EQ(ini.ReadString("f", "w", ""), "alNone");
+    ini.reg_talign(true, "f", "w", TAlign::alClient);
+    EXPECT_EQ(ini.ReadString("f", "w", ""), "alClient");
+}
+
+TEST_F(MemIni, FreeWritesBackAndAFileThatCannotBeLoadedIsNeverOverwritten)
+{
+    const QString p = file("f.ini");
+    auto ini = std::make_unique<TBmeminifile>(p); // missing file: empty, created by free
+    ini->WriteString("s", "k", "v");
+    TBmeminifile::free(ini);
+    EXPECT_FALSE(ini);
+    EXPECT_EQ(slurp(p), QByteArray("[s]\r\nk=v\r\n\r\n"));
+
+    const QString big = file("big.ini");
+    {
+        QFile f(big);
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        ASSERT_TRUE(f.resize(TBmeminifile::max_file_size + 1)); // sparse
+    }
+    TBmeminifile huge(big);
+    EXPECT_TRUE(huge.load_failed());
+    huge.WriteString("s", "k", "v");
+    EXPECT_FALSE(huge.UpdateFile());
+    EXPECT_EQ(QFileInfo(big).size(), TBmeminifile::max_file_size + 1);
+}
+
+} // namespace

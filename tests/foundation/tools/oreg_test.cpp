@@ -1,0 +1,470 @@
+#include "foundation/tools/bk_oreg.h"
+#include "foundation/types/bkvar.h"
+
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace {
+
+QByteArray slurp(const QString& path)
+{
+    QFile f(path);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void spit(const QString& path, const QByteArray& bytes)
+{
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    QFile f(path);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    f.write(bytes);
+}
+
+// A program folder and a system temp location inside a temporary folder; the program is
+// ".../prog/sonavix", product version "2, 1, 0, 3".
+class Oreg : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        prog = tmp.path() + "/prog/";
+        systemp = tmp.path() + "/systmp";
+        QDir().mkpath(prog);
+        QDir().mkpath(systemp);
+        oreg_environment env;
+        env.file_name = prog + "sonavix";
+        env.version = {{"ProductName", "sonavix"},
+                       {"ProductVersion", "2, 1, 0, 3"},
+                       {"FileVersion", "2.1.0.3"},
+                       {"OriginalFilename", "sonavix.exe"}};
+        env.temp_root = systemp;
+        oreg_env() = env;
+        oreg_ui() = default_oreg_ui();
+        oreg_ui().show = [this](oreg_box, const QString& t) { shown << t; };
+        koenner = false;
+    }
+    void TearDown() override
+    {
+        oreg_env() = default_oreg_environment();
+        oreg_ui() = default_oreg_ui();
+        koenner = false;
+    }
+    void deny_under(const QString& prefix)
+    {
+        denied << prefix;
+        oreg_env().write_denied = [list = denied](const QString& p) {
+            for (const QString& d : list)
+                if (p.startsWith(d))
+                    return true;
+            return false;
+        };
+    }
+    QString private_tmp() const { return systemp + QStringLiteral("/sonavix-%1/").arg(::geteuid()); }
+
+    QTemporaryDir tmp;
+    QString prog;
+    QString systemp;
+    QStringList denied; // paths under these prefixes cannot be written
+    QStringList shown;
+    oreg_tool o;
+};
+
+TEST_F(Oreg, FirstUseCreatesTheIniNextToTheProgram)
+{
+    o.auto_open();
+    EXPECT_TRUE(o.is_init());
+    EXPECT_EQ(o.ininame, prog + "sonavix.ini");
+    EXPECT_EQ(o.org_ini(), o.ininame);
+    EXPECT_EQ(o.programpath, prog);
+    EXPECT_EQ(o.binipath, prog);
+    EXPECT_FALSE(o.is_substitute);
+    EXPECT_EQ(o.prod_version, "2, 1, 0, 3");
+    EXPECT_EQ(o.org_fname, prog + "sonavix"); // the executable's name wins over the resource
+    o.reg->WriteString("f_main", "Top", "10");
+    o.free();
+    EXPECT_FALSE(o.reg);
+    EXPECT_EQ(slurp(prog + "sonavix.ini"), QByteArray("[f_main]\r\nTop=10\r\n\r\n"));
+    o.auto_open(); // reread from disk
+    EXPECT_EQ(o.reg->ReadString("F_MAIN", "top", ""), "10");
+    EXPECT_TRUE(shown.isEmpty());
+}
+
+TEST_F(Oreg, SwapFileReplacesTheIniAtStart)
+{
+    spit(prog + "sonavix.ini", "[A]\r\nk=old\r\n");
+    spit(prog + "sonavix2_1_0_3.bni", "[A]\r\nk=new\r\n");
+    o.auto_open();
+    EXPECT_EQ(o.reg->ReadString("A", "k", ""), "new");
+    EXPECT_FALSE(QFileInfo::exists(prog + "sonavix2_1_0_3.bni"));
+    EXPECT_EQ(slurp(prog + "sonavix.ini"), QByteArray("[A]\r\nk=new\r\n\r\n"));
+}
+
+TEST_F(Oreg, SwapFileThatCannotReplaceLeavesTheIniAlone)
+{
+    spit(prog + "sonavix.ini", "[A]\r\nk=old\r\n");
+    spit(prog + "sonavix2_1_0_3.bni", "[A]\r\nk=new\r\n");
+    deny_under(prog);
+    o.auto_open();
+    EXPECT_EQ(slurp(prog + "sonavix.ini"), QByteArray("[A]\r\nk=old\r\n"));
+    EXPECT_TRUE(QFileInfo::exists(prog + "sonavix2_1_0_3.bni"));
+}
+
+TEST_F(Oreg, UnwritableProgramFolderWorksOnAPrivateCopy)
+{
+    spit(prog + "sonavix.ini", "[f_main]\r\nTop=10\r\n");
+    deny_under(prog);
+    o.auto_open();
+    const QString copy = private_tmp() + "sonavix.ini";
+    EXPECT_TRUE(o.is_substitute);
+    EXPECT_EQ(o.ininame, copy);
+    EXPECT_EQ(o.org_ini(), prog + "sonavix.ini");
+    EXPECT_EQ(o.binipath, private_tmp());
+    EXPECT_EQ(slurp(copy), QByteArray("[f_main]\r\nTop=10\r\n"));
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(private_tmp()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+    EXPECT_TRUE(shown.isEmpty());
+
+    // Already the first open works on the copy, so its changes are kept.
+    EXPECT_EQ(o.reg->FileName(), copy);
+    o.reg->WriteString("f_main", "Top", "20");
+    o.free();
+    EXPECT_EQ(slurp(copy), QByteArray("[f_main]\r\nTop=20\r\n\r\n"));
+    EXPECT_EQ(slurp(prog + "sonavix.ini"), QByteArray("[f_main]\r\nTop=10\r\n"));
+
+    // A new init in the same run keeps the copy and what was saved to it.
+    o.set_is_init(false);
+    o.auto_open();
+    EXPECT_EQ(o.ininame, copy);
+    EXPECT_EQ(o.reg->ReadString("f_main", "Top", ""), "20");
+    o.free();
+    EXPECT_EQ(o.reg, nullptr);
+    o.auto_open();
+    EXPECT_EQ(o.reg->ReadString("f_main", "Top", ""), "20");
+}
+
+TEST_F(Oreg, UnwritableProgramFolderWithoutIniGetsAnEmptyCopy)
+{
+    deny_under(prog);
+    o.auto_open();
+    EXPECT_TRUE(o.is_substitute);
+    EXPECT_EQ(slurp(private_tmp() + "sonavix.ini"), QByteArray());
+    EXPECT_FALSE(QFileInfo::exists(prog + "sonavix.ini"));
+}
+
+TEST_F(Oreg, TempFolderNamedInTheIniIsUsed)
+{
+    const QString mine = tmp.path() + "/mytmp";
+    spit(prog + "sonavix.ini", ("[Program]\r\ntemp_inipath=" + mine + "\r\n").toUtf8());
+    deny_under(prog);
+    o.auto_open();
+    EXPECT_EQ(o.tmpinipath, mine + "/");
+    EXPECT_EQ(o.ininame, mine + "/sonavix.ini");
+}
+
+TEST_F(Oreg, NoCopyPossibleWarnsAndExpertModeShowsTheDiagnostic)
+{
+    for (bool expert : {false, true}) {
+        SCOPED_TRACE(expert);
+        shown.clear();
+        koenner = expert;
+        oreg_tool t;
+        deny_under(prog);
+        deny_under(systemp);
+        t.auto_open();
+        EXPECT_FALSE(t.is_substitute);
+        EXPECT_EQ(t.ininame, prog + "sonavix.ini");
+        ASSERT_EQ(shown.size(), expert ? 2 : 1);
+        EXPECT_EQ(shown.last(), "Cannot write in tmp directory:\r" + private_tmp() +
+                                    "\r\r(Change tmp directory or access privileges)");
+        if (expert) {
+            EXPECT_EQ(shown.first(), "new: " + private_tmp() + "sonavix.ini\rtmpinipath: " + private_tmp() + "\rerr:0");
+        }
+    }
+}
+
+TEST_F(Oreg, CopyNeverFollowsALinkOrUsesAForeignSharedFolder)
+{
+    spit(prog + "sonavix.ini", "[s]\r\nk=v\r\n");
+    const QString victim = tmp.path() + "/victim";
+    spit(victim, "precious");
+
+    // A link planted where the copy goes.
+    QDir().mkpath(private_tmp());
+    ::chmod(QFile::encodeName(private_tmp()).constData(), 0700);
+    ASSERT_TRUE(QFile::link(victim, private_tmp() + "sonavix.ini"));
+    deny_under(prog);
+    o.auto_open();
+    EXPECT_FALSE(o.is_substitute);
+    EXPECT_EQ(slurp(victim), QByteArray("precious"));
+
+    // The private folder itself replaced by a link to a folder elsewhere.
+    QFile::remove(private_tmp() + "sonavix.ini");
+    QDir(private_tmp()).removeRecursively();
+    const QString elsewhere = tmp.path() + "/elsewhere";
+    QDir().mkpath(elsewhere);
+    ASSERT_TRUE(QFile::link(elsewhere, systemp + QStringLiteral("/sonavix-%1").arg(::geteuid())));
+    oreg_tool t;
+    t.auto_open();
+    EXPECT_FALSE(t.is_substitute);
+    EXPECT_FALSE(QFileInfo::exists(elsewhere + "/sonavix.ini"));
+}
+
+TEST_F(Oreg, OpenPrivateFolderIsClosedAgain)
+{
+    QDir().mkpath(private_tmp());
+    ::chmod(QFile::encodeName(private_tmp()).constData(), 0777);
+    deny_under(prog);
+    o.auto_open();
+    EXPECT_TRUE(o.is_substitute);
+    struct stat st {};
+    ASSERT_EQ(::lstat(QFile::encodeName(private_tmp()).constData(), &st), 0);
+    EXPECT_EQ(st.st_mode & 0777, 0700u);
+}
+
+TEST_F(Oreg, SubstitutionReturnsToTheNameInUseBefore)
+{
+    // Normal case: back to the ini.
+    o.auto_open();
+    o.free();
+    o.subst_ininame(tmp.path() + "/preset.ini");
+    o.auto_open();
+    o.reg->WriteString("f_main", "Top", "5");
+    o.free();
+    o.subst_ininame("");
+    EXPECT_EQ(o.ininame, prog + "sonavix.ini");
+    EXPECT_EQ(slurp(tmp.path() + "/preset.ini"), QByteArray("[f_main]\r\nTop=5\r\n\r\n"));
+
+    // With the temporary copy in use, restoring must not go back to the unwritable ini.
+    oreg_tool t;
+    deny_under(prog);
+    t.auto_open();
+    t.free();
+    const QString copy = t.ininame;
+    t.subst_ininame(tmp.path() + "/preset2.ini");
+    t.subst_ininame(tmp.path() + "/preset3.ini");
+    t.subst_ininame("");
+    EXPECT_EQ(t.ininame, copy);
+    t.auto_open();
+    t.reg->WriteString("s", "k", "kept");
+    t.free();
+    EXPECT_EQ(slurp(copy), QByteArray("[s]\r\nk=kept\r\n\r\n"));
+    t.subst_ininame(""); // nothing substituted: stays
+    EXPECT_EQ(t.ininame, copy);
+}
+
+TEST_F(Oreg, WriteAndReadTheProgramSections)
+{
+    o.auto_open();
+    o.helpdat = "manual.chm";
+    o.simdat = prog + "data/sim.barr";
+    o.exptz = ";";
+    o.expext = "txt";
+    o.excelexp = true;
+    o.spnr = 5;
+    o.write();
+    o.free();
+    const QByteArray text = slurp(prog + "sonavix.ini");
+    for (const char* line : {"[Info]\r\nfname=", "pversion=2, 1, 0, 3\r\n", "hfile=manual.chm\r\n", "spr=5\r\n",
+                             "excelexp=1\r\n", "excelshow=0\r\n", "delete_tempini=1\r\n", "exptz=;\r\n"})
+        EXPECT_TRUE(text.contains(line)) << line;
+    EXPECT_TRUE(text.contains(("simpath=" + prog + "data/\r\n").toUtf8()));
+
+    oreg_tool t;
+    t.auto_open();
+    t.read();
+    EXPECT_EQ(t.helpdat, "help.dat"); // written as hfile, read from hpfile
+    EXPECT_EQ(t.simdat, prog + "data/sim.barr");
+    EXPECT_EQ(t.exptz, ";");
+    EXPECT_EQ(t.expext, "txt");
+    EXPECT_TRUE(t.excelexp);
+    EXPECT_EQ(t.spnr, 5);
+}
+
+TEST_F(Oreg, ReadKeepsTabSeparatorCutsLongValuesAndMapsDrivePaths)
+{
+    spit(prog + "sonavix.ini", "[Program]\r\nhpfile=h.hlp\r\ntemp_inipath=c:\\tmp\\\r\nsimpath=c:\\\r\n"
+                               "[Export]\r\nexptz=\t\r\nexpext=text\r\nexppath=D:\\exp\r\n");
+    o.auto_open();
+    o.read();
+    EXPECT_EQ(o.helpdat, "h.hlp");
+    EXPECT_EQ(o.exptz, "\t");
+    EXPECT_EQ(o.expext, "tex");
+    EXPECT_EQ(o.tmpinipath, private_tmp());
+    EXPECT_EQ(o.simpath, prog);
+    EXPECT_EQ(o.exppath, prog);
+}
+
+TEST_F(Oreg, ExportSeparatorAndExtensionChoices)
+{
+    o.auto_open();
+    struct Case {
+        QString in;
+        QString exptz;
+        QString shown;
+    };
+    for (const Case& c : {Case{"[tab]", "\t", "[tab]"}, Case{";x", ";", ";"}, Case{"", ";", ";"}, Case{"#", "#", "#"}}) {
+        QString tmpv = c.in;
+        EXPECT_EQ(o.get_exptz(tmpv), c.shown) << c.in.toStdString();
+        EXPECT_EQ(o.exptz, c.exptz);
+        EXPECT_EQ(tmpv, c.exptz);
+    }
+    QStringList list{"junk"};
+    o.set_exptz(list);
+    EXPECT_EQ(list, (QStringList{"[tab]", ";", "#"}));
+    o.exptz = ",";
+    o.set_exptz(list);
+    EXPECT_EQ(list, (QStringList{"[tab]", ";", "#", ","}));
+
+    QString e = "csvx";
+    EXPECT_EQ(o.get_expext(e), "csv");
+    e.clear();
+    EXPECT_EQ(o.get_expext(e), "csv");
+    o.set_expext(list);
+    EXPECT_EQ(list, (QStringList{"dat", "txt", "asc", "csv"}));
+}
+
+TEST_F(Oreg, CheckAccessReportsAnUnwritableFile)
+{
+    EXPECT_TRUE(o.check_access());
+    o.free();
+    o.subst_ininame(tmp.path() + "/ro/x.ini");
+    deny_under(tmp.path() + "/ro/");
+    EXPECT_FALSE(o.check_access());
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0], "the program needs write access to \r" + tmp.path() + "/ro/\rand all subfolders");
+}
+
+TEST_F(Oreg, ExportPathSelection)
+{
+    o.auto_open();
+    o.exppath = tmp.path();
+    EXPECT_TRUE(o.check_exppath());
+    EXPECT_EQ(o.exppath, tmp.path() + "/");
+
+    // Missing folder, answer Yes: created, and the call stops there with false.
+    o.exppath = tmp.path() + "/exp/";
+    oreg_ui().ask_yes_no = [](const QString&) { return true; };
+    EXPECT_FALSE(o.select_exppath());
+    EXPECT_TRUE(QFileInfo(tmp.path() + "/exp").isDir());
+
+    // Answer No: the folder dialog starts in the current folder; the choice is kept.
+    o.exppath = tmp.path() + "/nothere/";
+    QString asked;
+    QString start;
+    oreg_ui().ask_yes_no = [&](const QString& q) { asked = q; return false; };
+    oreg_ui().select_folder = [&](const QString& s) { start = s; return tmp.path() + "/exp"; };
+    EXPECT_TRUE(o.select_exppath());
+    EXPECT_EQ(asked, "the exportpath \r" + tmp.path() + "/nothere\rdon`t exist\rcreate it ?\r\r"
+                                                           "(with NO you can select an other one)");
+    EXPECT_EQ(start, QDir::currentPath());
+    EXPECT_EQ(o.exppath, tmp.path() + "/exp/");
+
+    // A choice that does not exist restores the old path; a cancelled dialog gives false.
+    oreg_ui().select_folder = [&](const QString&) { return tmp.path() + "/gone"; };
+    EXPECT_FALSE(o.select_exppath());
+    EXPECT_EQ(o.exppath, tmp.path() + "/exp/");
+    oreg_ui().select_folder = [](const QString&) { return QString(); };
+    EXPECT_FALSE(o.select_exppath());
+}
+
+TEST_F(Oreg, SimulationFileSelection)
+{
+    o.auto_open();
+    QString folder;
+    oreg_ui().open_file = [&](QObject*, const QString& f, const QString&, const QString&) {
+        folder = f;
+        return QString();
+    };
+    EXPECT_FALSE(o.select_simdat(nullptr, "", "*.barr"));
+    EXPECT_EQ(folder, prog);
+    oreg_ui().open_file = [&](QObject*, const QString& f, const QString&, const QString&) {
+        folder = f;
+        return tmp.path() + "/sim/a.barr";
+    };
+    EXPECT_TRUE(o.select_simdat(nullptr, tmp.path() + "/old/b.barr", "*.barr"));
+    EXPECT_EQ(folder, tmp.path() + "/old/");
+    EXPECT_EQ(o.simdat, tmp.path() + "/sim/a.barr");
+    EXPECT_EQ(o.simpath, tmp.path() + "/sim/");
+    EXPECT_EQ(o.reg->ReadString("Program", "simdat", ""), o.simdat);
+}
+
+TEST_F(Oreg, ChangeTempPath)
+{
+    o.auto_open();
+    const QString chosen = tmp.path() + "/newtmp";
+    oreg_ui().select_folder = [&](const QString&) { return chosen; };
+    EXPECT_TRUE(o.change_tmppath());
+    EXPECT_EQ(o.tmpinipath, chosen + "/");
+    EXPECT_EQ(o.ininame, prog + "sonavix.ini");
+    EXPECT_FALSE(QFileInfo::exists(chosen + "/sonavix.ini")); // test copy removed
+    EXPECT_EQ(o.reg->ReadString("Program", "temp_inipath", ""), chosen + "/");
+
+    deny_under(tmp.path() + "/bad");
+    oreg_ui().select_folder = [&](const QString&) { return tmp.path() + "/bad"; };
+    EXPECT_FALSE(o.change_tmppath());
+    EXPECT_EQ(o.tmpinipath, chosen + "/");
+    ASSERT_EQ(shown.size(), 1);
+    EXPECT_EQ(shown[0], "the program has no write access to \r" + tmp.path() + "/bad/\rswitched back to\r" + prog);
+}
+
+TEST_F(Oreg, EnteRemovesTheCopyAndItsFolder)
+{
+    deny_under(prog);
+    o.auto_open();
+    o.free();
+    o.auto_open();
+    o.free();
+    ASSERT_TRUE(QFileInfo::exists(private_tmp() + "sonavix.ini"));
+    o.ente();
+    EXPECT_FALSE(QFileInfo::exists(private_tmp()));
+
+    oreg_tool keep;
+    keep.auto_open(); // read the delete_tempini of the unwritable ini
+    keep.free();
+    keep.deltempini = false;
+    keep.ente();
+    EXPECT_TRUE(QFileInfo::exists(private_tmp() + "sonavix.ini"));
+}
+
+TEST_F(Oreg, StageLibraryVariantUsesTheVersionedBniFile)
+{
+    oreg_env().file_name = prog + "host";
+    oreg_env().version = {{"ProductVersion", "1.2"}, {"OriginalFilename", "Measure Host.exe"}};
+    spit(prog + "host.ini", "[A]\r\nk=ini\r\n");
+    oreg_lib_tool lib;
+    lib.auto_open();
+    EXPECT_EQ(lib.ininame, prog + "MeasureHost1_2.bni");
+    EXPECT_EQ(lib.org_fname, "Measure Host.exe");
+    lib.reg->WriteString("A", "k", "lib");
+    lib.free();
+    EXPECT_EQ(slurp(prog + "MeasureHost1_2.bni"), QByteArray("[A]\r\nk=lib\r\n\r\n"));
+    EXPECT_EQ(slurp(prog + "host.ini"), QByteArray("[A]\r\nk=ini\r\n")); // no ini, no rename
+
+    oreg_env().version.clear(); // host without version data: its own file name
+    oreg_lib_tool bare;
+    bare.read();
+    EXPECT_EQ(bare.ininame, prog + "host.bni");
+    EXPECT_FALSE(bare.reg); // read closes the file
+}
+
+TEST_F(Oreg, VersionInfoOnlyForTheProgramFile)
+{
+    EXPECT_EQ(oversion.get_file_info(prog + "sonavix", "FileVersion"), "2.1.0.3");
+    EXPECT_EQ(oversion.get_file_info(prog + "sonavix", "Comments"), "");
+    EXPECT_EQ(oversion.get_file_info(prog + "other", "FileVersion"), "");
+    spit(prog + "b.dat", "x");
+    spit(prog + "a.dat", "x");
+    EXPECT_TRUE(oversion.get_file_datetime(prog + "*.dat").isValid());
+    EXPECT_EQ(oversion.get_file_datetime(prog + "*.dat"), QFileInfo(prog + "a.dat").lastModified());
+    EXPECT_FALSE(oversion.get_file_datetime(prog + "*.none").isValid());
+}
+
+} // namespace
