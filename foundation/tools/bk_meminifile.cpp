@@ -1,6 +1,6 @@
 #include "foundation/tools/bk_meminifile.h"
 
-#include "foundation/tools/bk_oreg.h"
+#include "foundation/tools/bk_fileseam.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -147,7 +147,7 @@ QStringList TBmeminifile::GetStrings() const
 
 bool TBmeminifile::UpdateFile()
 {
-    if (fname_.isEmpty() || load_failed_ || oreg_write_denied(fname_))
+    if (fname_.isEmpty() || load_failed_ || write_denied(fname_))
         return false;
     QSaveFile f(fname_);
     if (!f.open(QIODevice::WriteOnly))

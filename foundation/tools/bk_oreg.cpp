@@ -36,12 +36,6 @@ oreg_environment& oreg_env()
     return env;
 }
 
-bool oreg_write_denied(const QString& path)
-{
-    const auto& hook = oreg_env().write_denied;
-    return hook && hook(QFileInfo(path).absoluteFilePath());
-}
-
 oreg_ui_hooks default_oreg_ui()
 {
     oreg_ui_hooks ui;
@@ -104,7 +98,7 @@ int prepare_folder(const QString& dir, bool must_be_private)
     QString d = dir;
     while (d.size() > 1 && d.endsWith(u'/'))
         d.chop(1);
-    if (oreg_write_denied(d + u'/'))
+    if (write_denied(d + u'/'))
         return -1;
     int created = 0;
     struct stat st {};
@@ -153,7 +147,7 @@ int clear_attributes(const QString& path)
 // Writes bytes to target without following a link in its place.
 bool write_nofollow(const QString& target, const QByteArray& bytes)
 {
-    if (oreg_write_denied(target))
+    if (write_denied(target))
         return false;
     const int fd = ::open(native(target).constData(), O_WRONLY | O_CREAT | O_TRUNC | O_NOFOLLOW | O_CLOEXEC, 0600);
     if (fd < 0)
@@ -234,7 +228,7 @@ void oreg_tool::build_ininame()
     const QString swap = programpath + versioned_name(stem) + QStringLiteral(".bni");
     const QString ini = programpath + stem + QStringLiteral(".ini");
     // One rename replaces the ini, so there is never a moment without settings.
-    if (QFileInfo::exists(swap) && !oreg_write_denied(ini) && !oreg_write_denied(swap))
+    if (QFileInfo::exists(swap) && !write_denied(ini) && !write_denied(swap))
         std::rename(native(swap).constData(), native(ini).constData());
     ininame = ini;
 }

@@ -1,6 +1,7 @@
 #pragma once
 // Program settings: the ini next to the executable, its versioned swap file and the
 // fallback copy in a private temporary folder when the program folder is not writable.
+#include "foundation/tools/bk_fileseam.h"
 #include "foundation/tools/bk_meminifile.h"
 #include "foundation/tools/bk_oversion.h"
 
@@ -19,11 +20,9 @@ struct oreg_environment {
     QString file_name;               // full name of the executable (the host for the library)
     QMap<QString, QString> version;  // its version strings, by key ("ProductVersion" ...)
     QString temp_root;               // system temporary location (base of the private folder)
-    std::function<bool(const QString& path)> write_denied; // test hook: true blocks writing path
 };
 oreg_environment& oreg_env();
 oreg_environment default_oreg_environment();
-bool oreg_write_denied(const QString& path);
 
 // Boxes and dialogs the settings object shows. The application wires them to its dialogs;
 // until then messages go to stderr, questions are answered "No" and dialogs are cancelled.

@@ -54,12 +54,13 @@ protected:
     {
         oreg_env() = default_oreg_environment();
         oreg_ui() = default_oreg_ui();
+        write_denied_hook() = nullptr;
         koenner = false;
     }
     void deny_under(const QString& prefix)
     {
         denied << prefix;
-        oreg_env().write_denied = [list = denied](const QString& p) {
+        write_denied_hook() = [list = denied](const QString& p) {
             for (const QString& d : list)
                 if (p.startsWith(d))
                     return true;
