@@ -48,8 +48,13 @@ void TimedPort::plug()
     }
 }
 
-FT_STATUS TimedPort::host_open()
+FT_STATUS TimedPort::host_open(std::string* why)
 {
+    if (open_refusal_ != FT_OK) {
+        if (why)
+            *why = open_refusal_why_;
+        return open_refusal_;
+    }
     ++open_handles_;
     return FT_OK;
 }

@@ -67,6 +67,12 @@ public:
     // Writes take at most n bytes (std::nullopt: all).
     void set_write_limit(std::optional<std::uint32_t> n) { write_limit_ = n; }
     void set_identity(PortIdentity identity) { id_ = std::move(identity); }
+    // Opens fail with status (FT_OK: they succeed again) and the layer's detail text why.
+    void set_open_refusal(FT_STATUS status, std::string why = {})
+    {
+        open_refusal_ = status;
+        open_refusal_why_ = std::move(why);
+    }
 
     // --- VirtualPort ---
     std::string serial() const override { return id_.serial; }
@@ -76,7 +82,7 @@ public:
     std::uint32_t location() const override { return id_.location; }
     bool present() const override { return present_; }
     std::uint64_t plug_count() const override { return plugs_; }
-    FT_STATUS host_open() override;
+    FT_STATUS host_open(std::string* why) override;
     void host_close() override;
     FT_STATUS write(const std::uint8_t* data, std::uint32_t n, std::uint32_t* written) override;
     std::uint32_t rx_available() override;
@@ -111,6 +117,8 @@ private:
     std::uint32_t baud_ = 9600;
     bool rts_ = false;
     int open_handles_ = 0;
+    FT_STATUS open_refusal_ = FT_OK;
+    std::string open_refusal_why_;
 };
 
 } // namespace sonavix::emu

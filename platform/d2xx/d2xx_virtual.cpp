@@ -323,11 +323,9 @@ public:
                 continue;
             if (!p->present())
                 return FT_DEVICE_NOT_FOUND;
-            FT_STATUS st = p->host_open();
-            if (st != FT_OK) {
-                *detail = "the virtual adapter refused the open";
+            FT_STATUS st = p->host_open(detail);
+            if (st != FT_OK)
                 return st;
-            }
             *out = std::make_unique<VirtualChannel>(p);
             return FT_OK;
         }

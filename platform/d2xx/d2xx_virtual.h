@@ -32,8 +32,8 @@ public:
     // Counts plug-ins; a handle opened before the last one stays dead.
     virtual std::uint64_t plug_count() const { return 0; }
 
-    // The host opened or closed a handle on this port.
-    virtual FT_STATUS host_open() { return FT_OK; }
+    // The host opened or closed a handle on this port. A refused open may say why.
+    virtual FT_STATUS host_open(std::string* /*why*/) { return FT_OK; }
     virtual void host_close() {}
 
     // Host to device.
