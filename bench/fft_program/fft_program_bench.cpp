@@ -57,7 +57,7 @@ void BM_BareFftwPlan(benchmark::State& state)
 
 } // namespace
 
-BENCHMARK(BM_OfftExecute);
-BENCHMARK(BM_BareFftwPlan);
+BENCHMARK(BM_OfftExecute)->MinWarmUpTime(0.2);
+BENCHMARK(BM_BareFftwPlan)->MinWarmUpTime(0.2);
 
 SONAVIX_BENCH_MAIN({"fft_program", "BM_OfftExecute", "BM_BareFftwPlan"})
