@@ -150,6 +150,8 @@ bool TBmeminifile::UpdateFile()
     if (fname_.isEmpty() || load_failed_ || write_denied(fname_))
         return false;
     QSaveFile f(fname_);
+    // A writable ini in a folder that is not (set up so by an administrator) is written in place.
+    f.setDirectWriteFallback(true);
     if (!f.open(QIODevice::WriteOnly))
         return false;
     const QByteArray bytes = encode_text(GetStrings());

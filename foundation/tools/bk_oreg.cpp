@@ -1,6 +1,7 @@
 #include "foundation/tools/bk_oreg.h"
 
 #include "foundation/types/bkvar.h"
+#include "foundation/ui/ui_services.h"
 #include "sonavix_version_info.h"
 
 #include <QDir>
@@ -34,26 +35,6 @@ oreg_environment& oreg_env()
 {
     static oreg_environment env = default_oreg_environment();
     return env;
-}
-
-oreg_ui_hooks default_oreg_ui()
-{
-    oreg_ui_hooks ui;
-    ui.show = [](oreg_box, const QString& text) {
-        QString t = text;
-        t.replace(u'\r', u'\n');
-        std::fprintf(stderr, "%s\n", t.toLocal8Bit().constData());
-    };
-    ui.ask_yes_no = [](const QString&) { return false; };
-    ui.select_folder = [](const QString&) { return QString(); };
-    ui.open_file = [](QObject*, const QString&, const QString&, const QString&) { return QString(); };
-    return ui;
-}
-
-oreg_ui_hooks& oreg_ui()
-{
-    static oreg_ui_hooks ui = default_oreg_ui();
-    return ui;
 }
 
 // ---- file helpers -----------------------------------------------------------------------
@@ -266,8 +247,10 @@ void oreg_tool::init()
             if (opened_here)
                 reg.reset();
         } else {
-            oreg_ui().show(oreg_box::warning, QStringLiteral("Cannot write in tmp directory:\r") + tmpinipath +
-                                                  QStringLiteral("\r\r(Change tmp directory or access privileges)"));
+            sonavix::ui().message(QString(),
+                                  QStringLiteral("Cannot write in tmp directory:\r") + tmpinipath +
+                                      QStringLiteral("\r\r(Change tmp directory or access privileges)"),
+                                  sonavix::MsgKind::Warning);
         }
     } catch (...) {
     }
@@ -375,8 +358,10 @@ bool oreg_tool::check_access()
         return false;
     if (reg->UpdateFile())
         return true;
-    oreg_ui().show(oreg_box::error, QStringLiteral("the program needs write access to \r") + folder_of(ininame) +
-                                        QStringLiteral("\rand all subfolders"));
+    sonavix::ui().message(QString(),
+                          QStringLiteral("the program needs write access to \r") + folder_of(ininame) +
+                              QStringLiteral("\rand all subfolders"),
+                          sonavix::MsgKind::Error);
     return false;
 }
 
@@ -410,8 +395,10 @@ bool oreg_tool::copy_to_tmp()
         session_copy_ = target;
     }
     if (koenner && !is_substitute)
-        oreg_ui().show(oreg_box::information, QStringLiteral("new: ") + target + QStringLiteral("\rtmpinipath: ") +
-                                                  tmpinipath + QStringLiteral("\rerr:") + QString::number(code));
+        sonavix::ui().message(QString(),
+                              QStringLiteral("new: ") + target + QStringLiteral("\rtmpinipath: ") + tmpinipath +
+                                  QStringLiteral("\rerr:") + QString::number(code),
+                              sonavix::MsgKind::Plain);
     return is_substitute;
 }
 
@@ -423,7 +410,7 @@ bool oreg_tool::change_tmppath()
     const bool is_default = QDir::cleanPath(tmpinipath) == QDir::cleanPath(default_tmpinipath());
     if (!tmpinipath.isEmpty())
         prepare_folder(tmpinipath, is_default);
-    const QString chosen = oreg_ui().select_folder(tmpinipath);
+    const QString chosen = sonavix::ui().select_folder(QString(), tmpinipath, true);
     if (!chosen.isEmpty())
         tmpinipath = chosen;
     const bool ok = copy_to_tmp();
@@ -435,8 +422,10 @@ bool oreg_tool::change_tmppath()
             is_substitute = rem_subst;
         }
     } else {
-        oreg_ui().show(oreg_box::error, QStringLiteral("the program has no write access to \r") + folder_of(tmpinipath) +
-                                            QStringLiteral("\rswitched back to\r") + folder_of(rem_ini));
+        sonavix::ui().message(QString(),
+                              QStringLiteral("the program has no write access to \r") + folder_of(tmpinipath) +
+                                  QStringLiteral("\rswitched back to\r") + folder_of(rem_ini),
+                              sonavix::MsgKind::Error);
         tmpinipath = rem_tmp;
         is_substitute = rem_subst;
     }
@@ -448,10 +437,15 @@ bool oreg_tool::change_tmppath()
 
 bool oreg_tool::select_simdat(QObject* owner, const QString& nam, const QString& filt)
 {
-    QString folder = folder_of(nam);
-    if (nam.isEmpty() || folder.isEmpty())
-        folder = programpath;
-    const QString chosen = oreg_ui().open_file(owner, folder, nam, filt);
+    (void)owner;
+    sonavix::FileDialogRequest req;
+    req.folder = folder_of(nam);
+    if (nam.isEmpty() || req.folder.isEmpty())
+        req.folder = programpath;
+    req.file_name = nam;
+    req.filter = filt;
+    const sonavix::FileDialogAnswer answer = sonavix::ui().open_file(req);
+    const QString chosen = answer.accepted ? answer.file_name : QString();
     if (chosen.isEmpty())
         return false;
     simdat = chosen;
@@ -477,14 +471,15 @@ bool oreg_tool::select_exppath()
     if (!QFileInfo(path).isDir()) {
         const QString q = QStringLiteral("the exportpath \r") + path + QStringLiteral("\rdon`t exist\rcreate it ?\r\r") +
                           QStringLiteral("(with NO you can select an other one)");
-        if (oreg_ui().ask_yes_no(q))
+        if (sonavix::ui().question(QString(), q, sonavix::mb_yes | sonavix::mb_no, sonavix::MsgKind::Warning) ==
+            sonavix::mb_yes)
             created = !path.isEmpty() && QDir().mkpath(path);
     }
     if (!QFileInfo(path).isDir())
         path = QDir::currentPath();
     if (created)
         return false;
-    const QString chosen = oreg_ui().select_folder(path);
+    const QString chosen = sonavix::ui().select_folder(QString(), path, true);
     if (chosen.isEmpty())
         return false;
     const QString old = exppath;

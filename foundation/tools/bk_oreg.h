@@ -1,6 +1,7 @@
 #pragma once
 // Program settings: the ini next to the executable, its versioned swap file and the
 // fallback copy in a private temporary folder when the program folder is not writable.
+// Boxes and dialogs go through the UI services seam (foundation/ui/ui_services.h).
 #include "foundation/tools/bk_fileseam.h"
 #include "foundation/tools/bk_meminifile.h"
 #include "foundation/tools/bk_oversion.h"
@@ -9,7 +10,6 @@
 #include <QString>
 #include <QStringList>
 
-#include <functional>
 #include <memory>
 
 class QObject;
@@ -23,19 +23,6 @@ struct oreg_environment {
 };
 oreg_environment& oreg_env();
 oreg_environment default_oreg_environment();
-
-// Boxes and dialogs the settings object shows. The application wires them to its dialogs;
-// until then messages go to stderr, questions are answered "No" and dialogs are cancelled.
-enum class oreg_box { error, warning, information };
-struct oreg_ui_hooks {
-    std::function<void(oreg_box kind, const QString& text)> show;   // "\r" = line break
-    std::function<bool(const QString& text)> ask_yes_no;
-    std::function<QString(const QString& start_folder)> select_folder; // empty = cancelled
-    std::function<QString(QObject* owner, const QString& folder, const QString& name,
-                          const QString& filter)> open_file;         // empty = cancelled
-};
-oreg_ui_hooks& oreg_ui();
-oreg_ui_hooks default_oreg_ui();
 
 class oreg_tool {
 public:
@@ -87,6 +74,7 @@ public:
     void subst_ininame(const QString& dat);
     bool check_access();
     bool change_tmppath();
+    // owner: the window asking (the dialog seam places the dialog itself).
     bool select_simdat(QObject* owner, const QString& nam, const QString& filt);
     bool check_exppath();
     bool select_exppath();

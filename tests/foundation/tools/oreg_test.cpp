@@ -1,5 +1,6 @@
 #include "foundation/tools/bk_oreg.h"
 #include "foundation/types/bkvar.h"
+#include "foundation/ui/scripted_ui.h"
 
 #include <QDir>
 #include <QFile>
@@ -46,16 +47,22 @@ protected:
                        {"OriginalFilename", "sonavix.exe"}};
         env.temp_root = systemp;
         oreg_env() = env;
-        oreg_ui() = default_oreg_ui();
-        oreg_ui().show = [this](oreg_box, const QString& t) { shown << t; };
         koenner = false;
     }
     void TearDown() override
     {
         oreg_env() = default_oreg_environment();
-        oreg_ui() = default_oreg_ui();
         write_denied_hook() = nullptr;
         koenner = false;
+    }
+    // Texts of the message boxes shown so far.
+    QStringList shown() const
+    {
+        QStringList out;
+        for (const auto& a : ui.asked())
+            if (a.kind == sonavix::ScriptedUi::Kind::Message)
+                out << a.text;
+        return out;
     }
     void deny_under(const QString& prefix)
     {
@@ -73,7 +80,8 @@ protected:
     QString prog;
     QString systemp;
     QStringList denied; // paths under these prefixes cannot be written
-    QStringList shown;
+    sonavix::ScriptedUi ui;
+    sonavix::ScopedUi scoped{ui};
     oreg_tool o;
 };
 
@@ -94,7 +102,7 @@ TEST_F(Oreg, FirstUseCreatesTheIniNextToTheProgram)
     EXPECT_EQ(slurp(prog + "sonavix.ini"), QByteArray("[f_main]\r\nTop=10\r\n\r\n"));
     o.auto_open(); // reread from disk
     EXPECT_EQ(o.reg->ReadString("F_MAIN", "top", ""), "10");
-    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(shown().isEmpty());
 }
 
 TEST_F(Oreg, SwapFileReplacesTheIniAtStart)
@@ -131,7 +139,7 @@ TEST_F(Oreg, UnwritableProgramFolderWorksOnAPrivateCopy)
     struct stat st {};
     ASSERT_EQ(::lstat(QFile::encodeName(private_tmp()).constData(), &st), 0);
     EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_TRUE(shown.isEmpty());
+    EXPECT_TRUE(shown().isEmpty());
 
     // Already the first open works on the copy, so its changes are kept.
     EXPECT_EQ(o.reg->FileName(), copy);
@@ -174,7 +182,7 @@ TEST_F(Oreg, NoCopyPossibleWarnsAndExpertModeShowsTheDiagnostic)
 {
     for (bool expert : {false, true}) {
         SCOPED_TRACE(expert);
-        shown.clear();
+        ui.clear();
         koenner = expert;
         oreg_tool t;
         deny_under(prog);
@@ -182,11 +190,11 @@ TEST_F(Oreg, NoCopyPossibleWarnsAndExpertModeShowsTheDiagnostic)
         t.auto_open();
         EXPECT_FALSE(t.is_substitute);
         EXPECT_EQ(t.ininame, prog + "sonavix.ini");
-        ASSERT_EQ(shown.size(), expert ? 2 : 1);
-        EXPECT_EQ(shown.last(), "Cannot write in tmp directory:\r" + private_tmp() +
+        ASSERT_EQ(shown().size(), expert ? 2 : 1);
+        EXPECT_EQ(shown().last(), "Cannot write in tmp directory:\r" + private_tmp() +
                                     "\r\r(Change tmp directory or access privileges)");
         if (expert) {
-            EXPECT_EQ(shown.first(), "new: " + private_tmp() + "sonavix.ini\rtmpinipath: " + private_tmp() + "\rerr:0");
+            EXPECT_EQ(shown().first(), "new: " + private_tmp() + "sonavix.ini\rtmpinipath: " + private_tmp() + "\rerr:0");
         }
     }
 }
@@ -339,8 +347,9 @@ TEST_F(Oreg, CheckAccessReportsAnUnwritableFile)
     o.subst_ininame(tmp.path() + "/ro/x.ini");
     deny_under(tmp.path() + "/ro/");
     EXPECT_FALSE(o.check_access());
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0], "the program needs write access to \r" + tmp.path() + "/ro/\rand all subfolders");
+    ASSERT_EQ(shown().size(), 1);
+    EXPECT_EQ(ui.last().msg_kind, sonavix::MsgKind::Error);
+    EXPECT_EQ(shown()[0], "the program needs write access to \r" + tmp.path() + "/ro/\rand all subfolders");
 }
 
 TEST_F(Oreg, ExportPathSelection)
@@ -352,46 +361,42 @@ TEST_F(Oreg, ExportPathSelection)
 
     // Missing folder, answer Yes: created, and the call stops there with false.
     o.exppath = tmp.path() + "/exp/";
-    oreg_ui().ask_yes_no = [](const QString&) { return true; };
+    ui.answer(sonavix::mb_yes);
     EXPECT_FALSE(o.select_exppath());
+    EXPECT_EQ(ui.count(sonavix::ScriptedUi::Kind::Folder), 0);
     EXPECT_TRUE(QFileInfo(tmp.path() + "/exp").isDir());
 
     // Answer No: the folder dialog starts in the current folder; the choice is kept.
     o.exppath = tmp.path() + "/nothere/";
-    QString asked;
-    QString start;
-    oreg_ui().ask_yes_no = [&](const QString& q) { asked = q; return false; };
-    oreg_ui().select_folder = [&](const QString& s) { start = s; return tmp.path() + "/exp"; };
+    ui.clear();
+    ui.answer(sonavix::mb_no).answer_folder(tmp.path() + "/exp");
     EXPECT_TRUE(o.select_exppath());
-    EXPECT_EQ(asked, "the exportpath \r" + tmp.path() + "/nothere\rdon`t exist\rcreate it ?\r\r"
+    ASSERT_EQ(ui.asked().size(), 2u);
+    EXPECT_EQ(ui.asked()[0].buttons, sonavix::mb_yes | sonavix::mb_no);
+    EXPECT_EQ(ui.asked()[0].text, "the exportpath \r" + tmp.path() + "/nothere\rdon`t exist\rcreate it ?\r\r"
                                                            "(with NO you can select an other one)");
-    EXPECT_EQ(start, QDir::currentPath());
+    EXPECT_EQ(ui.asked()[1].text, QDir::currentPath());
+    EXPECT_TRUE(ui.asked()[1].allow_create);
     EXPECT_EQ(o.exppath, tmp.path() + "/exp/");
 
     // A choice that does not exist restores the old path; a cancelled dialog gives false.
-    oreg_ui().select_folder = [&](const QString&) { return tmp.path() + "/gone"; };
+    ui.answer_folder(tmp.path() + "/gone");
     EXPECT_FALSE(o.select_exppath());
     EXPECT_EQ(o.exppath, tmp.path() + "/exp/");
-    oreg_ui().select_folder = [](const QString&) { return QString(); };
-    EXPECT_FALSE(o.select_exppath());
+    EXPECT_FALSE(o.select_exppath()); // nothing queued: cancelled
 }
 
 TEST_F(Oreg, SimulationFileSelection)
 {
     o.auto_open();
-    QString folder;
-    oreg_ui().open_file = [&](QObject*, const QString& f, const QString&, const QString&) {
-        folder = f;
-        return QString();
-    };
+    ui.cancel_open();
     EXPECT_FALSE(o.select_simdat(nullptr, "", "*.barr"));
-    EXPECT_EQ(folder, prog);
-    oreg_ui().open_file = [&](QObject*, const QString& f, const QString&, const QString&) {
-        folder = f;
-        return tmp.path() + "/sim/a.barr";
-    };
+    EXPECT_EQ(ui.last().file.folder, prog);
+    EXPECT_EQ(ui.last().file.filter, "*.barr");
+    ui.answer_open(tmp.path() + "/sim/a.barr");
     EXPECT_TRUE(o.select_simdat(nullptr, tmp.path() + "/old/b.barr", "*.barr"));
-    EXPECT_EQ(folder, tmp.path() + "/old/");
+    EXPECT_EQ(ui.last().file.folder, tmp.path() + "/old/");
+    EXPECT_EQ(ui.last().file.file_name, tmp.path() + "/old/b.barr");
     EXPECT_EQ(o.simdat, tmp.path() + "/sim/a.barr");
     EXPECT_EQ(o.simpath, tmp.path() + "/sim/");
     EXPECT_EQ(o.reg->ReadString("Program", "simdat", ""), o.simdat);
@@ -401,7 +406,7 @@ TEST_F(Oreg, ChangeTempPath)
 {
     o.auto_open();
     const QString chosen = tmp.path() + "/newtmp";
-    oreg_ui().select_folder = [&](const QString&) { return chosen; };
+    ui.answer_folder(chosen);
     EXPECT_TRUE(o.change_tmppath());
     EXPECT_EQ(o.tmpinipath, chosen + "/");
     EXPECT_EQ(o.ininame, prog + "sonavix.ini");
@@ -409,11 +414,11 @@ TEST_F(Oreg, ChangeTempPath)
     EXPECT_EQ(o.reg->ReadString("Program", "temp_inipath", ""), chosen + "/");
 
     deny_under(tmp.path() + "/bad");
-    oreg_ui().select_folder = [&](const QString&) { return tmp.path() + "/bad"; };
+    ui.answer_folder(tmp.path() + "/bad");
     EXPECT_FALSE(o.change_tmppath());
     EXPECT_EQ(o.tmpinipath, chosen + "/");
-    ASSERT_EQ(shown.size(), 1);
-    EXPECT_EQ(shown[0], "the program has no write access to \r" + tmp.path() + "/bad/\rswitched back to\r" + prog);
+    ASSERT_EQ(shown().size(), 1);
+    EXPECT_EQ(shown()[0], "the program has no write access to \r" + tmp.path() + "/bad/\rswitched back to\r" + prog);
 }
 
 TEST_F(Oreg, EnteRemovesTheCopyAndItsFolder)
