@@ -12,9 +12,9 @@ namespace {
 
 constexpr int size_slots = 15; // 2^0 .. 2^14
 
-// One in-place plan per size and direction, made on first use under one lock and then kept for
-// the life of the process (execution of a finished plan needs no lock).
-// Plans run out of place from one work buffer into another (a little faster than in place).
+// One plan per size and direction, made on first use under one lock and then kept for the life
+// of the process (execution of a finished plan needs no lock). Plans run out of place, from one
+// work buffer into another.
 std::array<std::atomic<fftw_plan>, size_slots * 2> plans{};
 std::mutex plan_mutex;
 
@@ -42,6 +42,8 @@ fftw_plan plan_for(int anz, bool forward)
         // alignment as the work buffers it will run on.
         WorkBuffer a = make_buffer();
         WorkBuffer b = make_buffer();
+        if (!a || !b)
+            return nullptr;
         p = fftw_plan_dft_1d(anz, a.get(), b.get(), forward ? FFTW_FORWARD : FFTW_BACKWARD, FFTW_MEASURE);
         slot.store(p, std::memory_order_release);
     }
@@ -89,6 +91,8 @@ bool o_fft::execute(int isign, int anz, const cdat* pcin, cdat* pcout) const
     // Double-precision work copies, one pair per thread, made once.
     thread_local WorkBuffer work_in = make_buffer();
     thread_local WorkBuffer work_out = make_buffer();
+    if (!work_in || !work_out)
+        return false;
     to_double(pcin->data(), work_in.get(), anz);
     fftw_execute_dft(plan, work_in.get(), work_out.get());
     to_single(work_out.get(), pcout->data(), anz);
