@@ -1,6 +1,8 @@
 #include "platform/flatpanel/vcl_control.h"
 
+#include <QCoreApplication>
 #include <QEvent>
+#include <QResizeEvent>
 #include <QPointer>
 #include <QVariant>
 
@@ -120,7 +122,7 @@ private:
         std::stable_sort(tops.begin(), tops.end(), [](QWidget* a, QWidget* b2) { return a->y() < b2->y(); });
         for (QWidget* w : tops) {
             const QMargins m = m_of(w);
-            w->setGeometry(l + m.left(), t + m.top(), std::max(0, r - l - m.left() - m.right()), w->height());
+            set_geometry(w, QRect(l + m.left(), t + m.top(), std::max(0, r - l - m.left() - m.right()), w->height()));
             t += w->height() + m.top() + m.bottom();
         }
         auto bottoms = pick(alBottom);
@@ -129,13 +131,13 @@ private:
         for (QWidget* w : bottoms) {
             const QMargins m = m_of(w);
             b -= w->height() + m.top() + m.bottom();
-            w->setGeometry(l + m.left(), b + m.top(), std::max(0, r - l - m.left() - m.right()), w->height());
+            set_geometry(w, QRect(l + m.left(), b + m.top(), std::max(0, r - l - m.left() - m.right()), w->height()));
         }
         auto lefts = pick(alLeft);
         std::stable_sort(lefts.begin(), lefts.end(), [](QWidget* a, QWidget* b2) { return a->x() < b2->x(); });
         for (QWidget* w : lefts) {
             const QMargins m = m_of(w);
-            w->setGeometry(l + m.left(), t + m.top(), w->width(), std::max(0, b - t - m.top() - m.bottom()));
+            set_geometry(w, QRect(l + m.left(), t + m.top(), w->width(), std::max(0, b - t - m.top() - m.bottom())));
             l += w->width() + m.left() + m.right();
         }
         auto rights = pick(alRight);
@@ -144,12 +146,12 @@ private:
         for (QWidget* w : rights) {
             const QMargins m = m_of(w);
             r -= w->width() + m.left() + m.right();
-            w->setGeometry(r + m.left(), t + m.top(), w->width(), std::max(0, b - t - m.top() - m.bottom()));
+            set_geometry(w, QRect(r + m.left(), t + m.top(), w->width(), std::max(0, b - t - m.top() - m.bottom())));
         }
         for (QWidget* w : pick(alClient)) {
             const QMargins m = m_of(w);
-            w->setGeometry(l + m.left(), t + m.top(), std::max(0, r - l - m.left() - m.right()),
-                           std::max(0, b - t - m.top() - m.bottom()));
+            set_geometry(w, QRect(l + m.left(), t + m.top(), std::max(0, r - l - m.left() - m.right()),
+                           std::max(0, b - t - m.top() - m.bottom())));
         }
     }
 
@@ -160,6 +162,18 @@ private:
 
 } // namespace
 
+// A hidden widget gets its resize event only when shown; controls lay out their parts and
+// aligned children on resize, so hand it over at once.
+void set_geometry(QWidget* w, const QRect& r)
+{
+    const QSize old = w->size();
+    w->setGeometry(r);
+    if (!w->isVisible() && w->size() != old) {
+        QResizeEvent e(w->size(), old);
+        QCoreApplication::sendEvent(w, &e);
+    }
+}
+
 int left(const QWidget* w) { return w->x(); }
 void set_left(QWidget* w, int v) { w->move(v, w->y()); }
 int top(const QWidget* w) { return w->y(); }
@@ -169,13 +183,13 @@ int height(const QWidget* w) { return w->height(); }
 
 void set_width(QWidget* w, int v)
 {
-    w->resize(std::max(0, v), w->height());
+    set_geometry(w, QRect(w->pos(), QSize(std::max(0, v), w->height())));
     size_changed(w);
 }
 
 void set_height(QWidget* w, int v)
 {
-    w->resize(w->width(), std::max(0, v));
+    set_geometry(w, QRect(w->pos(), QSize(w->width(), std::max(0, v))));
     size_changed(w);
 }
 

@@ -46,6 +46,10 @@ void set_align_with_margins(QWidget* w, bool v);
 QMargins margins(const QWidget* w);
 void set_margins(QWidget* w, const QMargins& v);
 
+// setGeometry that also delivers the resize event to a hidden widget at once (Qt holds it
+// back until the widget is shown; controls lay out their parts on resize).
+void set_geometry(QWidget* w, const QRect& r);
+
 // Lays out the aligned children of parent inside its contents rectangle.
 void realign(QWidget* parent);
 // Tells the parent that an aligned control changed its size or visibility (a hidden
