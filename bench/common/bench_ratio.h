@@ -20,6 +20,8 @@ struct Goal {
 
 class CollectingReporter : public benchmark::ConsoleReporter {
 public:
+    // No colour codes: bench/run reads the BENCH lines from the start of a line.
+    CollectingReporter() : benchmark::ConsoleReporter(OO_Tabular) {}
     void ReportRuns(const std::vector<Run>& runs) override
     {
         for (const auto& run : runs) {
