@@ -1,0 +1,301 @@
+#include "foundation/controls/k_valuewins_ev.h"
+
+#include <QKeyEvent>
+#include <QEvent>
+#include <QPainter>
+
+#include <cmath>
+#include <limits>
+
+#include "foundation/tools/bk_meminifile.h"
+#include "foundation/tools/bk_numtext.h"
+#include "foundation/types/bkvar.h"
+
+Tev::Tev(QWidget* parent) : QWidget(parent)
+{
+    ftext = new QLabel(QStringLiteral("ev"), this);
+    ftext->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
+    edit = new QLineEdit(this);
+    UpDown = new sonavix::TUpDown(this);
+    setFocusPolicy(Qt::NoFocus);
+    setFocusProxy(edit);
+    edit->installEventFilter(this);
+    connect(edit, &QLineEdit::textEdited, this, &Tev::edit_changed);
+    connect(UpDown, &sonavix::TUpDown::OnClick, this,
+            [this](QObject*, sonavix::TUpDown::TUDBtnType b) { updown_click(b); });
+    connect(UpDown, &sonavix::TUpDown::OnReleased, this, [this](QObject*) { emit valuechanged(this); });
+    set_colorvalue(sonavix::clWhite);
+    set_text_color(Font_color);
+    resize(150, 21);
+    refresh_it();
+}
+
+void Tev::set_text(const QString& v)
+{
+    ftext->setText(v);
+    relayout();
+}
+
+void Tev::set_colorvalue(TColor v)
+{
+    fcolorvalue = v;
+    QPalette p = edit->palette();
+    p.setColor(QPalette::Base, sonavix::to_qcolor(v));
+    edit->setPalette(p);
+}
+
+void Tev::set_text_color(TColor c)
+{
+    fefont = c;
+    QPalette p = edit->palette();
+    p.setColor(QPalette::Text, sonavix::to_qcolor(c));
+    edit->setPalette(p);
+}
+
+void Tev::set_color_efont(TColor v) { set_text_color(v); }
+
+void Tev::set_Color(TColor v)
+{
+    fcolor = v;
+    update();
+}
+
+void Tev::set_proz(int v)
+{
+    if (v < 95)
+        fproz = v;
+    refresh_it();
+}
+
+void Tev::set_border(int v)
+{
+    fborder = v;
+    refresh_it();
+}
+
+void Tev::set_anzstellen(int v)
+{
+    fanzstellen = v;
+    refresh_it();
+}
+
+void Tev::set_valmin(double v)
+{
+    fmin = v;
+    if (fvalue < fmin)
+        fvalue = fmin;
+}
+
+void Tev::set_valmax(double v)
+{
+    fmax = v;
+    if (fvalue > fmax)
+        fvalue = fmax;
+}
+
+void Tev::set_increment(double v)
+{
+    if (v != 0) {
+        fincrement = v;
+    } else if (fvalue != 0) {
+        // Two decades below the value's magnitude.
+        fincrement = std::pow(10.0, std::trunc(std::log10(std::fabs(fvalue))) - 2);
+    }
+}
+
+void Tev::set_value(double x)
+{
+    if (!std::isfinite(x))
+        return;
+    const double candidate = snap_to_grid(x);
+    if (std::fabs(candidate - fvalue) <= value_resolution)
+        return;
+    fvalue = candidate;
+    range_check();
+    refresh_it();
+    if (!updown_on)
+        emit valuechanged(this);
+}
+
+int Tev::rvalue() const
+{
+    const double r = std::nearbyint(fvalue);
+    if (r >= static_cast<double>(std::numeric_limits<int>::max()))
+        return std::numeric_limits<int>::max();
+    if (r <= static_cast<double>(std::numeric_limits<int>::min()))
+        return std::numeric_limits<int>::min();
+    return static_cast<int>(r);
+}
+
+void Tev::set_stepable(bool v)
+{
+    fstepable = v;
+    refresh_it();
+}
+
+void Tev::range_check()
+{
+    const double before = fvalue;
+    fvalue = std::min(fvalue, fmax);
+    fvalue = std::max(fvalue, fmin);
+    set_text_color(fvalue != before ? sonavix::clRed : Font_color);
+}
+
+bool Tev::convert_text(double& out) const
+{
+    bool ok = false;
+    const double v = any_sep_str_to_float(edit->text(), &ok);
+    if (!ok || !std::isfinite(v))
+        return false;
+    out = v;
+    return true;
+}
+
+void Tev::refresh_it()
+{
+    edit->setText(value_text(fvalue, fanzstellen));
+    italic_ = false;
+    relayout();
+}
+
+void Tev::refresh()
+{
+    refresh_it();
+    update();
+}
+
+void Tev::edit_changed(const QString&)
+{
+    italic_ = true;
+    QFont f = font();
+    f.setItalic(true);
+    edit->setFont(f);
+    double v = 0;
+    if (convert_text(v)) {
+        fvalue = v;
+        set_text_color(Font_color);
+    } else {
+        set_text_color(sonavix::clRed);
+    }
+}
+
+void Tev::enter_pressed()
+{
+    double v = 0;
+    if (convert_text(v))
+        fvalue = v;
+    range_check();
+    refresh_it();
+    emit valuechanged(this);
+}
+
+void Tev::edit_left()
+{
+    double v = 0;
+    if (convert_text(v))
+        fvalue = v;
+    range_check();
+    refresh_it();
+}
+
+void Tev::updown_click(sonavix::TUpDown::TUDBtnType b)
+{
+    tmpvalue = b == sonavix::TUpDown::btNext ? fvalue + fincrement : fvalue - fincrement;
+    updown_on = true;
+    set_value(tmpvalue);
+    updown_on = false;
+}
+
+bool Tev::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == edit) {
+        if (e->type() == QEvent::KeyPress) {
+            auto* k = static_cast<QKeyEvent*>(e);
+            switch (k->key()) {
+            case Qt::Key_Return:
+            case Qt::Key_Enter:
+                enter_pressed();
+                return true;
+            case Qt::Key_Up:
+                set_value(fvalue + fincrement);
+                return true;
+            case Qt::Key_Down:
+                set_value(fvalue - fincrement);
+                return true;
+            case Qt::Key_PageUp:
+                set_value(fvalue + 10 * fincrement);
+                return true;
+            case Qt::Key_PageDown:
+                set_value(fvalue - 10 * fincrement);
+                return true;
+            default:
+                break;
+            }
+        } else if (e->type() == QEvent::FocusOut) {
+            edit_left();
+        } else if (e->type() == QEvent::FocusIn) {
+            refresh_it();
+        }
+    }
+    return QWidget::eventFilter(o, e);
+}
+
+void Tev::relayout()
+{
+    if (in_layout_)
+        return;
+    in_layout_ = true;
+    QFont f = font();
+    f.setItalic(italic_);
+    edit->setFont(f);
+    const int eh = edit->sizeHint().height();
+    const bool ud = fstepable && sonavix::vcl::enabled(this);
+    const int udw = ud ? 2 * eh : 0;
+    if (height() < eh + 2 * fborder) {
+        resize(width(), eh + 2 * fborder);
+        sonavix::vcl::size_changed(this);
+    }
+    const int top = (height() - eh) / 2;
+    const int avail = std::max(0, width() - 2 * fborder - udw);
+    const int lw = ftext->text().isEmpty() ? 0 : avail * fproz / 100;
+    ftext->setGeometry(fborder, 0, lw, height());
+    ftext->setVisible(lw > 0);
+    edit->setGeometry(fborder + lw, top, avail - lw, eh);
+    UpDown->setGeometry(width() - fborder - udw, top, udw, eh);
+    UpDown->setVisible(ud);
+    UpDown->setEnabled(ud);
+    in_layout_ = false;
+}
+
+void Tev::resizeEvent(QResizeEvent* e)
+{
+    QWidget::resizeEvent(e);
+    relayout();
+}
+
+void Tev::changeEvent(QEvent* e)
+{
+    if (e->type() == QEvent::EnabledChange || e->type() == QEvent::FontChange)
+        refresh_it();
+    QWidget::changeEvent(e);
+}
+
+void Tev::paintEvent(QPaintEvent*)
+{
+    if (fcolor == sonavix::clDefault)
+        return;
+    QPainter p(this);
+    p.fillRect(rect(), sonavix::to_qcolor(fcolor));
+}
+
+void Tev::regwrite(bool raus, const QString& section)
+{
+    reg_session s;
+    if (raus) {
+        if (freg_write == m_anaus::an)
+            s.ini().WriteFloat(section, objectName(), fvalue);
+    } else if (freg_read == m_anaus::an) {
+        set_value(s.ini().ReadFloat(section, objectName(), fvalue));
+    }
+    refresh();
+}
