@@ -56,6 +56,7 @@ FT_STATUS TimedPort::host_open(std::string* why)
         return open_refusal_;
     }
     ++open_handles_;
+    ++opens_;
     return FT_OK;
 }
 
@@ -129,6 +130,8 @@ void TimedPort::purge(std::uint32_t mask)
 
 FT_STATUS TimedPort::set_bit_mode(std::uint8_t mask, std::uint8_t mode)
 {
+    if (bit_mode_fails_)
+        return FT_IO_ERROR;
     bit_mode_ = mode;
     model_.bit_mode_changed(*this, mask, mode);
     return FT_OK;

@@ -56,6 +56,8 @@ public:
     std::uint32_t baud() const { return baud_; }
     bool rts() const { return rts_; }
     int open_handles() const { return open_handles_; }
+    // Opens since the port was made.
+    int opens() const { return opens_; }
     // Bytes scheduled but not yet arrived.
     std::size_t pending_bytes() const;
 
@@ -64,6 +66,8 @@ public:
     void plug();
     // Writes fail with FT_IO_ERROR and nothing is written.
     void set_write_failure(bool on) { write_fails_ = on; }
+    // Bit-mode requests fail with FT_IO_ERROR (a chip that cannot switch modes).
+    void set_bit_mode_failure(bool on) { bit_mode_fails_ = on; }
     // Writes take at most n bytes (std::nullopt: all).
     void set_write_limit(std::optional<std::uint32_t> n) { write_limit_ = n; }
     void set_identity(PortIdentity identity) { id_ = std::move(identity); }
@@ -117,6 +121,8 @@ private:
     std::uint32_t baud_ = 9600;
     bool rts_ = false;
     int open_handles_ = 0;
+    int opens_ = 0;
+    bool bit_mode_fails_ = false;
     FT_STATUS open_refusal_ = FT_OK;
     std::string open_refusal_why_;
 };
