@@ -194,7 +194,8 @@ void TXMLSerialize::load_property(QDomElement entry, QObject* object, const QLis
         if (same(type, "ObjectLink")) {
             if (prop->kind != Kind::object) cannot_set();
             QObject* current = prop->meta.read(object).value<QObject*>();
-            if (!current || !is_component(current)) return;
+            // Names from a file are looked up only when they are names.
+            if (!current || !is_component(current) || !is_component_path(text.trimmed())) return;
             QObject* target = resolve_component_path(text.trimmed(), current);
             QVariant v = target ? QVariant::fromValue(target) : QVariant(prop->meta.metaType(), nullptr);
             if (!write_value(object, prop->meta, v)) cannot_set();

@@ -143,11 +143,17 @@ bool is_identifier(const QString& text)
     return true;
 }
 
+bool is_component_path(const QString& text)
+{
+    for (const QString& part : text.split(u'.'))
+        if (!is_identifier(part)) return false;
+    return true;
+}
+
 QObject* resolve_component_path(const QString& path, const QObject* reference)
 {
+    if (!is_component_path(path)) return nullptr;
     const QStringList parts = path.split(u'.');
-    for (const QString& p : parts)
-        if (!is_identifier(p)) return nullptr;
     if (parts.size() == 1) return reference ? find_component(owner_of(reference), path) : nullptr;
     QObject* c = find_global_component(parts.first());
     for (qsizetype i = 1; c && i < parts.size(); ++i) c = find_component(c, parts[i]);

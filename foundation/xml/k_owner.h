@@ -35,6 +35,8 @@ QWidget* parent_control(const QWidget* control);
 
 // A name as the program builds names: a letter or "_", then letters, digits or "_".
 bool is_identifier(const QString& text);
+// A name or a dotted path of names.
+bool is_component_path(const QString& text);
 // A component named by path: "Name" among the components of reference's owner, or
 // "Root.Name.Name" from a root component down. nullptr when not found or when a part of the
 // path is no identifier.

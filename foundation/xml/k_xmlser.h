@@ -66,9 +66,12 @@ public:
     // returning false makes the save fail at that point.
     static std::function<bool(QSaveFile&)> before_commit;
 
+    // Options of every serializer made here: string lists, collections and pictures, links,
+    // sorted and indented, Parent entries, set errors ignored, no defaults reset on load.
+    static void setup_serializer(TXMLSerialize& s);
+
 private:
     template <typename F> void for_each_selected(const comp_rec& rec, F f);
-    static void setup_serializer(TXMLSerialize& s);
     bool read_file(const QString& file, QByteArray& data, const QString& title);
     bool load_into(TXMLSerialize& s, const QByteArray& data, const QString& source, const QString& title);
     bool write_document(TXMLSerialize& s, const QString& file, const QString& title);

@@ -74,6 +74,7 @@ private:
     Q_PROPERTY(QImage Picture MEMBER Picture)
     Q_PROPERTY(int Color MEMBER Color)
     Q_PROPERTY(int headercolor MEMBER headercolor)
+    Q_PROPERTY(int Level MEMBER Level RESET reset_level)
     // Left out by name, by class or by type.
     Q_PROPERTY(int TabOrder MEMBER TabOrder)
     Q_PROPERTY(QString Hint MEMBER Hint)
@@ -111,6 +112,8 @@ public:
     QImage Picture;
     int Color = 0;
     int headercolor = 0;
+    int Level = 3;  // declared default 3
+    void reset_level() { Level = 3; }
     int TabOrder = 0;
     QString Hint;
     bool ParentColor = false;
