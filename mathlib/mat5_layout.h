@@ -1,0 +1,13 @@
+#pragma once
+// A check of a level-5 MAT file's layout before matio reads from it: matio trusts the byte
+// counts it finds and, on a truncated file or a short data element, hands out memory it never
+// filled.
+
+namespace bmath {
+
+// True when the file holds an uncompressed numeric array named `name` (the first one of that
+// name) whose element lies inside the file and whose real part holds exactly as many bytes as
+// its dimensions ask for. Files of either byte order are understood.
+bool mat5_array_intact(const char* path, const char* name);
+
+} // namespace bmath

@@ -1,0 +1,125 @@
+// The shared library as an outside program sees it: loaded with dlopen, every export resolved
+// by name, and the version text naming the loaded file and its date.
+#include "bmath_test_util.h"
+
+#include <dlfcn.h>
+#include <sys/stat.h>
+#include <utime.h>
+
+#include <cstring>
+#include <ctime>
+#include <string_view>
+
+using namespace bmath_test;
+
+namespace {
+
+const char* const kExports[] = {
+    "BMath_AddConst", "BMath_SubConst", "BMath_MulConst", "BMath_DivConst", "BMath_AddProductConst", "BMath_Add",
+    "BMath_Sub", "BMath_Mul", "BMath_AddProduct", "BMath_Abs", "BMath_Sqr", "BMath_Sqrt", "BMath_Cubrt", "BMath_Exp",
+    "BMath_Ln", "BMath_Arctan", "BMath_Flip", "BMath_Normalize", "BMath_SortAscend", "BMath_SortDescend",
+    "BMath_SortIndexAscend", "BMath_SortIndexDescend", "BMath_Magnitude", "BMath_Phase", "BMath_PowerSpectrum",
+    "BMath_AddConst_16s", "BMath_SubConst_16s", "BMath_MulConst_16s", "BMath_DivConst_16s", "BMath_SubConst_16s_I",
+    "BMath_Add_16s", "BMath_Sub_16s", "BMath_Mul_16s", "BMath_AddProduct_16s", "BMath_Abs_16s", "BMath_Abs_16s_I",
+    "BMath_Sqr_16s", "BMath_Sqrt_16s", "BMath_Exp_16s", "BMath_Ln_16s", "BMath_Normalize_16s", "BMath_SortAscend_16s",
+    "BMath_SortDescend_16s", "BMath_SortIndexAscend_16s", "BMath_SortIndexDescend_16s", "BMath_Magnitude_16s",
+    "BMath_Phase_16s", "BMath_PowerSpectrum_16s", "BMath_Sum", "BMath_Mean", "BMath_StdDev", "BMath_MeanStdDev",
+    "BMath_Max", "BMath_Min", "BMath_MaxAbs", "BMath_MinAbs", "BMath_MaxIndex", "BMath_MinIndex", "BMath_MaxAbsIndex",
+    "BMath_MinAbsIndex", "BMath_NormC", "BMath_NormL1", "BMath_NormL2", "BMath_DotProd", "BMath_Sum_16s",
+    "BMath_Mean_16s", "BMath_StdDev_16s", "BMath_MeanStdDev_16s", "BMath_Max_16s", "BMath_Min_16s", "BMath_MaxAbs_16s",
+    "BMath_MinAbs_16s", "BMath_MaxIndex_16s", "BMath_MinIndex_16s", "BMath_MaxAbsIndex_16s", "BMath_MinAbsIndex_16s",
+    "BMath_NormC_16s", "BMath_NormL1_16s", "BMath_NormL2_16s", "BMath_DotProd_16s", "BMath_SumWindows_16s",
+    "BMath_Convolve", "BMath_FFTCreate", "BMath_FFTFwd", "BMath_FFTInv", "BMath_FFTDestroy", "BMath_LoadMatlabFile",
+    "BMath_SaveMatlabFile", "BMath_Version",
+};
+
+class Library {
+public:
+    explicit Library(const std::string& path) : handle_(dlopen(path.c_str(), RTLD_NOW | RTLD_LOCAL))
+    {
+        if (!handle_)
+            ADD_FAILURE() << dlerror();
+    }
+    ~Library()
+    {
+        if (handle_)
+            dlclose(handle_);
+    }
+    Library(const Library&) = delete;
+    Library& operator=(const Library&) = delete;
+    void* symbol(const char* name) const { return handle_ ? dlsym(handle_, name) : nullptr; }
+    explicit operator bool() const { return handle_ != nullptr; }
+
+private:
+    void* handle_;
+};
+
+std::string version_of(const Library& lib)
+{
+    using VersionFn = void (*)(char*);
+    auto fn = reinterpret_cast<VersionFn>(lib.symbol("BMath_Version"));
+    if (!fn)
+        return "<no BMath_Version>";
+    char buf[600];
+    std::memset(buf, 'x', sizeof buf);
+    fn(buf);
+    const std::string_view all(buf, 512);
+    const std::string text(buf);
+    if (all.find_first_not_of('\0', text.size()) != std::string_view::npos)
+        ADD_FAILURE() << "the 512 bytes are not zero-padded";
+    if (buf[512] != 'x')
+        ADD_FAILURE() << "wrote past 512 bytes";
+    return text;
+}
+
+TEST(BMathExports, AllExportsResolveByName)
+{
+    ASSERT_EQ(std::size(kExports), 89u);
+    Library lib(BMATH_LIBRARY_FILE);
+    ASSERT_TRUE(lib);
+    for (const char* name : kExports)
+        EXPECT_NE(lib.symbol(name), nullptr) << name;
+    // Helpers inside the library stay hidden.
+    EXPECT_EQ(lib.symbol("_ZN7sonavix3vec3addEPKfS2_Pfi"), nullptr);
+}
+
+TEST(BMathExports, VersionNamesTheLoadedFileAndItsDate)
+{
+    // A copy with a known last-write time: 5 March 2014, 09:07:03 local time.
+    TempDir dir;
+    const std::string copy = dir.file("libBrelkMath.so");
+    std::filesystem::copy_file(BMATH_LIBRARY_FILE, copy);
+    std::tm t{};
+    t.tm_year = 2014 - 1900;
+    t.tm_mon = 2;
+    t.tm_mday = 5;
+    t.tm_hour = 9;
+    t.tm_min = 7;
+    t.tm_sec = 3;
+    t.tm_isdst = -1;
+    const std::time_t when = std::mktime(&t);
+    const utimbuf times{when, when};
+    ASSERT_EQ(utime(copy.c_str(), &times), 0);
+
+    Library lib(copy);
+    ASSERT_TRUE(lib);
+    EXPECT_EQ(version_of(lib), "Brelk Mathematics Library '" + copy + "' Version: 1.1 Created on: 05-03-2014 09:07:03");
+}
+
+TEST(BMathExports, VersionWithoutTheFileSaysUnknown)
+{
+    std::string path;
+    {
+        TempDir dir;
+        path = dir.file("libBrelkMath.so");
+        std::filesystem::copy_file(BMATH_LIBRARY_FILE, path);
+        Library lib(path);
+        ASSERT_TRUE(lib);
+        std::filesystem::remove(path); // loaded, then deleted
+        EXPECT_EQ(version_of(lib), "Brelk Mathematics Library '" + path + "' Version: 1.1 Created on: unknown");
+        using VersionFn = void (*)(char*);
+        reinterpret_cast<VersionFn>(lib.symbol("BMath_Version"))(nullptr); // ignored
+    }
+}
+
+} // namespace
