@@ -17,7 +17,15 @@
 #include <algorithm>
 #include <cmath>
 
-omessage_tool* omessage = new omessage_tool;
+namespace {
+// The tools unit may have made the instance already (initialization order between units).
+omessage_tool* first_omessage()
+{
+    return omessage ? omessage : new omessage_tool;
+}
+} // namespace
+
+omessage_tool* omessage = first_omessage();
 
 std::function<void(QWidget*)> omessage_tool::scheme_hook;
 

@@ -1,0 +1,154 @@
+#include "foundation/globals/bktools.h"
+
+#include "foundation/ui/ui_services.h"
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QGuiApplication>
+#include <QUrl>
+#include <QWidget>
+
+#include <cerrno>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <unistd.h>
+
+o_math* omath = nullptr;
+o_fft* offt = nullptr;
+o_mw* omw = nullptr;
+o_fchar* ofchar = nullptr;
+o_timer* otimer = nullptr;
+o_api* oapi = nullptr;
+TSharedFileDialog* shared_savedialog = nullptr;
+TSharedFileDialog* shared_opendialog = nullptr;
+TLinearRegression* linreg = nullptr;
+bool tools_created = false;
+
+void create_tools()
+{
+    if (tools_created) return;
+    // oreg, oversion and ostring are objects of their units and exist already.
+    omath = new o_math;
+    offt = new o_fft;
+    omw = new o_mw;
+    ofchar = new o_fchar;
+    if (!omessage) omessage = new omessage_tool;
+    otimer = new o_timer;
+    oapi = new o_api;
+    shared_savedialog = new TSharedFileDialog(TSharedFileDialog::Save);
+    shared_opendialog = new TSharedFileDialog(TSharedFileDialog::Open);
+    linreg = new TLinearRegression;
+    tools_created = true;
+}
+
+namespace {
+
+// Unit initialization: the tools exist before any window.
+const bool tools_at_start = (create_tools(), true);
+
+QString lock_folder_override;
+
+QString run(TSharedFileDialog* dlg)
+{
+    return dlg->Execute() ? dlg->FileName : QString();
+}
+
+void prepare(TSharedFileDialog* dlg, const QString& folder, const QString& filter, bool blank_keeps)
+{
+    dlg->InitialDir = folder.isEmpty() ? oreg.programpath : folder;
+    if (filter.isEmpty()) dlg->Filter = QStringLiteral("*.*|*.*");
+    else if (!(blank_keeps && filter == QLatin1String(" ")))
+        dlg->Filter = filter + QLatin1Char('|') + filter + QStringLiteral("|*.*|*.*");
+}
+
+} // namespace
+
+bool TSharedFileDialog::Execute()
+{
+    sonavix::FileDialogRequest r;
+    r.title = Title;
+    r.folder = InitialDir;
+    r.file_name = FileName;
+    r.filter = Filter;
+    r.filter_index = FilterIndex;
+    r.default_ext = DefaultExt;
+    r.overwrite_prompt = OverwritePrompt;
+    const sonavix::FileDialogAnswer a = fkind == Save ? sonavix::ui().save_file(r) : sonavix::ui().open_file(r);
+    if (!a.accepted || a.file_name.isEmpty()) return false;
+    FileName = a.file_name;
+    FilterIndex = a.filter_index;
+    return true;
+}
+
+QString get_savename_titled(const QString& title, const QString& folder, const QString& filter)
+{
+    create_tools();
+    shared_savedialog->Title = title;
+    prepare(shared_savedialog, folder, filter, true);
+    return run(shared_savedialog);
+}
+
+QString get_savename(const QString& folder, const QString& filter)
+{
+    create_tools();
+    prepare(shared_savedialog, folder, filter, false);
+    return run(shared_savedialog);
+}
+
+QString get_openname_titled(const QString& title, const QString& folder, const QString& filter)
+{
+    create_tools();
+    shared_opendialog->Title = title;
+    prepare(shared_opendialog, folder, filter, false);
+    return run(shared_opendialog);
+}
+
+QString get_openname(const QString& folder, const QString& filter)
+{
+    create_tools();
+    prepare(shared_opendialog, folder, filter, false);
+    return run(shared_opendialog);
+}
+
+void set_instance_lock_folder(const QString& folder)
+{
+    lock_folder_override = folder;
+}
+
+QString instance_lock_file(const QString& title)
+{
+    QString folder = lock_folder_override.isEmpty() ? oreg_tool::default_tmpinipath() : lock_folder_override;
+    if (!folder.endsWith(QLatin1Char('/'))) folder += QLatin1Char('/');
+    // Percent-encoding keeps different titles apart and leaves no "/" in the name.
+    QString name = QString::fromLatin1(QUrl::toPercentEncoding(title.isEmpty() ? QStringLiteral("sonavix") : title));
+    return folder + name + QStringLiteral(".lock");
+}
+
+bool already_running()
+{
+    const QString title = QGuiApplication::applicationDisplayName();
+    const QString path = instance_lock_file(title);
+    QDir().mkpath(QFileInfo(path).absolutePath());
+    // Close-on-exec: programs we start must not keep our lock alive.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
+    if (fd < 0) return false;  // no lock possible: let the program run
+    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return false;  // kept open (and locked) until the process ends
+    const int err = errno;
+    ::close(fd);
+    if (err != EWOULDBLOCK) return false;
+    sonavix::ui().message(title, title + QStringLiteral(" is already running!!!!!"), sonavix::MsgKind::Warning);
+    return true;
+}
+
+bool force_foreground(QWidget* window)
+{
+    if (!window) return false;
+    QWidget* w = window->window();
+    if (w->isMinimized()) w->showNormal();
+    if (QApplication::activeWindow() == w) return true;
+    w->raise();
+    w->activateWindow();
+    return QApplication::activeWindow() == w || w->isActiveWindow();
+}
