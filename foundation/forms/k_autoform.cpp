@@ -1,0 +1,308 @@
+#include "foundation/forms/k_autoform.h"
+
+#include <QApplication>
+#include <QLayout>
+#include <QMenuBar>
+#include <QScreen>
+#include <QWindowStateChangeEvent>
+
+#include <vector>
+
+#include "foundation/controls/brelk2014.h"
+#include "foundation/controls/k_valuewins.h"
+#include "foundation/tools/bk_oreg.h"
+#include "platform/flatpanel/tframe.h"
+
+namespace {
+
+std::vector<TFautoform::frame_test>& frame_tests()
+{
+    static std::vector<TFautoform::frame_test> v;
+    return v;
+}
+
+std::vector<TFautoform::component_storer>& storers()
+{
+    static std::vector<TFautoform::component_storer> v;
+    return v;
+}
+
+QPointer<TFautoform>& restore_target()
+{
+    static QPointer<TFautoform> p;
+    return p;
+}
+
+// Watches the application's windows for a restore from minimized and hands it to the form
+// created last.
+class RestoreWatcher final : public QObject {
+public:
+    static void install()
+    {
+        static RestoreWatcher* w = nullptr;
+        if (!w && qApp) {
+            w = new RestoreWatcher(qApp);
+            qApp->installEventFilter(w);
+        }
+    }
+
+protected:
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (e->type() == QEvent::WindowStateChange && o->isWidgetType() && static_cast<QWidget*>(o)->isWindow()) {
+            const auto* se = static_cast<QWindowStateChangeEvent*>(e);
+            const auto now = static_cast<QWidget*>(o)->windowState();
+            if ((se->oldState() & Qt::WindowMinimized) && !(now & Qt::WindowMinimized) && restore_target())
+                restore_target()->app_restore();
+        }
+        return false;
+    }
+
+private:
+    using QObject::QObject;
+};
+
+Qt::WindowState single_state(Qt::WindowStates s)
+{
+    if (s & Qt::WindowMinimized)
+        return Qt::WindowMinimized;
+    if (s & Qt::WindowMaximized)
+        return Qt::WindowMaximized;
+    return Qt::WindowNoState;
+}
+
+int state_code(Qt::WindowState s)
+{
+    return s == Qt::WindowMinimized ? 0 : s == Qt::WindowMaximized ? 2 : 1;
+}
+
+// A value control stores itself; true when c is one of the stored classes.
+bool store_control(QObject* c, bool raus, const QString& section)
+{
+    if (auto* x = qobject_cast<Tev*>(c))
+        x->regwrite(raus, section);
+    else if (auto* x = qobject_cast<Tsv*>(c))
+        x->regwrite(raus, section);
+    else if (auto* x = qobject_cast<Tevp*>(c))
+        x->regwrite(raus, section);
+    else if (auto* x = qobject_cast<Tcb*>(c))
+        x->regwrite(raus, section);
+    else if (auto* x = qobject_cast<Tfcb*>(c))
+        x->regwrite(raus, section);
+    else if (auto* x = qobject_cast<Tmcb*>(c))
+        x->regwrite(raus, section);
+    else if (auto* x = qobject_cast<Trg*>(c))
+        x->regwrite(raus, section);
+    else if (auto* x = qobject_cast<Ted*>(c))
+        x->regwrite(raus, section);
+    else if (auto* x = qobject_cast<Tbp*>(c))
+        x->regwrite(raus, section);
+    else if (auto* x = qobject_cast<Tcp*>(c))
+        x->regwrite(raus, section);
+    else
+        return false;
+    return true;
+}
+
+// Composite controls whose parts are not walked (the fields of a Tevp, the labels of a Tsv).
+bool is_composite(const QObject* c)
+{
+    return qobject_cast<const Tev*>(c) || qobject_cast<const Tevp*>(c) || qobject_cast<const TsvBase*>(c) ||
+           qobject_cast<const Tcb*>(c) || qobject_cast<const Tfcb*>(c) || qobject_cast<const Tmcb*>(c) ||
+           qobject_cast<const Trg*>(c) || qobject_cast<const Ted*>(c) || qobject_cast<const Tbp*>(c) ||
+           qobject_cast<const Tb*>(c);
+}
+
+} // namespace
+
+TFautoform::TFautoform(QWidget* owner) : QMainWindow(owner)
+{
+    setWindowFlag(Qt::Window, true);
+    auto* area = new QWidget(this);
+    setCentralWidget(area);
+    resize(400, 300);
+    set_Color(fcolor);
+    restore_target() = this;
+    RestoreWatcher::install();
+}
+
+TFautoform::~TFautoform()
+{
+    // The derived destructor has run; the child controls are still whole.
+    if (fis_init)
+        regwrite(true);
+    fis_init = false;
+}
+
+void TFautoform::finish_create()
+{
+    if (created_)
+        return;
+    created_ = true;
+    regwrite(false);
+    fis_init = true;
+    FormCreate();
+}
+
+void TFautoform::set_Color(TColor v)
+{
+    fcolor = v;
+    QPalette p = palette();
+    p.setColor(QPalette::Window, sonavix::to_qcolor(v));
+    setPalette(p);
+}
+
+void TFautoform::add_frame_class(frame_test test) { frame_tests().push_back(std::move(test)); }
+
+void TFautoform::add_component_storer(component_storer storer) { storers().push_back(std::move(storer)); }
+
+bool TFautoform::is_frame(const QObject* o)
+{
+    if (qobject_cast<const sonavix::TFrame*>(o))
+        return true;
+    for (const auto& t : frame_tests())
+        if (t(o))
+            return true;
+    return false;
+}
+
+void TFautoform::walk(QObject* owner, bool raus, const QString& section)
+{
+    const QObjectList kids = owner->children();
+    for (QObject* c : kids) {
+        try {
+            if (is_frame(c)) {
+                walk(c, raus, c->objectName());
+                continue;
+            }
+            bool handled = false;
+            for (const auto& s : storers())
+                if (s(c, raus, section)) {
+                    handled = true;
+                    break;
+                }
+            if (handled)
+                continue;
+            const bool stored = store_control(c, raus, section);
+            // Containers hold controls of the window; a collapsible panel is both.
+            if (!stored || qobject_cast<Tcollapse*>(c)) {
+                if (!is_composite(c))
+                    walk(c, raus, section);
+            }
+        } catch (...) {
+            // One bad stored value must not keep the other controls from their settings.
+        }
+    }
+}
+
+void TFautoform::regwrite(bool raus)
+{
+    oreg.auto_open();
+    const QString section = objectName();
+    if (!raus) {
+        TBmeminifile& r = *oreg.reg;
+        const int t = r.ReadInteger(section, QStringLiteral("top"), y());
+        const int l = r.ReadInteger(section, QStringLiteral("left"), x());
+        const int h = r.ReadInteger(section, QStringLiteral("height"), height());
+        const int w = r.ReadInteger(section, QStringLiteral("width"), width());
+        // A window beyond the right or bottom edge of the desktop comes back into view;
+        // negative positions stay.
+        QRect desk(0, 0, 1024, 768);
+        if (const QScreen* s = QGuiApplication::primaryScreen())
+            desk = s->virtualGeometry();
+        const int nt = t >= desk.y() + desk.height() - 20 ? 10 : t;
+        const int nl = l >= desk.x() + desk.width() - 20 ? 10 : l;
+        // Geometry first: moving a window drops its maximized state.
+        move(nl, nt);
+        resize(w, h);
+        switch (r.ReadInteger(section, QStringLiteral("windowstate"), -1)) {
+        case 0: setWindowState((windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized); break;
+        case 1: setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)); break;
+        case 2: setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized); break;
+        default: break;
+        }
+        aws = single_state(windowState());
+        walk(this, false, section);
+    } else if (save2ini) {
+        TBmeminifile& r = *oreg.reg;
+        r.WriteInteger(section, QStringLiteral("top"), y());
+        r.WriteInteger(section, QStringLiteral("left"), x());
+        r.WriteInteger(section, QStringLiteral("height"), height());
+        r.WriteInteger(section, QStringLiteral("width"), width());
+        r.WriteInteger(section, QStringLiteral("windowstate"), state_code(aws));
+        walk(this, true, section);
+    }
+    update();
+    oreg.free();
+}
+
+void TFautoform::switch_menu(std::uint8_t an, QMenuBar* mainmenu)
+{
+    QMenuBar* target = nullptr;
+    if (an == 0) {
+        if (!leer_menu) {
+            leer_menu = new QMenuBar(this);
+            leer_menu->addAction(QStringLiteral("menu disabled"));
+            leer_menu->hide();
+        }
+        target = leer_menu;
+    } else if (an == 1) {
+        target = mainmenu;
+    } else {
+        return;
+    }
+    QWidget* old = menuWidget();
+    if (old == target)
+        return;
+    if (old) {
+        // Detach without letting the main window delete it: it may be attached again.
+        layout()->setMenuBar(nullptr);
+        old->hide();
+    }
+    setMenuWidget(target);
+    if (target)
+        target->show();
+}
+
+void TFautoform::merge_menues(QMenuBar* main, QMenuBar* client)
+{
+    if (!main || !client)
+        return;
+    const Qt::WindowStates keep = windowState();
+    for (QAction* a : client->actions())
+        main->addAction(a);
+    if (windowState() != keep)
+        setWindowState(keep);
+}
+
+QWidget* TFautoform::find_nextcontrol(QWidget* current, bool forward, bool check_tab_stop, bool check_parent)
+{
+    if (!current)
+        current = this;
+    QWidget* w = current;
+    for (;;) {
+        w = forward ? w->nextInFocusChain() : w->previousInFocusChain();
+        if (!w || w == current)
+            return nullptr;
+        if (w == this || !isAncestorOf(w))
+            continue;
+        if (check_tab_stop && !(w->focusPolicy() & Qt::TabFocus))
+            continue;
+        if (check_parent && w->parentWidget() != this && w->parentWidget() != centralWidget())
+            continue;
+        if (w->isVisibleTo(this) && w->isEnabled())
+            return w;
+    }
+}
+
+TFautoform* TFautoform::restore_form() { return restore_target(); }
+
+void TFautoform::app_restore()
+{
+    setWindowState(fws);
+    if (fmini == ws_mini::taskleiste) {
+        show();
+        setWindowState(windowState() & ~Qt::WindowMinimized);
+    }
+}
+
