@@ -198,14 +198,14 @@ QString PlotAxis::formatValue(double v, double step) const
         break;
     }
     if (v == 0)
-        return QStringLiteral("0");
+        v = 0; // no "-0"
     if (step <= 0 || !std::isfinite(step))
-        return loc.toString(v, 'g', std::clamp(std::max(precision_, 4), 1, 15));
+        return v == 0 ? QStringLiteral("0") : loc.toString(v, 'g', std::clamp(std::max(precision_, 4), 1, 15));
     // As many decimals as the step needs (0.25 -> 2); exponent form for extreme magnitudes.
     int decimals = 0;
     while (decimals < 12) {
         const double s = step * std::pow(10.0, decimals);
-        if (std::abs(s - std::round(s)) < 1e-6 * std::max(1.0, s))
+        if (s >= 0.5 && std::abs(s - std::round(s)) < 1e-6 * s)
             break;
         ++decimals;
     }

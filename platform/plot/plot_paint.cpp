@@ -285,15 +285,17 @@ void PlotWidget::paintCursors(QPainter& p, const PlotFrame& f) const
         if (c->Name().isEmpty())
             continue;
         p.setPen(col);
+        // Names of neighbouring cursors go on staggered rows so they do not cover each other.
+        const double row = (i % 3) * fm.height();
         QPointF at;
         if (xl && !vertical())
-            at = QPointF(ax + 3, r.top() + fm.ascent() + 1);
+            at = QPointF(ax + 3, r.top() + fm.ascent() + 1 + row);
         else if (yl && !vertical())
             at = QPointF(r.right() - fm.horizontalAdvance(c->Name()) - 3, ay - 3);
         else if (xl)
             at = QPointF(r.right() - fm.horizontalAdvance(c->Name()) - 3, ax - 3);
         else
-            at = QPointF(ay + 3, r.top() + fm.ascent() + 1);
+            at = QPointF(ay + 3, r.top() + fm.ascent() + 1 + row);
         p.drawText(at, c->Name());
     }
 }

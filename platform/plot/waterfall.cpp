@@ -3,6 +3,7 @@
 #include <QStringList>
 #include <cmath>
 #include <limits>
+#include <type_traits>
 
 namespace sonavix {
 
@@ -221,16 +222,12 @@ template <class T> void TSLWaterfall::add_line(const T* v, int n)
         if (it != len_count_.end() && --it->second == 0)
             len_count_.erase(it);
     }
-    lines_[size_t(s)].assign(v, v + n);
     ++len_count_[n];
-    stats_[size_t(s)].valid = false;
-    // Reduce while the values are still in the cache, for the size of the last paint.
-    if (last_cells_ > 0) {
-        const CellKey k = current_key(last_cells_);
-        ensure_cells(k);
-        reduce(s, k);
-    } else if (size_t(s) < cell_valid_.size()) {
-        cell_valid_[size_t(s)] = 0;
+    if constexpr (std::is_same_v<T, float>) {
+        store(s, v, n);
+    } else {
+        scratch_.assign(v, v + n);
+        store(s, scratch_.data(), n);
     }
     schedule_repaint();
 }

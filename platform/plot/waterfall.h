@@ -134,7 +134,10 @@ private:
     int slot(int i) const { return (head_ + i) % capacity_; }
     void line_stats(int s) const;
     CellKey current_key(int cells) const;
-    void reduce(int s, const CellKey& k) const;
+    // Reduces the line of slot s (its values at src, default the slot's own) into its cells.
+    void reduce(int s, const CellKey& k, const float* src = nullptr) const;
+    // Copies values into slot s and reduces them while they are in the cache.
+    void store(int s, const float* v, int n);
     void ensure_cells(const CellKey& k) const;
     int max_len() const { return len_count_.empty() ? 0 : len_count_.rbegin()->first; }
     void schedule_repaint();
@@ -154,6 +157,10 @@ private:
     mutable std::vector<float> cells_;
     mutable std::vector<char> cell_valid_;
     mutable CellKey key_;
+    // Per cell, the value indices it covers (i0 > i1: none), and the indices all cells cover.
+    mutable std::vector<int> cell_i0_, cell_i1_;
+    mutable int cover_lo_ = 0, cover_hi_ = -1;
+    std::vector<float> scratch_;
     mutable int last_cells_ = 0; // value-axis pixels of the last paint
 };
 

@@ -5,6 +5,7 @@
 
 #include <QPainter>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #if defined(__SSE2__)
 #include <emmintrin.h>
@@ -17,26 +18,47 @@ namespace {
 constexpr float nan_f = std::numeric_limits<float>::quiet_NaN();
 
 // Minimum and maximum of n values, NaN skipped (lo > hi when there is no number).
-void minmax(const float* v, int n, float& lo, float& hi)
+inline void minmax(const float* v, int n, float& lo, float& hi)
 {
     float mn = std::numeric_limits<float>::infinity(), mx = -mn;
     int i = 0;
 #if defined(__SSE2__)
-    if (n >= 8) {
-        __m128 vmn = _mm_set1_ps(mn), vmx = _mm_set1_ps(mx);
+    if (n >= 4) {
+        // Four running minima and maxima, so the loop is not held up by the latency of one
+        // chain. The new value goes first: a NaN then yields the running value.
+        __m128 mn0 = _mm_set1_ps(mn), mn1 = mn0, mn2 = mn0, mn3 = mn0;
+        __m128 mx0 = _mm_set1_ps(mx), mx1 = mx0, mx2 = mx0, mx3 = mx0;
+        for (; i + 16 <= n; i += 16) {
+            const __m128 a = _mm_loadu_ps(v + i), b = _mm_loadu_ps(v + i + 4);
+            const __m128 c = _mm_loadu_ps(v + i + 8), d = _mm_loadu_ps(v + i + 12);
+            mn0 = _mm_min_ps(a, mn0);
+            mx0 = _mm_max_ps(a, mx0);
+            mn1 = _mm_min_ps(b, mn1);
+            mx1 = _mm_max_ps(b, mx1);
+            mn2 = _mm_min_ps(c, mn2);
+            mx2 = _mm_max_ps(c, mx2);
+            mn3 = _mm_min_ps(d, mn3);
+            mx3 = _mm_max_ps(d, mx3);
+        }
         for (; i + 4 <= n; i += 4) {
-            const __m128 x = _mm_loadu_ps(v + i);
-            // With the new value first, a NaN yields the running value.
-            vmn = _mm_min_ps(x, vmn);
-            vmx = _mm_max_ps(x, vmx);
+            const __m128 a = _mm_loadu_ps(v + i);
+            mn0 = _mm_min_ps(a, mn0);
+            mx0 = _mm_max_ps(a, mx0);
         }
-        alignas(16) float a[4], b[4];
-        _mm_store_ps(a, vmn);
-        _mm_store_ps(b, vmx);
-        for (int k = 0; k < 4; ++k) {
-            mn = std::min(mn, a[k]);
-            mx = std::max(mx, b[k]);
+        if (i < n) { // the last four again, overlapping: harmless for a minimum and maximum
+            const __m128 a = _mm_loadu_ps(v + n - 4);
+            mn1 = _mm_min_ps(a, mn1);
+            mx1 = _mm_max_ps(a, mx1);
+            i = n;
         }
+        __m128 vmn = _mm_min_ps(_mm_min_ps(mn0, mn1), _mm_min_ps(mn2, mn3));
+        __m128 vmx = _mm_max_ps(_mm_max_ps(mx0, mx1), _mm_max_ps(mx2, mx3));
+        vmn = _mm_min_ps(vmn, _mm_shuffle_ps(vmn, vmn, _MM_SHUFFLE(1, 0, 3, 2)));
+        vmx = _mm_max_ps(vmx, _mm_shuffle_ps(vmx, vmx, _MM_SHUFFLE(1, 0, 3, 2)));
+        vmn = _mm_min_ss(vmn, _mm_shuffle_ps(vmn, vmn, _MM_SHUFFLE(2, 3, 0, 1)));
+        vmx = _mm_max_ss(vmx, _mm_shuffle_ps(vmx, vmx, _MM_SHUFFLE(2, 3, 0, 1)));
+        mn = _mm_cvtss_f32(vmn);
+        mx = _mm_cvtss_f32(vmx);
     }
 #endif
     for (; i < n; ++i) {
@@ -48,6 +70,24 @@ void minmax(const float* v, int n, float& lo, float& hi)
     }
     lo = mn;
     hi = mx;
+}
+
+// Copies a line into its ring slot. The slot is not read again soon, so on x86 the stores
+// bypass the cache, which also spares reading the old slot contents in.
+void copy_line(float* dst, const float* src, int n)
+{
+    int i = 0;
+#if defined(__SSE2__)
+    while (i < n && (reinterpret_cast<std::uintptr_t>(dst + i) & 15) != 0) {
+        dst[i] = src[i];
+        ++i;
+    }
+    for (; i + 4 <= n; i += 4)
+        _mm_stream_ps(dst + i, _mm_loadu_ps(src + i));
+    _mm_sfence();
+#endif
+    for (; i < n; ++i)
+        dst[i] = src[i];
 }
 
 float strongest(float lo, float hi)
@@ -90,46 +130,78 @@ void TSLWaterfall::ensure_cells(const CellKey& k) const
     key_ = k;
     cells_.assign(size_t(capacity_) * size_t(k.cells), nan_f);
     cell_valid_.assign(size_t(capacity_), 0);
+    // Value index i covers [hlo + i*h, hlo + (i+1)*h) on the value axis; cell c covers
+    // [vlo + c*d, vlo + (c+1)*d). A sample on a cell border belongs to both cells.
+    cell_i0_.assign(size_t(k.cells), 0);
+    cell_i1_.assign(size_t(k.cells), -1);
+    cover_lo_ = std::numeric_limits<int>::max();
+    cover_hi_ = -1;
+    if (k.max_len <= 0)
+        return;
+    const double h = (k.hhi - k.hlo) / k.max_len;
+    const double d = (k.vhi - k.vlo) / k.cells;
+    for (int c = 0; c < k.cells; ++c) {
+        const double a = (k.vlo + c * d - k.hlo) / h, b = (k.vlo + (c + 1) * d - k.hlo) / h;
+        double i0 = std::floor(a), i1 = std::ceil(b) - 1;
+        if (i1 < i0)
+            i0 = i1 = std::floor((a + b) / 2);
+        i0 = std::max(i0, 0.0);
+        i1 = std::min(i1, double(k.max_len - 1));
+        if (i0 > i1)
+            continue;
+        cell_i0_[size_t(c)] = int(i0);
+        cell_i1_[size_t(c)] = int(i1);
+        cover_lo_ = std::min(cover_lo_, int(i0));
+        cover_hi_ = std::max(cover_hi_, int(i1));
+    }
 }
 
-void TSLWaterfall::reduce(int s, const CellKey& k) const
+void TSLWaterfall::store(int s, const float* v, int n)
+{
+    auto& line = lines_[size_t(s)];
+    line.resize(size_t(n));
+    copy_line(line.data(), v, n);
+    stats_[size_t(s)].valid = false;
+    // Reduce from the caller's values, still in the cache, for the size of the last paint.
+    if (last_cells_ > 0) {
+        const CellKey k = current_key(last_cells_);
+        ensure_cells(k);
+        reduce(s, k, v);
+    } else if (size_t(s) < cell_valid_.size()) {
+        cell_valid_[size_t(s)] = 0;
+    }
+}
+
+void TSLWaterfall::reduce(int s, const CellKey& k, const float* src) const
 {
     float* out = cells_.data() + size_t(s) * size_t(k.cells);
     const auto& line = lines_[size_t(s)];
     const int n = int(line.size());
+    if (!src)
+        src = line.data();
     cell_valid_[size_t(s)] = 1;
-    if (n == 0 || k.max_len <= 0) {
+    if (n == 0) {
         std::fill(out, out + k.cells, nan_f);
         stats_[size_t(s)] = LineStats{0, 0, true, false};
         return;
     }
-    // Value index i covers [hlo + i*h, hlo + (i+1)*h) on the value axis; cell c covers
-    // [vlo + c*d, vlo + (c+1)*d).
-    const double h = (k.hhi - k.hlo) / k.max_len;
-    const double d = (k.vhi - k.vlo) / k.cells;
     float glo = std::numeric_limits<float>::infinity(), ghi = -glo;
-    int first = n, last = -1;
+    const int* i0s = cell_i0_.data();
+    const int* i1s = cell_i1_.data();
     for (int c = 0; c < k.cells; ++c) {
-        const double a = (k.vlo + c * d - k.hlo) / h, b = (k.vlo + (c + 1) * d - k.hlo) / h;
-        long i0 = long(std::floor(a)), i1 = long(std::ceil(b)) - 1;
-        if (i1 < i0)
-            i0 = i1 = long(std::floor((a + b) / 2));
-        i0 = std::max(i0, 0L);
-        i1 = std::min(i1, long(n) - 1);
+        const int i0 = i0s[c], i1 = std::min(i1s[c], n - 1);
         if (i0 > i1) {
             out[c] = nan_f;
             continue;
         }
         float lo, hi;
-        minmax(line.data() + i0, int(i1 - i0 + 1), lo, hi);
+        minmax(src + i0, i1 - i0 + 1, lo, hi);
         out[c] = strongest(lo, hi);
         glo = std::min(glo, lo);
         ghi = std::max(ghi, hi);
-        first = std::min(first, int(i0));
-        last = std::max(last, int(i1));
     }
     LineStats& st = stats_[size_t(s)];
-    if (!st.valid && first == 0 && last == n - 1) {
+    if (!st.valid && cover_lo_ <= 0 && cover_hi_ >= n - 1) {
         st.lo = glo;
         st.hi = ghi;
         st.any = glo <= ghi;
