@@ -7,13 +7,18 @@
 #include "foundation/xml/xml_props.h"
 
 #include <QGuiApplication>
+#include <QBuffer>
 #include <QImage>
+#include <QImageReader>
 #include <QPixmap>
 #include <QWidget>
 
 using namespace xmlprops;
 
 namespace {
+
+// Pictures in setup files are glyphs and logos; 16 million pixels is far beyond any of them.
+constexpr qint64 max_picture_pixels = 16LL * 1024 * 1024;
 
 bool same(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
@@ -255,7 +260,15 @@ void TXMLSerialize::load_special_property(QDomElement entry, QObject* object, co
     } else if (!list && (SpecialClasses & scTBitmap) && !custom.isNull() && !custom.firstChild().isNull()) {
         const QByteArray bytes = base64_decode_text(custom.firstChild().nodeValue());
         QImage image;
-        if (!bytes.isEmpty() && !image.loadFromData(bytes, "BMP")) cannot_set();
+        if (!bytes.isEmpty()) {
+            // The header's size is checked before pixels are allocated for it.
+            QBuffer buffer(const_cast<QByteArray*>(&bytes));
+            buffer.open(QIODevice::ReadOnly);
+            QImageReader reader(&buffer, "BMP");
+            const QSize size = reader.size();
+            if (!size.isValid() || qint64(size.width()) * size.height() > max_picture_pixels) cannot_set();
+            if (!reader.read(&image)) cannot_set();
+        }
         QVariant value;
         if (prop.meta.metaType().id() == QMetaType::QPixmap) {
             if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance())) cannot_set();

@@ -461,6 +461,33 @@ TEST(XmlLoad, ParentEntriesMoveControlsWithinTheirOwnerOnly)
     Q_UNUSED(inner);
 }
 
+TEST(XmlLoad, PicturesLoadEmptyOrCheckedBeforeUse)
+{
+    TForm form(QStringLiteral("f_pict"));
+    auto* kinds = new TKinds(&form, &form, QStringLiteral("kinds"));
+    TXMLSerialize s;
+    Txmlser::setup_serializer(s);
+    s.SaveComponent(kinds);  // an empty picture
+    kinds->Picture = test_picture();
+    s.LoadComponent(kinds);
+    EXPECT_TRUE(kinds->Picture.isNull());
+
+    // A header that claims 5000 x 5000 pixels over a few bytes: no picture is made of it.
+    QByteArray bmp = "BM";
+    auto put32 = [&](qint32 v) { bmp.append(reinterpret_cast<const char*>(&v), 4); };
+    auto put16 = [&](qint16 v) { bmp.append(reinterpret_cast<const char*>(&v), 2); };
+    put32(70); put32(0); put32(54);
+    put32(40); put32(5000); put32(5000); put16(1); put16(24); put32(0); put32(16);
+    put32(2835); put32(2835); put32(0); put32(0);
+    bmp.append(16, '\x7f');
+    kinds->Picture = test_picture();
+    load_text(kinds, QStringLiteral(R"(<class classname="TKinds" name="kinds"><properties>
+        <property name="Picture" type="Object" class="TBitmap"><class classname="TBitmap" name="Picture">
+        <customdata><![CDATA[%1]]></customdata></class></property></properties></class>)")
+                         .arg(base64_encode_text(bmp)));
+    EXPECT_EQ(kinds->Picture, test_picture());
+}
+
 TEST(XmlLoad, ResetRestoresDefaultsOfPropertiesNotInTheFile)
 {
     TForm form(QStringLiteral("f_reset"));
