@@ -96,6 +96,18 @@ void TFlatButtonBase::changeEvent(QEvent* e)
     if (e->type() == QEvent::EnabledChange || e->type() == QEvent::FontChange) update();
 }
 
+void TFlatButtonBase::enterEvent(QEnterEvent* e)
+{
+    QAbstractButton::enterEvent(e);
+    update();
+}
+
+void TFlatButtonBase::leaveEvent(QEvent* e)
+{
+    QAbstractButton::leaveEvent(e);
+    update();
+}
+
 void TFlatButtonBase::paintEvent(QPaintEvent*)
 {
     QPainter g(this);

@@ -71,6 +71,9 @@ protected:
     virtual int frame_width() const { return 1; }
     void paintEvent(QPaintEvent* e) override;
     void changeEvent(QEvent* e) override;
+    // The face shows ColorFocused while the pointer is over the button.
+    void enterEvent(QEnterEvent* e) override;
+    void leaveEvent(QEvent* e) override;
 
 private:
     void user_click();
