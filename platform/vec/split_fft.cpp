@@ -3,7 +3,6 @@
 #include <fftw3.h>
 
 #include <cstdint>
-#include <cstring>
 #include <mutex>
 
 namespace sonavix::vec {
@@ -17,6 +16,23 @@ std::mutex& planner_mutex()
     return m;
 }
 
+// The block is private, so it aliases nothing the caller passes.
+void interleave(const float* re, const float* im, float* __restrict block, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        block[2 * i] = re[i];
+        block[2 * i + 1] = im[i];
+    }
+}
+
+void deinterleave(const float* __restrict block, float* re, float* im, int n)
+{
+    for (int i = 0; i < n; ++i) {
+        re[i] = block[2 * i];
+        im[i] = block[2 * i + 1];
+    }
+}
+
 } // namespace
 
 bool is_power_of_two(int n)
@@ -26,22 +42,22 @@ bool is_power_of_two(int n)
 
 std::unique_ptr<SplitFft> SplitFft::create(int n)
 {
-    if (n <= 0 || static_cast<std::size_t>(n) > SIZE_MAX / (4 * sizeof(float)))
+    if (n <= 0 || static_cast<std::size_t>(n) > SIZE_MAX / (2 * sizeof(float)))
         return nullptr;
     std::unique_ptr<SplitFft> fft(new SplitFft);
     fft->n_ = n;
-    fft->block_ = fftwf_alloc_real(4 * static_cast<std::size_t>(n));
-    if (!fft->block_)
-        return nullptr;
-    float* in_re = fft->block_;
-    const fftwf_iodim dim{n, 1, 1};
+    fft->in_ = fftwf_alloc_real(2 * static_cast<std::size_t>(n));
+    fft->out_ = fftwf_alloc_real(2 * static_cast<std::size_t>(n));
+    if (!fft->in_ || !fft->out_)
+        return nullptr; // the destructor frees what was allocated
     const unsigned rigor = is_power_of_two(n) ? FFTW_MEASURE : FFTW_ESTIMATE;
     {
         std::lock_guard lock(planner_mutex());
-        fft->plan_ = fftwf_plan_guru_split_dft(1, &dim, 0, nullptr, in_re, in_re + n, in_re + 2 * n, in_re + 3 * n, rigor);
+        fft->plan_ = fftwf_plan_dft_1d(n, reinterpret_cast<fftwf_complex*>(fft->in_),
+                                       reinterpret_cast<fftwf_complex*>(fft->out_), FFTW_FORWARD, rigor);
     }
     if (!fft->plan_)
-        return nullptr; // the destructor frees the block
+        return nullptr;
     return fft;
 }
 
@@ -51,29 +67,24 @@ SplitFft::~SplitFft()
         std::lock_guard lock(planner_mutex());
         fftwf_destroy_plan(plan_);
     }
-    fftwf_free(block_);
+    fftwf_free(in_);
+    fftwf_free(out_);
 }
 
 void SplitFft::forward(const float* re, const float* im, float* out_re, float* out_im)
 {
-    const std::size_t bytes = static_cast<std::size_t>(n_) * sizeof(float);
-    std::memcpy(block_, re, bytes);
-    std::memcpy(block_ + n_, im, bytes);
+    interleave(re, im, in_, n_);
     fftwf_execute(plan_);
-    std::memcpy(out_re, block_ + 2 * n_, bytes);
-    std::memcpy(out_im, block_ + 3 * n_, bytes);
+    deinterleave(out_, out_re, out_im, n_);
 }
 
 void SplitFft::inverse(const float* re, const float* im, float* out_re, float* out_im)
 {
     // The forward transform with real and imaginary parts swapped on both sides is the
     // unscaled inverse.
-    const std::size_t bytes = static_cast<std::size_t>(n_) * sizeof(float);
-    std::memcpy(block_, im, bytes);
-    std::memcpy(block_ + n_, re, bytes);
+    interleave(im, re, in_, n_);
     fftwf_execute(plan_);
-    std::memcpy(out_im, block_ + 2 * n_, bytes);
-    std::memcpy(out_re, block_ + 3 * n_, bytes);
+    deinterleave(out_, out_im, out_re, n_);
 }
 
 } // namespace sonavix::vec

@@ -3,9 +3,11 @@
 // single-precision FFTW. Unscaled in both directions: inverse(forward(x)) = n * x.
 //
 // FFTW may execute a split-array plan only on arrays whose real-to-imaginary distances match
-// the ones it was planned with, and a caller's arrays lie anywhere. So the plan works on a
-// private block and a transform copies the data in and out (a few percent of the transform
-// time); any overlap of the caller's arrays, in-place use included, is therefore safe.
+// the ones it was planned with, and a caller's arrays lie anywhere. So the transform runs on a
+// private interleaved block: the caller's arrays are interleaved into it and split out of it
+// again. FFTW's interleaved transforms are fast enough that this beats a split plan on the
+// caller's own arrays for all but small lengths, and any overlap of the caller's arrays,
+// in-place use included, is safe.
 //
 // All planning and buffers are set up by create(); a transform allocates nothing. One object
 // serves one caller at a time; separate objects are independent.
@@ -34,8 +36,9 @@ private:
     SplitFft() = default;
 
     int n_ = 0;
-    fftwf_plan_s* plan_ = nullptr;
-    float* block_ = nullptr; // input real, input imaginary, output real, output imaginary
+    fftwf_plan_s* plan_ = nullptr; // forward, interleaved, in_ to out_
+    float* in_ = nullptr;          // n interleaved complex values
+    float* out_ = nullptr;
 };
 
 bool is_power_of_two(int n);

@@ -185,8 +185,8 @@ TEST(BMathMat, LoaderRefusesWhatDoesNotFitTheCallersType)
     write_bytes(complex, mat5_file(7, {1, 2}, "x", re, &im));
     const std::string chars = dir.file("char.mat");
     write_bytes(chars, mat5_file(4 /* char */, {1, 3}, "x", part<std::uint16_t>(4, {'a', 'b', 'c'})));
-    Bytes cut = mat5_file(7, {2, 2}, "x", part<float>(7, {1, 2, 3, 4}));
-    cut.resize(cut.size() - 12);
+    const Bytes whole = mat5_file(7, {2, 2}, "x", part<float>(7, {1, 2, 3, 4}));
+    const Bytes cut(whole.begin(), whole.end() - 12); // the data ends early
     const std::string truncated = dir.file("truncated.mat");
     write_bytes(truncated, cut);
     const std::string garbage = dir.file("garbage.mat");

@@ -1,0 +1,105 @@
+// libBrelkMath against its references in the same run:
+//   bmath_fft    = time(BMath_FFTFwd) / time(bare FFTW split plan), N = 16384 (goal <= 1.05)
+//   bmath_stream = time(STREAM-style add loop) / time(BMath_Add), 3 x 16 M floats (goal >= 0.9)
+#include "bench/common/bench_ratio.h"
+
+#include "BrelkMath.h"
+
+#include <fftw3.h>
+
+#include <cstddef>
+
+namespace {
+
+constexpr int kFftLen = 16384;
+
+struct FftArrays {
+    float* re = fftwf_alloc_real(kFftLen);
+    float* im = fftwf_alloc_real(kFftLen);
+    float* ore = fftwf_alloc_real(kFftLen);
+    float* oim = fftwf_alloc_real(kFftLen);
+    FftArrays()
+    {
+        for (int i = 0; i < kFftLen; ++i) {
+            re[i] = static_cast<float>(i % 17) - 8.0f;
+            im[i] = static_cast<float>(i % 13) * 0.5f;
+        }
+    }
+    ~FftArrays()
+    {
+        fftwf_free(re);
+        fftwf_free(im);
+        fftwf_free(ore);
+        fftwf_free(oim);
+    }
+};
+
+void BM_BMathFFTFwd(benchmark::State& state)
+{
+    FftArrays a;
+    FFTContext* h = BMath_FFTCreate(kFftLen);
+    for (auto _ : state) {
+        BMath_FFTFwd(h, a.re, a.im, a.ore, a.oim);
+        benchmark::ClobberMemory();
+    }
+    BMath_FFTDestroy(h);
+}
+BENCHMARK(BM_BMathFFTFwd);
+
+void BM_FftwSplitPlan(benchmark::State& state)
+{
+    FftArrays a;
+    const fftwf_iodim dim{kFftLen, 1, 1};
+    fftwf_plan plan = fftwf_plan_guru_split_dft(1, &dim, 0, nullptr, a.re, a.im, a.ore, a.oim, FFTW_MEASURE);
+    FftArrays input; // measuring overwrote the planning arrays
+    for (auto _ : state) {
+        fftwf_execute_split_dft(plan, input.re, input.im, a.ore, a.oim);
+        benchmark::ClobberMemory();
+    }
+    fftwf_destroy_plan(plan);
+}
+BENCHMARK(BM_FftwSplitPlan);
+
+constexpr std::size_t kStreamLen = 16u << 20;
+alignas(64) float g_a[kStreamLen];
+alignas(64) float g_b[kStreamLen];
+alignas(64) float g_c[kStreamLen];
+
+void touch_stream_arrays()
+{
+    static bool done = false;
+    if (done)
+        return;
+    for (std::size_t i = 0; i < kStreamLen; ++i) {
+        g_a[i] = 1.0f;
+        g_b[i] = 2.0f;
+        g_c[i] = 0.0f;
+    }
+    done = true;
+}
+
+void BM_StreamAdd(benchmark::State& state)
+{
+    touch_stream_arrays();
+    for (auto _ : state) {
+        for (std::size_t i = 0; i < kStreamLen; ++i)
+            g_c[i] = g_a[i] + g_b[i];
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_StreamAdd)->Unit(benchmark::kMillisecond);
+
+void BM_BMathAdd(benchmark::State& state)
+{
+    touch_stream_arrays();
+    for (auto _ : state) {
+        BMath_Add(g_a, g_b, static_cast<int>(kStreamLen), g_c);
+        benchmark::ClobberMemory();
+    }
+}
+BENCHMARK(BM_BMathAdd)->Unit(benchmark::kMillisecond);
+
+} // namespace
+
+SONAVIX_BENCH_MAIN({"bmath_fft", "BM_BMathFFTFwd", "BM_FftwSplitPlan"},
+                   {"bmath_stream", "BM_StreamAdd", "BM_BMathAdd"})
