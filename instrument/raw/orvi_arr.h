@@ -1,0 +1,149 @@
+#pragma once
+// TOrviarr: the store of measured rows. It keeps the newest rows in a ring (or, in scan mode, at
+// positions given by the unit's shot counter), counts missed shots, averages the newest rows,
+// appends every row to a raw-data file while raw saving is on, dumps the ring into a second raw
+// file, replays raw files as simulation and converts a raw file into text.
+#include "foundation/tools/bk_files.h"
+#include "instrument/params/orvi_type.h"
+#include "instrument/raw/raw_format.h"
+
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+// The ring and its bookkeeping.
+struct r_dataarr {
+    int lanz = 0;  // usable ring length
+    int rpos = 0;  // read position for the users
+    int wpos = 0;  // position of the newest row
+    int posv = 1;  // +1, negated at each wrap
+    r_headarr headarr; // header of the initialised set
+    std::vector<r_zeile> lines;
+    std::vector<int> errors; // missed shots before each row
+    std::vector<int> rb1;    // channel A's queue fill before each row's fetch, % of 64 KiB
+    int errorsum = 0; // sum of errors
+    int run_z = 0;    // shots since the first row
+    int run_f = 0;    // missed shots since the first row
+};
+
+// Rows stored in scan mode since the scans last cleared it.
+extern int scan_rows;
+
+class TOrviarr : public TOrvitype {
+public:
+    TOrviarr();
+    ~TOrviarr() override;
+    TOrviarr(const TOrviarr&) = delete;
+    TOrviarr& operator=(const TOrviarr&) = delete;
+
+    // The simulation file has no further row.
+    bool simende() const { return fsimende; }
+
+    // Ring for the set p (its header's spl, sc_anz and danz); false after the out-of-memory
+    // message, keeping the rows that could be set up.
+    bool init_arr1(p_paraset pparaset);
+    // Row head from p, channel arrays of the header's danz zeros, unused channels emptied.
+    bool init_zeile1(p_paraset pparaset, p_zeile pzeile);
+
+    // Stores p's row (ring or scan mode); rows without a frame (allz < 0) are ignored. Appends it
+    // to the raw file while rawsave is on.
+    void add_zeile(p_paraset pparaset);
+    // Row at posi into p; false when there is no such row.
+    bool get_zeile(int posi, p_paraset pparaset);
+    // average_zeile := mean of p's row and the average_anz - 1 rows before wpos. Refused (false,
+    // nothing changed) when average_anz is below 1.
+    bool average_calc(p_paraset pparaset);
+    int error_sum() const;
+    // Ring neighbours; *pvz is negated on a wrap.
+    int vorher(int z, int* pvz) const;
+    int nachher(int z, int* pvz) const;
+
+    // Raw file (rawdat): created anew by save_head, one row appended by save_zeile.
+    bool save_head(p_paraset pparaset);
+    bool save_zeile(p_paraset pparaset);
+    // Second raw file (rawdat2), the same way.
+    bool save_head2(p_paraset pparaset);
+    bool save_zeile2(p_paraset pparaset);
+    // The whole ring, oldest first, into the second raw file; the result is the number of rows
+    // that could not be read or written, -1 when the file could not be created.
+    int save_arr2(p_paraset pparaset);
+
+    // Simulation file: header into p (false after "unable to load"), then row by row; the result
+    // is the row's sample count, -1 at the end or on a fault.
+    bool load_head(p_paraset pparaset);
+    int load_zeile(p_paraset pparaset);
+
+    // Raw file dat into the text file dat + ".txt"; tz separates the fields.
+    bool convert2ascii(const QString& dat, const QString& tz);
+    bool head2ascii(o_fchar& fchar, const QString& tz, p_paraset pparaset);
+    bool row2ascii(o_fchar& fchar, const QString& tz, p_paraset pparaset);
+
+    // Closes the raw, simulation and array files (the driver's stop).
+    void close_files();
+    // Why the last raw-file append failed; empty while recording works.
+    const QString& raw_error() const { return raw_err; }
+
+    // Channel A's queue fill (bytes) before the fetch of the row being added; set by the driver.
+    int drv_rb1 = 0;
+
+    o_funt fraw, fraw2, fsimul, farray;
+    QString rawdat = QStringLiteral("rawdat.barr");
+    QString rawdat2 = QStringLiteral("rawdat2.barr");
+    QString simdat = QStringLiteral("simdat.barr");
+    QString simdat_save, arrdat;
+    bool rawsave = false;
+    bool autoname = false;
+    bool simul = false;
+    bool simrepeat = false;
+    int simloop = 0;
+    int simlastallz = 0;
+    int simloopallz = 0;
+    int bsimfak = 0;
+    r_dataarr datarr;
+    int average_anz = 1;
+    r_zeile average_zeile;
+    bool scan_mode = false;
+    int scan_firstallz = -1;
+    float scan_fak = 1.0f;
+
+    // Messages of the ring (out of memory, unable to load, raw saving stopped). Tests and tools
+    // may replace it; by default the program's message window shows them.
+    static std::function<void(const QString& title, const QString& text)> message_hook;
+    // Bytes a ring may take (0: half the machine's memory); larger rings are out of memory.
+    static std::int64_t memory_budget;
+
+private:
+    // One output raw file and what its header promised.
+    struct raw_out {
+        o_funt* f = nullptr;
+        QString* name = nullptr;
+        int nch = 0;
+        int ndanz = 0;
+        qint64 good = 0;     // end of the last whole row
+        bool failed = false; // a write failed: this file takes no more rows
+        QString reported;    // file whose creation failure was shown
+        std::vector<std::uint8_t> buf;
+    };
+    bool out_head(raw_out& o, p_paraset p);
+    bool out_row(raw_out& o, p_paraset p);
+    void out_fail(raw_out& o, const QString& why);
+    void store_at(int pos, p_paraset p, int err);
+    void message(const QString& title, const QString& text);
+
+    bool fsimende = true;
+    int sof_arr = raw_head_size;
+    int sof_row = raw_row_size;
+    int sof_sdata = 0;
+    int sof_ldata = 0;
+    qint64 fsize = 0;
+    qint64 fileheadpos = 0;
+    qint64 fileposi = 0;
+    int last_allz = -1;
+    raw_out out1, out2;
+    QString raw_err;
+    raw_layout simlayout; // layout of the open simulation file
+    qint64 text_written = 0; // bytes the text conversion wrote
+    std::vector<std::uint8_t> simbuf;
+};
