@@ -196,12 +196,15 @@ std::int64_t dot16(const std::int16_t* a, const std::int16_t* b, int n)
 
 void sum_windows16(const std::int16_t* src, float* dst, int n, int width)
 {
+    // Sliding sum: add the element entering the window, drop the one leaving it. Indices in
+    // 64 bits: n + width may exceed an int.
     std::int64_t acc = 0;
-    for (int k = 0; k < width; ++k)
+    for (std::int64_t k = 0; k < width; ++k)
         acc += src[k];
     dst[0] = static_cast<float>(acc);
-    for (int i = 1; i < n; ++i) {
-        acc += src[i + width - 1] - src[i - 1];
+    const std::int16_t* entering = src + width;
+    for (std::int64_t i = 1; i < n; ++i) {
+        acc += entering[i - 1] - src[i - 1];
         dst[i] = static_cast<float>(acc);
     }
 }

@@ -12,6 +12,8 @@
 
 using namespace bmath_test;
 
+extern "C" int bmath_header_compiles_as_c(void);
+
 namespace {
 
 const char* const kExports[] = {
@@ -81,6 +83,11 @@ TEST(BMathExports, AllExportsResolveByName)
         EXPECT_NE(lib.symbol(name), nullptr) << name;
     // Helpers inside the library stay hidden.
     EXPECT_EQ(lib.symbol("_ZN7sonavix3vec3addEPKfS2_Pfi"), nullptr);
+}
+
+TEST(BMathExports, HeaderServesCPrograms)
+{
+    EXPECT_EQ(bmath_header_compiles_as_c(), 0);
 }
 
 TEST(BMathExports, VersionNamesTheLoadedFileAndItsDate)
