@@ -264,7 +264,21 @@ TAlign align(const QWidget* w)
 
 void set_align(QWidget* w, TAlign v)
 {
+    const TAlign was = align(w);
     w->setProperty(k_align, static_cast<int>(v));
+    // A control that gets an edge alignment joins its edge's stack innermost, so controls
+    // aligned in code stack in the order they are aligned; afterwards the stack keeps the
+    // order of their positions.
+    if (was == alNone || was == alCustom) {
+        constexpr int far = 1 << 20;
+        switch (v) {
+        case alTop: w->move(w->x(), far); break;
+        case alBottom: w->move(w->x(), -far); break;
+        case alLeft: w->move(far, w->y()); break;
+        case alRight: w->move(-far, w->y()); break;
+        default: break;
+        }
+    }
     if (QWidget* p = w->parentWidget(); p && !w->isWindow()) {
         Aligner* a = Aligner::of(p, v != alNone && v != alCustom);
         if (a) {

@@ -40,6 +40,8 @@ int tab_order(const QWidget* w);
 void set_tab_order(QWidget* w, int v);
 
 TAlign align(const QWidget* w);
+// Aligned controls of one edge are stacked by their positions; a control newly given an
+// edge alignment goes innermost (after those already on that edge).
 void set_align(QWidget* w, TAlign v);
 bool align_with_margins(const QWidget* w);
 void set_align_with_margins(QWidget* w, bool v);
