@@ -159,10 +159,21 @@ void TsvBase::resizeEvent(QResizeEvent* e)
 
 bool TsvBase::eventFilter(QObject* o, QEvent* e)
 {
-    if ((o == fl_na || o == fl_v1 || o == fl_v2) && e->type() == QEvent::MouseButtonRelease) {
-        auto* me = static_cast<QMouseEvent*>(e);
-        if (me->button() == Qt::LeftButton && static_cast<QWidget*>(o)->rect().contains(me->position().toPoint()))
-            Click();
+    if (o == fl_na || o == fl_v1 || o == fl_v2) {
+        // The parts cover the panel: their clicks and presses are the display's own.
+        auto* w = static_cast<QWidget*>(o);
+        if (e->type() == QEvent::MouseButtonRelease) {
+            auto* me = static_cast<QMouseEvent*>(e);
+            if (me->button() == Qt::LeftButton && w->rect().contains(me->position().toPoint()))
+                Click();
+            return true;
+        }
+        if (e->type() == QEvent::MouseButtonPress) {
+            auto* me = static_cast<QMouseEvent*>(e);
+            const QPoint pt = w->mapTo(this, me->position().toPoint());
+            emit OnMouseDown(this, me->button(), me->modifiers(), pt.x(), pt.y());
+            return true;
+        }
     }
     return sonavix::TFlatPanel::eventFilter(o, e);
 }

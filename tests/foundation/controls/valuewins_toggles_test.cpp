@@ -50,9 +50,12 @@ TEST_F(DisplayTest, TsvColoursClicksAndRoundTrip)
     EXPECT_EQ(sv.fl_v1->palette().color(QPalette::Window), QColor(0, 255, 0));
     EXPECT_EQ(sv.ColorHighLight(), sonavix::clLime);
     QSignalSpy clicks(&sv, &Tsv::OnClick);
+    QSignalSpy downs(&sv, &Tsv::OnMouseDown);
     sv.resize(150, 20);
     QTest::mouseClick(sv.fl_v1, Qt::LeftButton, {}, QPoint(3, 3));
     EXPECT_EQ(clicks.count(), 1);
+    ASSERT_EQ(downs.count(), 1);
+    EXPECT_EQ(downs[0][3].toInt(), sv.fl_v1->mapTo(&sv, QPoint(3, 3)).x());
 
     sv.set_l0_text("X [mm]");
     sv.set_l1_text("12,5");

@@ -60,6 +60,26 @@ TEST(AlignTest, AlignedChildrenFillThePanelInOrder)
     EXPECT_EQ(client->geometry(), QRect(30, 40, 230, 50));
 }
 
+// Controls aligned in code stack in that order; later, moving one reorders the stack.
+TEST(AlignTest, NewlyAlignedControlsStackInnermost)
+{
+    TFlatPanel p;
+    p.set_BevelOuter(vcl::bvNone);
+    p.resize(100, 100);
+    auto* a = new TFlatPanel(&p);
+    a->resize(10, 10);
+    vcl::set_align(a, vcl::alTop);
+    auto* b = new TFlatPanel(&p); // at 0,0 like a, but aligned later
+    b->resize(10, 20);
+    vcl::set_align(b, vcl::alTop);
+    EXPECT_EQ(a->y(), 0);
+    EXPECT_EQ(b->y(), 10);
+    a->move(0, 25);
+    vcl::realign(&p);
+    EXPECT_EQ(b->y(), 0);
+    EXPECT_EQ(a->y(), 20);
+}
+
 TEST(AlignTest, InsetByBevelsBorderWidthPaddingAndMargins)
 {
     TFlatPanel p;
