@@ -4,7 +4,9 @@
 #include "platform/flatpanel/tframe.h"
 #include "tests/foundation/controls/ini_fixture.h"
 
+#include <QApplication>
 #include <QMenuBar>
+#include <QWindowStateChangeEvent>
 #include <QScreen>
 #include <QSignalSpy>
 #include <QTest>
@@ -283,4 +285,22 @@ TEST_F(AutoformTest, NextControlInTabOrder)
     EXPECT_TRUE(next->focusPolicy() & Qt::TabFocus);
     EXPECT_EQ(f->find_nextcontrol(next, false, true, false), first);
     delete f;
+}
+
+// Restoring any window from minimized hands the restore to the form created last.
+TEST_F(AutoformTest, ApplicationRestoreGoesToTheLastForm)
+{
+    auto* first = TFautoform::create<TFtest>();
+    auto* last = TFautoform::create<TFtest>();
+    EXPECT_EQ(TFautoform::restore_form(), last);
+    last->setWindowState(Qt::WindowMaximized);
+    last->fmini = ws_mini::taskleiste;
+    QWindowStateChangeEvent restored(Qt::WindowMinimized);
+    QApplication::sendEvent(first, &restored);
+    EXPECT_EQ(last->windowState(), Qt::WindowNoState); // fws
+    EXPECT_TRUE(last->isVisible());
+    first->save2ini = false;
+    last->save2ini = false;
+    delete first;
+    delete last;
 }
