@@ -1,6 +1,5 @@
 // Opening, the controller check and the protocol operations of the stage against the virtual
 // controller.
-#include "emulator/orvi/orvi_unit.h"
 #include "tests/instrument/stage/stage_fixture.h"
 
 #include <cmath>
@@ -10,6 +9,13 @@ using namespace sonavix;
 namespace {
 
 using Bytes = std::vector<std::uint8_t>;
+
+// The ultrasound unit's two channels, as far as the device list shows them.
+struct OtherUnit : emu::PortModel {
+    void received(emu::TimedPort&, const std::uint8_t*, std::size_t, std::int64_t) override {}
+    emu::TimedPort a{*this, emu::PortIdentity{"ORVIA", "ORVI USB A", 0x2100}};
+    emu::TimedPort b{*this, emu::PortIdentity{"ORVIB", "ORVI USB B", 0x2101}};
+};
 
 TEST_F(StageTest, OpenInitialisesAFreshController)
 {
@@ -55,7 +61,7 @@ TEST_F(StageTest, OpenWithoutAController)
         bool silent;
         int err;
     };
-    emu::OrviUnit unit; // another adapter of the instrument
+    OtherUnit unit; // another adapter of the instrument
     mc.refuse[15] = {0, -1}; // never initialises
     const Case cases[] = {
         {"silent controller", "BKCT", true, 202},
@@ -73,7 +79,7 @@ TEST_F(StageTest, OpenWithoutAController)
         EXPECT_EQ(views->error_colour, axo_colour_active);
     }
     // The empty ID picked none of the adapters present.
-    EXPECT_EQ(unit.port_a().open_handles() + unit.port_b().open_handles(), 0);
+    EXPECT_EQ(unit.a.open_handles() + unit.b.open_handles(), 0);
     EXPECT_EQ(views->usbinfo, "no adapter open");
 
     mc.silent = false;

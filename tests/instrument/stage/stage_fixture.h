@@ -51,7 +51,7 @@ protected:
         mc.clear_received();
         mc.clear_move_log();
     }
-    std::vector<std::uint8_t> sent() const { return mc.received_bytes(); }
+    const std::vector<std::uint8_t>& sent() const { return mc.received_bytes(); }
     // Steps of a move of the emulator, signed by its motor direction.
     static std::int64_t signed_steps(const sonavix::emu::StageMoveRecord& r) { return r.dir * r.steps; }
 
