@@ -41,7 +41,8 @@ bool decode_param_message(const std::uint8_t* m, std::size_t n, OrviWireParams* 
 
 OrviUnit::OrviUnit(std::string serial_base, std::string description, std::uint32_t location)
     : a_(*this, PortIdentity{serial_base + "A", description + " A", location + 1}),
-      b_(*this, PortIdentity{serial_base + "B", description + " B", location + 2})
+      b_(*this, PortIdentity{serial_base + "B", description + " B", location + 2}),
+      signal_(std::make_unique<PlateInWater>())
 {
 }
 
@@ -83,6 +84,8 @@ std::optional<std::uint8_t> OrviUnit::reply_for(std::uint8_t c) const
         return std::nullopt;
     default: break;
     }
+    if (c >= orvi_cmd::shot_first && c <= orvi_cmd::shot_double)
+        return state_ == OrviState::async_mode ? std::optional<std::uint8_t>(c) : std::nullopt;
     // The information queries are served from the idle loop.
     if (state_ != OrviState::loop)
         return std::nullopt;
@@ -138,13 +141,17 @@ void OrviUnit::command(std::uint8_t c, std::int64_t now_us)
             state_ = OrviState::loop;
         break;
     case orvi_cmd::leave_sync:
-        if (state_ == OrviState::sync_mode && !stuck_in_mode)
+        if (state_ == OrviState::sync_mode && !stuck_in_mode) {
             state_ = OrviState::loop;
+            stop_stream();
+        }
         break;
     default: break;
     }
     if (r)
         reply(*r, now_us + reply_delay_us);
+    if (c >= orvi_cmd::shot_first && c <= orvi_cmd::shot_double && state_ == OrviState::async_mode)
+        async_shot(c, now_us + reply_delay_us);
 }
 
 void OrviUnit::param_complete(std::int64_t now_us)
@@ -158,6 +165,7 @@ void OrviUnit::param_complete(std::int64_t now_us)
     if (c == orvi_cmd::param_sync && state_ != OrviState::async_mode) {
         state_ = OrviState::sync_mode;
         accepted = true;
+        start_stream(now_us + echo_delay_us);
     } else if (c == orvi_cmd::param_async && state_ == OrviState::async_mode) {
         accepted = true;
     }
@@ -175,6 +183,7 @@ void OrviUnit::port_cycled(TimedPort& port)
     // The adapter re-enumerates and the controller restarts in its idle loop.
     ++port_cycles_;
     state_ = OrviState::loop;
+    stop_stream();
     collecting_ = false;
     param_.clear();
     a_.drop_output();
@@ -186,6 +195,7 @@ void OrviUnit::port_cycled(TimedPort& port)
 
 void OrviUnit::unplug()
 {
+    stop_stream();
     a_.unplug();
     b_.unplug();
     a_.drop_output();

@@ -6,10 +6,13 @@
 // re-enumerates. Its timing runs on the process clock; faults are switched by tests.
 #include "emulator/core/timed_port.h"
 #include "emulator/core/trigger_line.h"
+#include "emulator/core/trigger_sink.h"
+#include "emulator/signal/orvi_signal.h"
 
 #include <array>
 #include <cstdint>
 #include <map>
+#include <memory>
 #include <optional>
 #include <string>
 #include <vector>
@@ -33,6 +36,8 @@ constexpr std::uint8_t probe1 = 40;
 constexpr std::uint8_t probe2 = 41;
 constexpr std::uint8_t transmit_level = 42;
 constexpr std::uint8_t status = 250;
+constexpr std::uint8_t shot_first = 11; // 11..14: one asynchronous shot of channel code 1..4
+constexpr std::uint8_t shot_double = 15; // two frames, of the first two recorded channels
 } // namespace orvi_cmd
 
 // State replies to the status query.
@@ -69,7 +74,7 @@ bool decode_param_message(const std::uint8_t* msg, std::size_t n, OrviWireParams
 // b with its bit order reversed (the unit's replies and samples travel this way).
 std::uint8_t orvi_reverse(std::uint8_t b);
 
-class OrviUnit final : public PortModel {
+class OrviUnit final : public PortModel, public TriggerSink {
 public:
     // Channels A and B answer to serial_base + "A"/"B" and description + " A"/" B".
     explicit OrviUnit(std::string serial_base = "ORVI", std::string description = "ORVI USB",
@@ -129,9 +134,46 @@ public:
     void connect_external_trigger(TriggerLine* line) { trigger_in_ = line; }
     TriggerLine* external_trigger() const { return trigger_in_; }
 
+    // --- acquisition on channel A ---
+    // Synchronous mode streams one frame per shot, at the repetition time of the parameter block
+    // or, with external trigger, one per pulse on the trigger input; the frames cycle through
+    // the recorded channels. Asynchronous mode sends one frame per shot command (two for the
+    // double shot). A frame is the 64-byte head and the samples the block asks for (getbyte
+    // bytes), followed by 4 more bytes in synchronous and 5 in asynchronous mode: exactly what
+    // the driver reads per frame. Its decoding counts on those bytes (it never keeps the last
+    // pair), and frames of only getbyte bytes sent back to back would shift every following
+    // read by 4 bytes until no head is found any more.
+    // The signal the receiver sees (by default a plate in water).
+    OrviSignal& signal() { return *signal_; }
+    void set_signal(std::unique_ptr<OrviSignal> s) { signal_ = std::move(s); }
+    // The front "PC / Schalter" switch: true lets the knobs set T/R, gain and output.
+    bool front_switch_mode = false;
+    // Frames waiting on channel A beyond this are lost (the unit's FIFO overflows).
+    std::size_t fifo_bytes = 1u << 20;
+    double usb_bytes_per_us = 40; // transfer rate of channel A
+    bool streaming() const { return streaming_; }
+    // Shot counter of the next shot; frames sent since the unit was made.
+    std::uint32_t shot_counter() const { return allz_; }
+    int frames_sent() const { return frames_sent_; }
+    // External trigger in use: the rear switch, or the block asks for it.
+    bool external_trigger_active() const;
+
+    // --- faults of the acquisition ---
+    int lose_shots = 0;        // the next n shots send no frame; their counters are skipped
+    int late_head_bytes = 0;   // the next frame arrives after this many junk bytes
+    int short_frame_bytes = 0; // the next frame lacks this many bytes at its end
+    bool stream_silent = false; // no shot happens and channel A stays silent
+    // After n more frames, half a frame goes out and the unit is unplugged (-1: off).
+    int unplug_after_frames = -1;
+
+    // TriggerSink: a pulse on the external trigger input.
+    void trigger_pulse(std::int64_t at_us) override;
+
     // PortModel
     void received(TimedPort& port, const std::uint8_t* data, std::size_t n, std::int64_t now_us) override;
     void port_cycled(TimedPort& port) override;
+    void advance(TimedPort& port, std::int64_t now_us) override;
+    std::int64_t next_output_us(const TimedPort& port) const override;
 
 private:
     void command(std::uint8_t c, std::int64_t now_us);
@@ -149,6 +191,30 @@ private:
     std::vector<std::uint8_t> commands_;
     int port_cycles_ = 0;
     TriggerLine* trigger_in_ = nullptr;
+
+    // Acquisition (orvi_stream.cpp).
+    void start_stream(std::int64_t at_us);
+    void stop_stream();
+    void async_shot(std::uint8_t command, std::int64_t at_us);
+    // One shot of the channel at index slot of the recorded channels, at clock time t_us.
+    void shot(int slot, std::int64_t t_us, int tail);
+    void shot_channel(std::uint8_t code, std::uint8_t rt, std::int64_t t_us, int tail);
+    std::int64_t next_shot_us() const;
+    std::size_t backlog();
+    std::unique_ptr<OrviSignal> signal_;
+    bool streaming_ = false;
+    std::int64_t next_internal_us_ = 0; // next shot on the unit's own trigger
+    std::int64_t last_due_us_ = 0;      // end of the last frame's transfer
+    std::int64_t unplug_at_us_ = -1;
+    std::uint32_t allz_ = 1;
+    std::uint16_t leerz_ = 0;
+    int slot_ = 0; // recorded channel of the next synchronous shot
+    int frames_sent_ = 0;
+    bool in_advance_ = false;
+    TriggerLine pulses_; // pulses delivered through trigger_pulse
+    std::vector<std::uint8_t> frame_;
+    std::vector<std::uint16_t> values_;
+    std::vector<float> render_;
 };
 
 } // namespace sonavix::emu
