@@ -168,7 +168,7 @@ void TSLWaterfall::setVertical(bool v)
     update();
 }
 
-void TSLWaterfall::setRefreshInterval(int ms)
+void TSLWaterfall::setRepaintInterval(int ms)
 {
     refresh_ms_ = std::max(0, ms);
 }

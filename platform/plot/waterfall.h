@@ -75,7 +75,7 @@ class TSLWaterfall : public PlotWidget {
     Q_OBJECT
     Q_PROPERTY(sonavix::LevelDisplay* Levels READ Levels CONSTANT)
     Q_PROPERTY(bool Vertical READ Vertical WRITE setVertical)
-    Q_PROPERTY(int RefreshInterval READ RefreshInterval WRITE setRefreshInterval)
+    Q_PROPERTY(int RepaintInterval READ RepaintInterval WRITE setRepaintInterval)
 public:
     explicit TSLWaterfall(QWidget* parent = nullptr);
 
@@ -85,8 +85,8 @@ public:
     bool Vertical() const { return vertical_; }
     void setVertical(bool v);
     // Milliseconds between repaints caused by new lines; 0 repaints at the next chance.
-    int RefreshInterval() const { return refresh_ms_; }
-    void setRefreshInterval(int ms);
+    int RepaintInterval() const { return refresh_ms_; }
+    void setRepaintInterval(int ms);
 
     // Appends a line of n values (value 0 at the bottom of its column).
     void AddLine(const float* v, int n);
