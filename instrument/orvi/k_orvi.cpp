@@ -20,6 +20,7 @@ TOrvi::TOrvi(QObject* owner) : QObject(owner)
     // The driver owns its channels and frees them itself.
     cha = new Tusb;
     chb = new Tusb;
+    Tarr = new TOrviarr;
     init("ORVIA", "ORVIB");
     pinb = cha->FT_In_Buffer.data();
     ss_values = {{{255, 500},  {204, 400},  {154, 302},  {153, 300},  {152, 298},  {87, 170.6f},
@@ -36,6 +37,8 @@ TOrvi::~TOrvi()
     delete cha;
     delete chb;
     cha = chb = nullptr;
+    delete Tarr;
+    Tarr = nullptr;
     ferr = orvi_err_destroyed;
 }
 
@@ -227,7 +230,7 @@ bool TOrvi::open_usb()
         }
     }
     changed();
-    simul = !are_open;
+    Tarr->simul = !are_open;
     return are_open;
 }
 
@@ -394,7 +397,7 @@ int TOrvi::get_infos()
         aparaset.rzeile.headrow.ioutput = sp.itrans;
         aparaset.headarr.triggerset = sp.triggerset;
     }
-    const int level = otype.check_paraset(&aparaset, &lparaset, simul);
+    const int level = otype.check_paraset(&aparaset, &lparaset, Tarr->simul);
     lparaset.headarr = aparaset.headarr;
     lparaset.rzeile.headrow = aparaset.rzeile.headrow;
     return level;

@@ -6,6 +6,7 @@
 #include "foundation/stopwatch/bk_otimer.h"
 #include "instrument/orvi/orvi_control.h"
 #include "instrument/params/orvi_type.h"
+#include "instrument/raw/orvi_arr.h"
 #include "instrument/usb/k_usb.h"
 
 #include <QObject>
@@ -61,6 +62,11 @@ constexpr int echo_window_ms = 200;  // the echo of a parameter message
 constexpr int open_tries = 3;        // channel set-ups tried by one open_usb
 } // namespace orvi
 
+// Counters of the acquisition, read by the scans and the service window: read rounds of the last
+// synchronous fetch, and channel frames read with samples in synchronous mode (never reset here).
+extern int fetch_rounds;
+extern int blocks_read;
+
 class TOrvi : public QObject {
 public:
     explicit TOrvi(QObject* owner = nullptr);
@@ -99,6 +105,21 @@ public:
     // Splits the information bytes into aparaset's row head and header (as a frame head's are).
     void split_infobytes();
 
+    // --- acquisition (k_orvi_acq.cpp) ---
+    // Mode 0 replays the simulation file, 1 streams synchronously, 2 takes asynchronous single
+    // shots, 3 asynchronous with one request at the start. A unit that cannot be opened falls
+    // back to mode 0.
+    bool start_adc(int mode);
+    // In an asynchronous mode while running only the new parameter block is sent.
+    bool restart_adc(int mode);
+    // Leaves the acquisition; returns the mode last asked for.
+    int stop_adc();
+    // One asynchronous shot of channel 1..4, or 5 for the double shot; the result is err.
+    int async_request(std::uint8_t ch);
+    // One acquisition step: reads the pending frames into rows of the ring buffer. The result is
+    // the samples per channel of the best read, -1 when nothing came, -2 for data without a head.
+    int hole_Data(bool onlylast);
+
     static QString sk_text(int value);
     int ss_convert(int value) const;
     static float get_sps(std::uint8_t sr);
@@ -127,8 +148,9 @@ public:
     std::uint8_t adcversion = 0, trversion = 0;
     QString adcversionstr, trversionstr;
     std::uint8_t infobyte1 = 0, infobyte2 = 0;
-    // Whether rows come from the simulation file (the ring buffer's switch).
-    bool simul = true;
+    // The ring buffer of measured rows and the raw files (owned); its simul tells whether rows
+    // come from the simulation file.
+    TOrviarr* Tarr = nullptr;
     bool readonemore = false;
     bool correct_reading = true;
     int testtag = -1, tzall1 = -1, tzall2 = -1, tzfehl1 = -1, tzfehl2 = -1, testdall = -1, testdfehl = -1;
@@ -140,6 +162,17 @@ public:
 
 private:
     void changed();
+    // Acquisition helpers (k_orvi_acq.cpp).
+    bool sim_start();
+    int start_sync();
+    int start_async();
+    void stop_sync();
+    void stop_async();
+    // One frame into data[row] of the current set, re-read while it belongs to another channel.
+    int read_zeile(int row);
+    int read_frame(int row);
+    bool get_kopf(bool decode, int count);
+    int get_zeile_data(int row, int count);
     // Waits up to ms for a reply byte, reading only what the queue shows as waiting; stops early
     // when done(reversed byte) is true. Returns whether any byte came; last := the last one.
     bool await_reply(int ms, const std::function<bool(std::uint8_t)>& done, std::uint8_t* last);

@@ -64,7 +64,7 @@ TEST_F(OrviTest, OpenSetsBothChannelsUpAndReadsTheVersions)
     ASSERT_TRUE(drv->open_usb());
     EXPECT_EQ(drv->err(), 0);
     EXPECT_TRUE(drv->are_open);
-    EXPECT_FALSE(drv->simul);
+    EXPECT_FALSE(drv->Tarr->simul);
     EXPECT_EQ(drv->MCstatus, mcloop);
     EXPECT_EQ(drv->adcversion, 23);
     EXPECT_EQ(drv->adcversionstr, "2.3");
@@ -349,7 +349,7 @@ TEST_F(OrviTest, EmptyIdStringIsReportedAndSwitchesToSimulation)
         drv->init(ids.first, ids.second);
         EXPECT_FALSE(drv->open_usb());
         EXPECT_EQ(drv->err(), -3);
-        EXPECT_TRUE(drv->simul);
+        EXPECT_TRUE(drv->Tarr->simul);
         ASSERT_NE(omessage->form(), nullptr);
         EXPECT_EQ(omessage->form()->ltxt, "USB init string not set");
         EXPECT_EQ(unit.port_a().opens(), 0);
@@ -361,7 +361,7 @@ TEST_F(OrviTest, NoAdapterAndARefusedAdapter)
     unit.unplug();
     EXPECT_FALSE(drv->open_usb());
     EXPECT_EQ(drv->err(), -4);
-    EXPECT_TRUE(drv->simul);
+    EXPECT_TRUE(drv->Tarr->simul);
     EXPECT_EQ(drv->errstr(-4), "USB not open\rmaybe no or wrong adapter found\r(please also check inistring)");
 
     unit.plug();
