@@ -1,6 +1,5 @@
 #include "foundation/xml/k_XMLSerialize.h"
 
-#include "foundation/xml/k_collection.h"
 #include "foundation/xml/k_owner.h"
 #include "foundation/xml/xml_props.h"
 
@@ -696,13 +695,12 @@ QDomElement TXMLSerialize::write_object_element(QDomNode parent, QObject* object
     }
 
     // Special data.
-    if ((SpecialClasses & scTCollection) && qobject_cast<TCollection*>(object)) {
-        auto* collection = static_cast<TCollection*>(object);
+    QList<QObject*> items;
+    if ((SpecialClasses & scTCollection) && collection_items(object, items)) {
         QDomElement custom = fXMLDoc.createElement(QStringLiteral("customdata"));
         element.appendChild(custom);
-        for (int i = 0; i < collection->Count(); ++i)
-            if (TCollectionItem* item = collection->Items(i))
-                write_object_element(custom, item, QStringLiteral("Item_%1").arg(i));
+        for (int i = 0; i < items.size(); ++i)
+            if (items[i] && !fPath.contains(items[i])) write_object_element(custom, items[i], QStringLiteral("Item_%1").arg(i));
     }
 
     fPath.removeLast();

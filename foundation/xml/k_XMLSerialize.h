@@ -14,10 +14,12 @@
 //    "String"; QDateTime (local wall time) -> "Date"; QVariant -> by what it holds.
 //  - A property holding a QObject* is an owned part written inline ("Object"), or, when it
 //    points at a named component (k_owner.h) that the object does not own as an unnamed part,
-//    a link ("ObjectLink"). A TCollection (k_collection.h) writes its items; a QStringList
+//    a link ("ObjectLink"). A collection (a TCollection, or any class with Q_INVOKABLE
+//    "int count()" and "QObject* item(int)", see k_collection.h) writes its items; a QStringList
 //    property is written as a "TStringList" object and a QImage or QPixmap property as a
 //    "TBitmap" object, each with its data under "customdata".
-//  - Properties of other types are left out, and so are names in the exclusion list (del_Prop).
+//  - Properties of other types are left out, and so are STORED false properties and names in
+//    the exclusion list (del_Prop).
 // Element names are the components' objectNames. Loading looks properties up ignoring case,
 // sets only properties declared as above and never creates dynamic properties; a file never
 // renames an object (Name is not set on load) and sets no property that saving leaves out.
@@ -138,7 +140,8 @@ public:
     // Reads the element written for instance (under parent, else wherever the name first
     // appears) onto it; returns it, or null when there is none.
     QDomElement LoadObject(QObject* instance, const QString& node_name = {}, QDomNode parent = {});
-    // LoadObject, then the owned components from "components".
+    // LoadObject, then the owned components from its "components" (without one: by name
+    // anywhere in the document).
     QDomElement LoadComponent(QObject* component, const QString& node_name = {}, QDomNode parent = {});
     // Resets every resettable ordinal property not named in keep (ignoring case).
     void RestoreDefaultValues(QObject* instance, const QStringList& keep);

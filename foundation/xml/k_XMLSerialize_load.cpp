@@ -2,7 +2,6 @@
 // object's properties from it. Objects are never created; what has no object is ignored.
 #include "foundation/xml/k_XMLSerialize.h"
 
-#include "foundation/xml/k_collection.h"
 #include "foundation/xml/k_owner.h"
 #include "foundation/xml/xml_props.h"
 
@@ -17,8 +16,9 @@ using namespace xmlprops;
 
 namespace {
 
-// Pictures in setup files are glyphs and logos; 16 million pixels is far beyond any of them.
-constexpr qint64 max_picture_pixels = 16LL * 1024 * 1024;
+// Pictures in setup files are glyphs and logos; four million pixels (2048 x 2048) is far
+// beyond any of them, and a save holds several copies of each picture at once.
+constexpr qint64 max_picture_pixels = 4LL * 1024 * 1024;
 
 bool same(const QString& a, const char* b) { return a.compare(QLatin1String(b), Qt::CaseInsensitive) == 0; }
 
@@ -106,8 +106,8 @@ QDomElement TXMLSerialize::LoadComponent(QObject* component, const QString& node
 {
     const QDomElement element = LoadObject(component, node_name, parent);
     if (element.isNull()) return element;
+    // Without a "components" child the owned components are looked for anywhere by name.
     const QDomElement components = element.firstChildElement(QStringLiteral("components"));
-    if (components.isNull()) return element;
     for (QObject* owned : owned_components(component)) LoadComponent(owned, owned->objectName(), components);
     return element;
 }
@@ -292,13 +292,12 @@ void TXMLSerialize::set_property_error(const QString& property, QDomElement entr
 void TXMLSerialize::load_special_data(QDomElement element, QObject* object)
 {
     if (!SpecialClasses) return;
-    if ((SpecialClasses & scTCollection) && qobject_cast<TCollection*>(object)) {
-        auto* collection = static_cast<TCollection*>(object);
+    QList<QObject*> items;
+    if ((SpecialClasses & scTCollection) && collection_items(object, items)) {
         const QDomElement custom = element.firstChildElement(QStringLiteral("customdata"));
         if (custom.isNull()) return;
-        for (int i = 0; i < collection->Count(); ++i)
-            if (TCollectionItem* item = collection->Items(i))
-                find_object_element(custom, item, QStringLiteral("Item_%1").arg(i));
+        for (int i = 0; i < items.size(); ++i)
+            if (items[i] && !fPath.contains(items[i])) find_object_element(custom, items[i], QStringLiteral("Item_%1").arg(i));
     }
 }
 

@@ -84,7 +84,7 @@ QList<Prop> published_properties(const QObject* object, bool sorted)
     const int first = first_ours->propertyOffset();
     for (int i = first; i < meta->propertyCount(); ++i) {
         const QMetaProperty p = meta->property(i);
-        if (!p.isReadable()) continue;
+        if (!p.isReadable() || !p.isStored()) continue;
         Prop prop{p, kind_of(p), QString::fromLatin1(p.name())};
         // A redeclaration in a derived class replaces the base's entry.
         auto same = std::find_if(list.begin(), list.end(), [&](const Prop& q) {
@@ -108,6 +108,27 @@ const Prop* find_property(const QList<Prop>& list, const QString& name)
     for (const Prop& p : list)
         if (p.name.compare(name, Qt::CaseInsensitive) == 0) return &p;
     return nullptr;
+}
+
+bool collection_items(QObject* object, QList<QObject*>& items)
+{
+    items.clear();
+    if (!object) return false;
+    const QMetaObject* meta = object->metaObject();
+    const int count_at = meta->indexOfMethod("count()");
+    const int item_at = meta->indexOfMethod("item(int)");
+    if (count_at < 0 || item_at < 0) return false;
+    if (meta->method(count_at).returnMetaType().id() != QMetaType::Int ||
+        !(meta->method(item_at).returnMetaType().flags() & QMetaType::PointerToQObject))
+        return false;
+    int n = 0;
+    if (!QMetaObject::invokeMethod(object, "count", Qt::DirectConnection, Q_RETURN_ARG(int, n))) return false;
+    for (int i = 0; i < n; ++i) {
+        QObject* item = nullptr;
+        QMetaObject::invokeMethod(object, "item", Qt::DirectConnection, Q_RETURN_ARG(QObject*, item), Q_ARG(int, i));
+        items.append(item);
+    }
+    return true;
 }
 
 namespace {

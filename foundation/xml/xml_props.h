@@ -38,8 +38,8 @@ QString class_name_of(const QObject* object);
 bool is_qt_class(const QMetaObject* meta);
 
 Kind kind_of(const QMetaProperty& property);
-// The properties declared by our classes of object (the most derived declaration of each
-// name), sorted by name ignoring case when sorted is set.
+// The stored properties declared by our classes of object (the most derived declaration of
+// each name; STORED false leaves one out), sorted by name ignoring case when sorted is set.
 QList<Prop> published_properties(const QObject* object, bool sorted);
 // The property of that name, ignoring case; nullptr when none.
 const Prop* find_property(const QList<Prop>& list, const QString& name);
@@ -50,6 +50,10 @@ bool read_int(const QObject* object, const QMetaProperty& property, qint64& valu
 bool write_int(QObject* object, const QMetaProperty& property, qint64 value);
 // Writes a value, converting it to the property's type; false when it cannot.
 bool write_value(QObject* object, const QMetaProperty& property, const QVariant& value);
+
+// The items of a collection: a class with invokable "int count()" and "QObject* item(int)".
+// False for other objects.
+bool collection_items(QObject* object, QList<QObject*>& items);
 
 // Class names under which string lists and pictures are written.
 inline const QString stringlist_class = QStringLiteral("TStringList");

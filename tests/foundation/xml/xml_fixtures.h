@@ -48,6 +48,16 @@ public:
     using TCollection::TCollection;
 };
 
+// A collection of a layer that cannot derive from TCollection.
+class TMarks : public QObject {
+    Q_OBJECT
+public:
+    using QObject::QObject;
+    Q_INVOKABLE int count() const { return static_cast<int>(items.size()); }
+    Q_INVOKABLE QObject* item(int i) const { return items.value(i); }
+    QList<TZone*> items;  // children of the list
+};
+
 class TKinds : public QWidget {
     Q_OBJECT
 public:
@@ -70,6 +80,7 @@ private:
     Q_PROPERTY(TPart* Part READ part CONSTANT)
     Q_PROPERTY(QObject* Link MEMBER Link)
     Q_PROPERTY(TZones* Zones READ zones CONSTANT)
+    Q_PROPERTY(TMarks* Marks READ marks CONSTANT)
     Q_PROPERTY(QStringList Lines MEMBER Lines)
     Q_PROPERTY(QImage Picture MEMBER Picture)
     Q_PROPERTY(int Color MEMBER Color)
@@ -84,6 +95,7 @@ private:
     Q_PROPERTY(TFont* Font READ font CONSTANT)
     Q_PROPERTY(TSizeConstraints* Constraints READ constraints CONSTANT)
     Q_PROPERTY(QSize Extent MEMBER Extent)
+    Q_PROPERTY(int Scratch MEMBER Scratch STORED false)
 
 public:
     explicit TKinds(QWidget* parent = nullptr, QObject* owner = nullptr, const QString& name = {})
@@ -91,11 +103,13 @@ public:
     {
         setObjectName(name);
         set_owner(this, owner);
+        for (int i = 0; i < 2; ++i) Marks_.items.append(new TZone(&Marks_));
     }
     TOptions options() const { return Options; }
     void set_options(TOptions v) { Options = v; }
     TPart* part() { return &Part_; }
     TZones* zones() { return &Zones_; }
+    TMarks* marks() { return &Marks_; }
     TFont* font() { return &Font_; }
     TSizeConstraints* constraints() { return &Constraints_; }
 
@@ -120,10 +134,12 @@ public:
     int Cursor = 0;
     TKind Align = kOne;
     QSize Extent;
+    int Scratch = 0;
 
 private:
     TPart Part_;
     TZones Zones_;
+    TMarks Marks_;
     TFont Font_;
     TSizeConstraints Constraints_;
 };

@@ -108,6 +108,9 @@ TEST_F(XmlRoundTrip, EveryPropertyKindRoundTrips)
              auto* zones = const_cast<Scene&>(b).kinds->zones();
              for (int i = 0; i < 3; ++i) EXPECT_EQ(static_cast<TZone*>(zones->Items(i))->Start, 1.5 * i);
          }},
+        {"collection of a lower layer", "Marks", "Object", nullptr,
+         [](Scene& s) { s.kinds->marks()->items[1]->Color = 0x123456; },
+         [](const Scene&, const Scene& b) { EXPECT_EQ(const_cast<Scene&>(b).kinds->marks()->items[1]->Color, 0x123456); }},
         {"string list", "Lines", "Object", nullptr,
          [](Scene& s) { s.kinds->Lines = {QStringLiteral("first"), QString(), QStringLiteral("last")}; },
          [](const Scene& a, const Scene& b) { EXPECT_EQ(b.kinds->Lines, a.kinds->Lines); }},
@@ -222,7 +225,7 @@ TEST(XmlSerialize, LeavesOutExcludedNamesClassesAndQtProperties)
     Txmlser::setup_serializer(s);
     const QStringList names = property_names(s.SaveComponent(kinds));
     for (const char* left_out : {"TabOrder", "Hint", "ParentColor", "Cursor", "Align", "Font", "Constraints",
-                                 "Extent", "objectName", "geometry", "enabled", "visible"})
+                                 "Extent", "Scratch", "objectName", "geometry", "enabled", "visible"})
         EXPECT_FALSE(names.contains(QLatin1String(left_out))) << left_out;
     EXPECT_TRUE(names.contains(QStringLiteral("Name")));
     EXPECT_TRUE(names.contains(QStringLiteral("headercolor")));
@@ -326,7 +329,7 @@ TEST(XmlSerialize, ColourOnlyModeWritesAcceptedIntegersOnly)
     };
     const QDomElement cls = s.SaveComponent(kinds);
     // Owned parts and collection items go on, with their colours only.
-    EXPECT_EQ(property_names(cls), (QStringList{"Color", "Part", "Zones"}));
+    EXPECT_EQ(property_names(cls), (QStringList{"Color", "Marks", "Part", "Zones"}));
     EXPECT_EQ(property_of(cls, QStringLiteral("Color")).text(), QString::number(0x123457));
     const QDomElement part = property_of(cls, QStringLiteral("Part")).firstChildElement();
     EXPECT_EQ(property_names(part), QStringList{"Color"});
