@@ -2,7 +2,9 @@
 
 #include "plot_test_util.h"
 
+#include <QClipboard>
 #include <QDir>
+#include <QGuiApplication>
 #include <QFile>
 #include <QImageReader>
 #include <QTemporaryDir>
@@ -443,4 +445,97 @@ TEST(Scope, AxisLabelsFollowFormatLocaleAndCustomTexts)
     ASSERT_FALSE(f.hlabels.isEmpty());
     for (int i = 0; i < f.hlabels.size(); ++i)
         EXPECT_EQ(f.hlabels[i], QStringLiteral("<%1>").arg(f.hticks[size_t(i)]));
+}
+
+TEST(Scope, ItemsOverTheDataAreDrawnWhereTheyLie)
+{
+    auto s = make_scope();
+    s->setColor(clWhite);
+    s->XAxis()->setGridVisible(false);
+    s->YAxis()->setGridVisible(false);
+    s->XAxis()->setZeroLineVisible(false);
+    s->YAxis()->setZeroLineVisible(false);
+    PlotZone* zone = s->Zones()->Add();
+    zone->setX1(100), zone->setX2(200), zone->setY1(0.2), zone->setY2(0.8);
+    PlotZone* ellipse = s->Ellipses()->Add();
+    ellipse->setX1(300), ellipse->setX2(500), ellipse->setY1(-0.8), ellipse->setY2(-0.2);
+    ScopeChannel* a = s->Channels()->Add();
+    ScopeChannel* b = s->Channels()->Add();
+    a->SetXYData(std::vector<double>{600, 800}, std::vector<double>{0.5, 0.5});
+    b->SetXYData(std::vector<double>{600, 800}, std::vector<double>{-0.5, -0.5});
+    s->ChannelLinks()->Add(); // channels 0 and 1
+    PlotLabel* label = s->Labels()->Add();
+    label->setText(QStringLiteral("XXXX"));
+    label->setFontColor(clRed);
+    label->setX(850);
+    label->setY(0.5);
+    PlotCursor* c1 = s->Cursors()->Add();
+    PlotCursor* c2 = s->Cursors()->Add();
+    c1->setKind(PlotEnums::ckVerticalLine), c2->setKind(PlotEnums::ckVerticalLine);
+    c1->setX(20), c2->setX(80);
+    s->CursorLinks()->Add()->setMeasureLineVisible(false);
+    const QImage img = s->RenderImage();
+    auto at = [&](double x, double y) { return img.pixelColor(s->ValueToPixel(x, y).toPoint()); };
+    const QColor white(Qt::white);
+    EXPECT_NE(at(150, 0.5), white);  // zone
+    EXPECT_EQ(at(150, -0.5), white);
+    EXPECT_NE(at(400, -0.5), white); // ellipse centre
+    EXPECT_EQ(at(305, -0.25), white); // ellipse corner stays free
+    EXPECT_NE(at(700, 0), white);    // band between the linked channels
+    EXPECT_EQ(at(700, 0.8), white);
+    EXPECT_NE(at(50, 0.9), white);   // band between the linked cursors
+    EXPECT_EQ(at(90, 0.0), white);
+    bool red = false;
+    const QPoint lp = s->ValueToPixel(850, 0.5).toPoint();
+    for (int y = lp.y(); y < lp.y() + 15 && !red; ++y)
+        for (int x = lp.x(); x < lp.x() + 30 && !red; ++x)
+            red = img.pixelColor(x, y) == QColor(Qt::red);
+    EXPECT_TRUE(red); // label text
+
+    // Hidden items leave the data area blank.
+    zone->setVisible(false);
+    s->CursorLinks()->Items(0)->setSelectionVisible(false);
+    const QImage img2 = s->RenderImage();
+    EXPECT_EQ(img2.pixelColor(s->ValueToPixel(150, 0.5).toPoint()), white);
+    EXPECT_EQ(img2.pixelColor(s->ValueToPixel(50, 0.9).toPoint()), white);
+}
+
+TEST(Scope, LegendListsTheVisibleItemsOfItsShownGroups)
+{
+    auto s = make_scope();
+    EXPECT_TRUE(s->frame(s->size()).legend.isNull()); // nothing to list
+    ScopeChannel* c = s->Channels()->Add();
+    s->Cursors()->Add();
+    const int width_both = s->frame(s->size()).legend.height();
+    EXPECT_GT(width_both, 0);
+    s->Legend()->setShowCursors(false);
+    EXPECT_LT(s->frame(s->size()).legend.height(), width_both);
+    c->setVisible(false);
+    EXPECT_TRUE(s->frame(s->size()).legend.isNull());
+    c->setVisible(true);
+    s->Legend()->setVisible(false);
+    EXPECT_TRUE(s->frame(s->size()).legend.isNull());
+}
+
+TEST(Scope, ScreenShowsTheHitPointUnderTheMouseAndCopiesAndPrintsThePicture)
+{
+    auto s = make_scope();
+    s->Channels()->Add()->SetXYData(ramp(1001), std::vector<float>(1001, 0.f));
+    EXPECT_EQ(s->grab().toImage().convertToFormat(QImage::Format_RGB32),
+              s->RenderImage().convertToFormat(QImage::Format_RGB32));
+    mouse(s.get(), QEvent::MouseMove, s->ValueToPixel(500, 0.02), Qt::NoButton);
+    EXPECT_NE(s->grab().toImage().convertToFormat(QImage::Format_RGB32),
+              s->RenderImage().convertToFormat(QImage::Format_RGB32));
+    s->HitPoint()->setVisible(false);
+    s->Trails()->setVisible(false);
+    EXPECT_EQ(s->grab().toImage().convertToFormat(QImage::Format_RGB32),
+              s->RenderImage().convertToFormat(QImage::Format_RGB32));
+
+    QImage printed;
+    set_image_printer([&](QWidget*, const QImage& img) { printed = img; });
+    s->ToolBar()->Buttons()->Print()->click();
+    set_image_printer({});
+    EXPECT_EQ(printed.size(), QSize(800, 400));
+    s->ToolBar()->Buttons()->Copy()->click();
+    EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(800, 400));
 }
