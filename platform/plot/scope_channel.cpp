@@ -267,7 +267,8 @@ void ScopeChannel::polyline(const AxisMap& mx, const AxisMap& my, std::vector<QP
         if (std::isnan(sv))
             continue;
         const double pp = mp.px(pv);
-        const long c = long(std::floor(std::clamp(pp, -far_px, far_px)));
+        // floor() without a library call: shifted positive, truncation rounds down.
+        const long c = long(std::clamp(pp, -far_px, far_px) + far_px) - long(far_px);
         const double sp = ms.px(sv);
         if (!open || c != col) {
             if (open)
