@@ -8,9 +8,7 @@
 #include <QLocale>
 #include <QPixmap>
 #include <QRegularExpression>
-#include <QStringDecoder>
 #include <QStringEncoder>
-#include <QTimeZone>
 #include <QWidget>
 #include <QXmlStreamReader>
 

@@ -23,6 +23,8 @@
 // Element names are the components' objectNames. Loading looks properties up ignoring case,
 // sets only properties declared as above and never creates dynamic properties; a file never
 // renames an object (Name is not set on load) and sets no property that saving leaves out.
+// An owned part is read in place, so its property needs no WRITE; the other kinds need one.
+// A RESET accessor is the property's declared default (RestoreDefaultValues).
 #include <QDateTime>
 #include <QDomDocument>
 #include <QDomElement>
@@ -191,7 +193,6 @@ public:
 
 private:
     friend class TxsXMLSettings;
-    struct Impl;
     void ensure_document();
     void remove_old_entry(QDomNode parent, QObject* instance, const QString& name, bool reset);
     QDomElement write_object_element(QDomNode parent, QObject* object, const QString& name);
