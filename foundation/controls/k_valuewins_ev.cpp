@@ -23,7 +23,7 @@ Tev::Tev(QWidget* parent) : QWidget(parent)
     connect(edit, &QLineEdit::textEdited, this, &Tev::edit_changed);
     connect(UpDown, &sonavix::TUpDown::OnClick, this,
             [this](QObject*, sonavix::TUpDown::TUDBtnType b) { updown_click(b); });
-    connect(UpDown, &sonavix::TUpDown::OnReleased, this, [this](QObject*) { emit valuechanged(this); });
+    connect(UpDown, &sonavix::TUpDown::OnReleased, this, [this](QObject*) { updown_released(); });
     set_colorvalue(sonavix::clWhite);
     set_text_color(Font_color);
     resize(150, 21);
@@ -110,7 +110,12 @@ void Tev::set_value(double x)
     const double candidate = snap_to_grid(x);
     if (std::fabs(candidate - fvalue) <= value_resolution)
         return;
-    fvalue = candidate;
+    take_value(candidate);
+}
+
+void Tev::take_value(double v)
+{
+    fvalue = v;
     range_check();
     refresh_it();
     if (!updown_on)
@@ -205,6 +210,8 @@ void Tev::updown_click(sonavix::TUpDown::TUDBtnType b)
     set_value(tmpvalue);
     updown_on = false;
 }
+
+void Tev::updown_released() { emit valuechanged(this); }
 
 bool Tev::eventFilter(QObject* o, QEvent* e)
 {

@@ -61,7 +61,8 @@ public:
     double increment() const { return fincrement; }
     void set_increment(double v);
     double value() const { return fvalue; }
-    void set_value(double x);
+    // Snaps x to the value grid; takes it when it moved by more than one grid step.
+    virtual void set_value(double x);
     // The value rounded to an integer, halves to even.
     int rvalue() const;
     bool stepable() const { return fstepable; }
@@ -87,6 +88,12 @@ protected:
     void changeEvent(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;
     bool eventFilter(QObject* o, QEvent* e) override;
+    // Takes v as the value: range check, redisplay, valuechanged unless an up-down click is
+    // being applied.
+    void take_value(double v);
+    // An up-down arrow: steps with the event held back; the release fires it once.
+    virtual void updown_click(sonavix::TUpDown::TUDBtnType b);
+    virtual void updown_released();
 
 private:
     friend class Tevp;
@@ -97,7 +104,6 @@ private:
     void edit_changed(const QString& txt);
     void enter_pressed();
     void edit_left();
-    void updown_click(sonavix::TUpDown::TUDBtnType b);
 
     bool updown_on = false;
     double tmpvalue = 0; // double, so that steps on large values are not lost

@@ -11,13 +11,15 @@ constexpr int k_frame = 1; // the pair's own one-pixel border
 constexpr int k_cb_width = 35;
 } // namespace
 
-Tevp::Tevp(QWidget* parent) : QWidget(parent)
+Tevp::Tevp(QWidget* parent) : Tevp(parent, [](QWidget* p) { return new Tev(p); }) {}
+
+Tevp::Tevp(QWidget* parent, part_factory make_part) : QWidget(parent)
 {
     ftext = new QLabel(QStringLiteral("evp- Hallo"), this);
     ftext->setAlignment(Qt::AlignLeft | Qt::AlignVCenter);
-    fval1 = new Tev(this);
+    fval1 = make_part(this);
     fcb = new Tcb(this);
-    fval2 = new Tev(this);
+    fval2 = make_part(this);
     fval1->set_text(QString());
     fval2->set_text(QString());
     fval1->set_colorvalue(sonavix::clRed);

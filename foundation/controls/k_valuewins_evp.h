@@ -38,6 +38,8 @@ class Tevp : public QWidget {
 public:
     explicit Tevp(QWidget* parent = nullptr);
     ~Tevp() override;
+    // Makes one of the two number fields (a variant of the pair may use its own field class).
+    using part_factory = Tev* (*)(QWidget* parent);
 
     bool Enabled() const { return sonavix::vcl::enabled(this); }
     void set_Enabled(bool v);
@@ -95,6 +97,7 @@ signals:
     void value2changed(QObject* Sender);
 
 protected:
+    Tevp(QWidget* parent, part_factory make_part);
     void resizeEvent(QResizeEvent* e) override;
     void changeEvent(QEvent* e) override;
     void paintEvent(QPaintEvent* e) override;

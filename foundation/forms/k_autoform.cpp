@@ -126,7 +126,9 @@ TFautoform::TFautoform(QWidget* owner) : QMainWindow(owner)
     RestoreWatcher::install();
 }
 
-TFautoform::~TFautoform()
+TFautoform::~TFautoform() { write_on_destroy(); }
+
+void TFautoform::write_on_destroy()
 {
     // The derived destructor has run; the child controls are still whole.
     if (fis_init)
@@ -166,33 +168,39 @@ bool TFautoform::is_frame(const QObject* o)
     return false;
 }
 
-void TFautoform::walk(QObject* owner, bool raus, const QString& section)
+bool TFautoform::run_component_storers(QObject* c, bool raus, const QString& section)
+{
+    for (const auto& s : storers())
+        if (s(c, raus, section))
+            return true;
+    return false;
+}
+
+void TFautoform::walk_with(QObject* owner, bool raus, const QString& section, const component_store& store)
 {
     const QObjectList kids = owner->children();
     for (QObject* c : kids) {
         try {
-            if (is_frame(c)) {
-                walk(c, raus, c->objectName());
-                continue;
-            }
-            bool handled = false;
-            for (const auto& s : storers())
-                if (s(c, raus, section)) {
-                    handled = true;
-                    break;
-                }
-            if (handled)
-                continue;
-            const bool stored = store_control(c, raus, section);
-            // Containers hold controls of the window; a collapsible panel is both.
-            if (!stored || qobject_cast<Tcollapse*>(c)) {
-                if (!is_composite(c))
-                    walk(c, raus, section);
-            }
+            if (is_frame(c))
+                walk_with(c, raus, c->objectName(), store);
+            else if (store(c, raus, section) != stored_as::whole)
+                walk_with(c, raus, section, store);
         } catch (...) {
             // One bad stored value must not keep the other controls from their settings.
         }
     }
+}
+
+void TFautoform::walk(QObject* owner, bool raus, const QString& section)
+{
+    walk_with(owner, raus, section, [](QObject* c, bool r, const QString& s) {
+        if (run_component_storers(c, r, s))
+            return stored_as::whole;
+        if (store_control(c, r, s))
+            // Containers hold controls of the window; a collapsible panel is both.
+            return qobject_cast<Tcollapse*>(c) ? stored_as::container : stored_as::whole;
+        return is_composite(c) ? stored_as::whole : stored_as::none;
+    });
 }
 
 void TFautoform::regwrite(bool raus)
@@ -215,22 +223,22 @@ void TFautoform::regwrite(bool raus)
         // Geometry first: moving a window drops its maximized state.
         move(nl, nt);
         resize(w, h);
-        switch (r.ReadInteger(section, QStringLiteral("windowstate"), -1)) {
+        switch (r.ReadInteger(section, QStringLiteral("windowstate"), windowstate_default())) {
         case 0: setWindowState((windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized); break;
         case 1: setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)); break;
         case 2: setWindowState((windowState() & ~Qt::WindowMinimized) | Qt::WindowMaximized); break;
         default: break;
         }
         aws = single_state(windowState());
-        walk(this, false, section);
-    } else if (save2ini) {
+        walk_controls(false, section);
+    } else if (may_write()) {
         TBmeminifile& r = *oreg.reg;
         r.WriteInteger(section, QStringLiteral("top"), y());
         r.WriteInteger(section, QStringLiteral("left"), x());
         r.WriteInteger(section, QStringLiteral("height"), height());
         r.WriteInteger(section, QStringLiteral("width"), width());
         r.WriteInteger(section, QStringLiteral("windowstate"), state_code(aws));
-        walk(this, true, section);
+        walk_controls(true, section);
     }
     update();
     oreg.free();

@@ -88,9 +88,27 @@ public:
     static void add_component_storer(component_storer storer);
     static bool is_frame(const QObject* o);
 
+    // How a walker treats one component: not stored (its children are walked), stored as a
+    // whole (not descended), or stored and holding controls of the window (descended).
+    enum class stored_as { none, whole, container };
+    using component_store = std::function<stored_as(QObject* c, bool raus, const QString& section)>;
+    // The walk over owner with a given set of stored classes; frames become sections. A
+    // failure of one component is skipped and the walk goes on.
+    static void walk_with(QObject* owner, bool raus, const QString& section, const component_store& store);
+    // The registered storers of add_component_storer; true when one handled c.
+    static bool run_component_storers(QObject* c, bool raus, const QString& section);
+
 protected:
     // The creation handler: runs after the restore, with the restored values in place.
     virtual void FormCreate() {}
+    // What a derived form base may change: the window state a missing key gives (-1 keeps
+    // the state), whether writing is allowed, and which controls are walked.
+    virtual int windowstate_default() const { return -1; }
+    virtual bool may_write() const { return save2ini; }
+    virtual void walk_controls(bool raus, const QString& section) { walk(this, raus, section); }
+    // Writes the settings of a created window once; the destructor calls it. A derived form
+    // base calls it from its own destructor so that its overrides take part.
+    void write_on_destroy();
 
 private:
     TColor fcolor = sonavix::clBtnFace;

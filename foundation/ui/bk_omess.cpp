@@ -179,26 +179,26 @@ std::int64_t omessage_tool::laufz() const
     return ot ? ot->laufz() : 0;
 }
 
-void omessage_tool::place(const QString& title)
+void Tf_mymessage::place(const QString& title)
 {
-    QScreen* screen = fmymessage->screen() ? fmymessage->screen() : QGuiApplication::primaryScreen();
-    if (!screen) return;
-    const QRect area = screen->availableGeometry();
+    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
+    if (!s) return;
+    const QRect area = s->availableGeometry();
     if (title == QLatin1String("fix")) {
-        fmymessage->move(area.topLeft());
-        fmymessage->placed = true;
-    } else if (!fmymessage->placed) {
-        const QSize s = fmymessage->sizeHint().expandedTo(fmymessage->size());
-        fmymessage->move(area.center() - QPoint(s.width() / 2, s.height() / 2));
-        fmymessage->placed = true;
+        move(area.topLeft());
+        placed = true;
+    } else if (!placed) {
+        const QSize sz = sizeHint().expandedTo(size());
+        move(area.center() - QPoint(sz.width() / 2, sz.height() / 2));
+        placed = true;
     }
 }
 
-void omessage_tool::repaint_now()
+void Tf_mymessage::repaint_now()
 {
-    fmymessage->adjustSize();
-    fmymessage->raise();
-    fmymessage->repaint();
+    adjustSize();
+    raise();
+    repaint();
 }
 
 void omessage_tool::show(const QString& title, const QString& txt)
@@ -206,10 +206,10 @@ void omessage_tool::show(const QString& title, const QString& txt)
     init(title, txt);
     fmymessage->p_timer->hide();
     if (txt != fmymessage->ltxt) fmymessage->layout_text(txt);
-    place(title);
+    fmymessage->place(title);
     fmymessage->setWindowTitle(title);
     fmymessage->QWidget::show();
-    repaint_now();
+    fmymessage->repaint_now();
     fmymessage->ltxt = txt;
     fmymessage->ltitle = title;
 }
@@ -226,10 +226,10 @@ void omessage_tool::show_test(const QString& title, const QString& txt)
     }
     fmymessage->QWidget::show();
     fmymessage->p_timer->hide();
-    place(title);
+    fmymessage->place(title);
     fmymessage->setWindowTitle(title);
     fmymessage->layout_text(txt);
-    repaint_now();
+    fmymessage->repaint_now();
     fmymessage->ltitle = title;
 }
 
@@ -257,7 +257,7 @@ void omessage_tool::pbar(double pos, double gesamt)
     f->l_time->show();
     f->l_time->setText(elapsed_text(elapsed));
     f->update();
-    repaint_now();
+    fmymessage->repaint_now();
 }
 
 void omessage_tool::pbar2(double pos, double gesamt)

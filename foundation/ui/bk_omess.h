@@ -28,6 +28,11 @@ public:
     QStringList lines() const;
     // The longest part of the last layout, in characters.
     int longest() const { return longest_; }
+    // The title "fix" puts the window at the screen's top-left corner; otherwise it is
+    // centred on the screen the first time and then left where it is.
+    void place(const QString& title);
+    // Fits the window to its contents, brings it to the front and repaints it at once.
+    void repaint_now();
 
     QTextEdit* Memo1 = nullptr;
     QFrame* p_timer = nullptr;
@@ -79,8 +84,6 @@ public:
 
 private:
     void create_form();
-    void place(const QString& title);
-    void repaint_now();
 
     o_timer* ot = nullptr;
     Tf_mymessage* fmymessage = nullptr;
