@@ -54,12 +54,14 @@ function(sonavix_test name)
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # Discovery and every test run through `env`, so the variables reach both (a list-valued
+  # ENVIRONMENT property does not survive test discovery).
+  set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
+    "env;QT_QPA_PLATFORM=offscreen;SONAVIX_TEST_OUTPUT=${PROJECT_BINARY_DIR}/test-output;${A_ENV}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
-    PROPERTIES
-      ENVIRONMENT "QT_QPA_PLATFORM=offscreen;SONAVIX_TEST_OUTPUT=${PROJECT_BINARY_DIR}/test-output;${A_ENV}"
-      TIMEOUT ${A_TIMEOUT})
+    PROPERTIES TIMEOUT ${A_TIMEOUT})
 endfunction()
 
 # sonavix_bench(<name> SOURCES ... [DEPS ...]): a Google Benchmark program run by bench/run.
