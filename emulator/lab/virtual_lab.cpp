@@ -14,7 +14,11 @@ std::unique_ptr<VirtualLab>& lab()
 }
 } // namespace
 
-VirtualLab::VirtualLab() { orvi.connect_external_trigger(&trigger_wire); }
+VirtualLab::VirtualLab()
+{
+    orvi.connect_external_trigger(&trigger_wire);
+    stage.connect_trigger(&stage_output);
+}
 
 VirtualLab* install_virtual_lab()
 {

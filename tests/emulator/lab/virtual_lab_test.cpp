@@ -19,8 +19,10 @@ TEST(VirtualLab, InstalledOnlyBehindTheVirtualBackEnd)
 
     std::uint32_t n = 0;
     ASSERT_EQ(FT_ListDevices(&n), FT_OK);
-    EXPECT_EQ(n, 2u);
+    EXPECT_EQ(n, 3u);
     FT_HANDLE h = 0;
     EXPECT_EQ(FT_OpenEx("ORVIB", FT_OPEN_BY_SERIAL_NUMBER, &h), FT_OK);
+    EXPECT_EQ(FT_Close(h), FT_OK);
+    EXPECT_EQ(FT_OpenEx("BKCT0001", FT_OPEN_BY_SERIAL_NUMBER, &h), FT_OK);
     EXPECT_EQ(FT_Close(h), FT_OK);
 }

@@ -49,6 +49,18 @@ TEST_F(StageTest, ByteTraceOfOneMove)
     EXPECT_NEAR(axo->last_speed, 9.375, 0.3);
 }
 
+TEST_F(StageTest, ALateReplyIsDroppedBeforeTheNextMove)
+{
+    open_clean();
+    mc.late_replies = 1;
+    mc.late_by_us = 1500 * 1000; // beyond the read time-out
+    EXPECT_EQ(axo->get_MCstatus(), mc_noconn);
+    clock.advance_us(1000 * 1000); // the late reply has arrived
+    // The move starts by emptying the receive buffer; its init would read the stale byte.
+    EXPECT_EQ(axo->move_it(100, 1, 1000000, nullptr), 0);
+    EXPECT_EQ(axo->aktpos()[0], 533 * nm_per_step);
+}
+
 TEST_F(StageTest, ShortAndZeroMoves)
 {
     open_clean();
