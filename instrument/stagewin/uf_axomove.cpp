@@ -289,7 +289,6 @@ void Tf_axomove::showEvent(QShowEvent* e)
 void Tf_axomove::FormShow()
 {
     bp_test->setVisible(koenner);
-    m_koenner->setVisible(koenner);
     changed();
     const bool open = stage && stage->is_open();
     bp_usbopen->set_checked(open);

@@ -120,6 +120,14 @@ TEST_F(SerialTest, ResetPulseAndCtsWaits)
     EXPECT_FALSE(link.MC_reset());
     EXPECT_EQ(link.fRTS, Zustand::NONE);
     EXPECT_TRUE(dev.rts.empty());
+
+    // A fresh link drives RTS again.
+    port.plug();
+    dev.cts = true;
+    ASSERT_TRUE(link.open());
+    EXPECT_EQ(link.fRTS, Zustand::HIGH);
+    EXPECT_TRUE(link.MC_reset());
+    EXPECT_EQ(dev.rts, (std::vector<bool>{true, false, true}));
 }
 
 } // namespace
