@@ -1,0 +1,15 @@
+#pragma once
+// The stage library's exported functions (include/axo.h) and the library's start and end.
+// The shared library calls axo_dll_start(true) when it is loaded and axo_dll_end() when it is
+// unloaded; tests that link the exports directly call them with their own settings.
+#include "stagelib/exports/include/axo.h"
+
+class TaxoDll;
+
+// Starts the small units; own_environment: name the settings after this process (the host)
+// instead of the environment a test has set up.
+void axo_dll_start(bool own_environment);
+// Frees a remaining stage object and ends the settings and the units.
+void axo_dll_end();
+// The stage object, null when none exists.
+TaxoDll* axo_dll_stage();

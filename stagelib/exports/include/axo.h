@@ -1,0 +1,63 @@
+/* libaxo.so: stage control for outside programs.
+ *
+ * One stage object is created by the first call that needs it and ended by close_usb.
+ * Positions and distances are whole nanometres; axes are 1 X, 2 Y, 3 Z; Booleans are one
+ * byte (0 false, 1 true); texts are 8-bit (Latin-1). Calls are not safe from several threads
+ * at once; a move waits for its end and lets the calling thread's pending window events run.
+ *
+ * Error codes: 0 ok; 201..500 stage errors; negative numbers are the USB link's status
+ * negated, -1 no stage object, -2 link not open, -6 a null pointer was passed, -1001 a move
+ * asked for while another runs.
+ *
+ * The library keeps its settings beside the host program, in <host stem><version>.bni. In a
+ * host without a Qt application it creates one in the calling thread at the first call that
+ * needs windows. SONAVIX_FTDI=virtual drives the built-in virtual stage instead of an adapter.
+ */
+#ifndef AXO_H
+#define AXO_H
+
+#include <stdint.h>
+
+#ifdef __cplusplus
+extern "C" {
+#endif
+
+#if defined(AXO_BUILDING_LIBRARY)
+#define AXO_API __attribute__((visibility("default")))
+#else
+#define AXO_API
+#endif
+
+/* Opens the link to the adapter whose serial number or description contains id and checks the
+ * controller; returns 0 or the error code (also kept for last_error). */
+AXO_API int32_t open_usb(const char* id);
+/* Switches all currents off, closes the link and ends the stage object. */
+AXO_API void close_usb(void);
+/* Whether the adapter is open. */
+AXO_API uint8_t is_open(void);
+AXO_API int32_t last_error(void);
+/* Copies at most 255 characters of the text of code into buf (256 bytes, zero-filled first);
+ * returns the number copied, -6 when buf is null. */
+AXO_API int32_t errortext(int32_t code, char* buf);
+/* The text of code; valid until the next call of errortxt or errortext. */
+AXO_API const char* errortxt(int32_t code);
+/* A greeting with the settings file and the adapter's information. */
+AXO_API void dllmessage(void);
+AXO_API void show_movetest(uint8_t visible);
+AXO_API void show_resolution(uint8_t visible);
+AXO_API void set_axes_current(uint8_t axis, uint8_t on);
+/* out: the current-on flags of X, Y, Z (0 or 1); returns Z's flag. */
+AXO_API uint8_t get_axes_current(int32_t* out);
+/* Moves one axis by distance nm at speed percent; moved receives the distance made. */
+AXO_API int32_t move(uint8_t speed, uint8_t axis, int32_t distance, int32_t* moved);
+AXO_API void set_zero(void);
+/* out: the positions X, Y, Z in nm. */
+AXO_API void get_pos(int32_t* out);
+/* Moves to target (X, Y, Z in nm), one axis after the other. */
+AXO_API int32_t move_to(uint8_t speed, const int32_t* target);
+
+#ifdef __cplusplus
+}
+#endif
+
+#endif /* AXO_H */

@@ -1,0 +1,90 @@
+#include "stagelib/exports/taxo_dll.h"
+
+#include "instrument/stage/axo_wire.h"
+
+TaxoDll::TaxoDll(QObject* owner) : Taxo(owner) {}
+
+bool TaxoDll::openstr(const QString& id)
+{
+    views().set_ids(id);
+    ferr = 0;
+    if (is_open())
+        close();
+    FT_Current_Baud = link_baud;
+    ReadTimeOut = link_timeout_ms;
+    WriteTimeOut = link_timeout_ms;
+    Latency = 2;
+    InSize = 2048;
+    OutSize = 2048;
+    init(views().ids());
+    if (!Tusbserial::open()) {
+        ferr = Tusb::err() == usb_err_wrong_adapter ? axo_err_wrong_adapter : axo_err_no_adapter;
+    } else {
+        send_init(); // its answer is judged by the init state below
+        if (mc_var != 3) {
+            make_reset();
+            if (mc_var != 3)
+                ferr = axo_err_no_init;
+        }
+        if (ferr != 0) {
+            const QString desc = description.toUpper();
+            bool named = false;
+            for (const QString& s : idstrings())
+                named = named || (!s.isEmpty() && desc.contains(s.toUpper()));
+            ferr = named ? axo_err_no_connection : axo_err_wrong_adapter;
+        }
+        if (is_open()) {
+            read_endswitches();
+            read_version();
+        }
+    }
+    show_erg();
+    return ferr == 0;
+}
+
+QString TaxoDll::errtxt(int code)
+{
+    QString t;
+    if (code < 0)
+        t = Tusb::errtxt(-code);
+    else if (code == axo_err_no_connection)
+        t = QStringLiteral("adapter found, but no connection to scanner\r(no reset)");
+    else if ((code >= 205 && code <= 207) || (code >= 601 && code <= 604))
+        t = QStringLiteral("other error");
+    else
+        t = axo_code_text(code);
+    const QString st = axo_state_text(MCstatus);
+    if (!st.isEmpty())
+        t += "\r" + st;
+    return t;
+}
+
+void TaxoDll::set_zero()
+{
+    faktpos = {0, 0, 0};
+    show_pos();
+}
+
+bool TaxoDll::axes_enabled(std::uint8_t achse, bool an)
+{
+    const int keep = ferr;
+    const bool ok = Taxo::axes_enabled(achse, an);
+    if (!ok)
+        ferr = keep;
+    return ok;
+}
+
+void TaxoDll::release()
+{
+    bool any_on = false;
+    for (const r_axis& a : axis)
+        any_on = any_on || a.enabled;
+    if (any_on) {
+        if (!is_open())
+            Tusbserial::open();
+        if (is_open())
+            for (std::uint8_t a = 1; a <= 3; ++a)
+                Taxo::axes_enabled(a, false);
+    }
+    close();
+}

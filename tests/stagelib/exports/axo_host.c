@@ -1,0 +1,126 @@
+/* An outside program: loads libaxo.so with dlopen, resolves the 15 functions and drives the
+ * stage (run with SONAVIX_FTDI=virtual). Prints one line per failed check; exit code 0 when
+ * every check held. */
+#include "axo.h"
+
+#include <dlfcn.h>
+#include <stdio.h>
+#include <string.h>
+
+static int failures = 0;
+
+#define CHECK(cond)                                                   \
+    do {                                                              \
+        if (!(cond)) {                                                \
+            printf("check failed, line %d: %s\n", __LINE__, #cond);   \
+            ++failures;                                               \
+        }                                                             \
+    } while (0)
+
+#define RESOLVE(name)                                                 \
+    name##_fn name##_p = (name##_fn)dlsym(lib, #name);                \
+    if (!name##_p) {                                                  \
+        printf("missing export %s\n", #name);                         \
+        return 2;                                                     \
+    }
+
+typedef int32_t (*open_usb_fn)(const char*);
+typedef void (*close_usb_fn)(void);
+typedef uint8_t (*is_open_fn)(void);
+typedef int32_t (*last_error_fn)(void);
+typedef int32_t (*errortext_fn)(int32_t, char*);
+typedef const char* (*errortxt_fn)(int32_t);
+typedef void (*dllmessage_fn)(void);
+typedef void (*show_movetest_fn)(uint8_t);
+typedef void (*show_resolution_fn)(uint8_t);
+typedef void (*set_axes_current_fn)(uint8_t, uint8_t);
+typedef uint8_t (*get_axes_current_fn)(int32_t*);
+typedef int32_t (*move_fn)(uint8_t, uint8_t, int32_t, int32_t*);
+typedef void (*set_zero_fn)(void);
+typedef void (*get_pos_fn)(int32_t*);
+typedef int32_t (*move_to_fn)(uint8_t, const int32_t*);
+
+int main(int argc, char** argv)
+{
+    if (argc < 2) {
+        printf("usage: axo_host <libaxo.so>\n");
+        return 2;
+    }
+    void* lib = dlopen(argv[1], RTLD_NOW | RTLD_LOCAL);
+    if (!lib) {
+        printf("dlopen: %s\n", dlerror());
+        return 2;
+    }
+    RESOLVE(open_usb) RESOLVE(close_usb) RESOLVE(is_open) RESOLVE(last_error) RESOLVE(errortext)
+    RESOLVE(errortxt) RESOLVE(dllmessage) RESOLVE(show_movetest) RESOLVE(show_resolution)
+    RESOLVE(set_axes_current) RESOLVE(get_axes_current) RESOLVE(move) RESOLVE(set_zero)
+    RESOLVE(get_pos) RESOLVE(move_to)
+    (void)dllmessage_p; /* modal greeting: not for an unattended run */
+
+    int32_t moved = 0, pos[3] = {9, 9, 9}, cur[3] = {9, 9, 9};
+    char buf[256];
+
+    if (argc > 2 && strcmp(argv[2], "leave-open") == 0) {
+        /* A host that ends without close_usb: the library ends the stage when it goes. */
+        CHECK(open_usb_p("BKCT") == 0);
+        set_axes_current_p(2, 1);
+        show_movetest_p(1);
+        printf("%s\n", failures == 0 ? "all checks held" : "some checks failed");
+        return failures == 0 ? 0 : 1;
+    }
+
+    CHECK(last_error_p() == -1);
+    CHECK(is_open_p() == 0);
+    CHECK(move_p(50, 1, 18750, &moved) == -2); /* no link: nothing moves */
+
+    CHECK(open_usb_p("BKCT") == 0);
+    CHECK(is_open_p() == 1);
+    CHECK(last_error_p() == 0);
+    CHECK(get_axes_current_p(cur) == 0);
+    CHECK(cur[0] == 0 && cur[1] == 0 && cur[2] == 0);
+
+    set_axes_current_p(1, 1);
+    CHECK(last_error_p() == 0);
+    CHECK(get_axes_current_p(cur) == 0 && cur[0] == 1);
+
+    CHECK(move_p(100, 1, 18750, &moved) == 0); /* 10 micro-steps of X */
+    CHECK(moved == 18750);
+    get_pos_p(pos);
+    CHECK(pos[0] == 18750 && pos[1] == 0 && pos[2] == 0);
+
+    CHECK(move_to_p(100, pos) == 0); /* already there: currents on, no move */
+    CHECK(get_axes_current_p(cur) == 1 && cur[1] == 1);
+
+    set_zero_p();
+    get_pos_p(pos);
+    CHECK(pos[0] == 0 && pos[1] == 0 && pos[2] == 0);
+
+    CHECK(errortext_p(0, buf) == 6 && strcmp(buf, "OK !!!") == 0);
+    CHECK(strcmp(errortxt_p(-1), "usb not create") == 0);
+    CHECK(strncmp(errortxt_p(-2), "no USB communication\r", 21) == 0);
+    CHECK(strcmp(errortxt_p(203), "wrong adapter found") == 0);
+
+    /* Null pointers come back as an error code instead of a crash. */
+    CHECK(open_usb_p(NULL) == -6);
+    CHECK(errortext_p(0, NULL) == -6);
+    CHECK(move_p(50, 1, 100, NULL) == -6);
+    CHECK(move_to_p(50, NULL) == -6);
+    get_pos_p(NULL);
+    CHECK(last_error_p() == -6);
+    CHECK(get_axes_current_p(NULL) == 0);
+
+    show_movetest_p(1);
+    show_resolution_p(1);
+    show_movetest_p(0);
+    show_resolution_p(0);
+
+    close_usb_p();
+    CHECK(last_error_p() == -2);
+    close_usb_p();
+    CHECK(last_error_p() == -2);
+    CHECK(is_open_p() == 0);
+
+    dlclose(lib);
+    printf("%s\n", failures == 0 ? "all checks held" : "some checks failed");
+    return failures == 0 ? 0 : 1;
+}

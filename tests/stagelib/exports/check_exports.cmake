@@ -1,0 +1,23 @@
+# cmake -DNM=<nm> -DLIB=<libaxo.so> -P check_exports.cmake
+# The library's dynamic symbol table defines exactly the 15 stage functions.
+set(expected close_usb dllmessage errortext errortxt get_axes_current get_pos is_open last_error
+    move move_to open_usb set_axes_current set_zero show_movetest show_resolution)
+execute_process(COMMAND "${NM}" -D --defined-only "${LIB}" OUTPUT_VARIABLE out RESULT_VARIABLE rc)
+if(NOT rc EQUAL 0)
+  message(FATAL_ERROR "nm failed on ${LIB}")
+endif()
+string(REGEX MATCHALL "[^\n]+" lines "${out}")
+set(found "")
+set(others "")
+foreach(line IN LISTS lines)
+  if(line MATCHES " T ([A-Za-z0-9_]+)$" AND CMAKE_MATCH_1 IN_LIST expected)
+    list(APPEND found "${CMAKE_MATCH_1}")
+  else()
+    list(APPEND others "${line}")
+  endif()
+endforeach()
+list(SORT found)
+if(NOT found STREQUAL expected OR others)
+  message(FATAL_ERROR "expected exactly the 15 stage functions; found: ${found}; others: ${others}")
+endif()
+message(STATUS "15 stage functions, nothing else")
