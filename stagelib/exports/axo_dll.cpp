@@ -188,6 +188,8 @@ void axo_dll_end()
 
 TaxoDll* axo_dll_stage() { return lib().stage; }
 
+sonavix::emu::StageController* axo_dll_virtual_stage() { return lib().virtual_stage.get(); }
+
 extern "C" {
 
 AXO_API int32_t open_usb(const char* id)

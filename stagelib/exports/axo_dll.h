@@ -5,6 +5,9 @@
 #include "stagelib/exports/include/axo.h"
 
 class TaxoDll;
+namespace sonavix::emu {
+class StageController;
+}
 
 // Starts the small units; own_environment: name the settings after this process (the host)
 // instead of the environment a test has set up.
@@ -13,3 +16,6 @@ void axo_dll_start(bool own_environment);
 void axo_dll_end();
 // The stage object, null when none exists.
 TaxoDll* axo_dll_stage();
+// The virtual stage the library answers with while the virtual back end is active (null
+// before the first stage object or on real adapters).
+sonavix::emu::StageController* axo_dll_virtual_stage();

@@ -34,8 +34,13 @@ bool TaxoDll::openstr(const QString& id)
             ferr = named ? axo_err_no_connection : axo_err_wrong_adapter;
         }
         if (is_open()) {
+            // The opening's own diagnosis stays the code: a silent controller also fails these
+            // queries, which would hide why.
+            const int code = ferr;
             read_endswitches();
             read_version();
+            if (code != 0)
+                ferr = code;
         }
     }
     show_erg();

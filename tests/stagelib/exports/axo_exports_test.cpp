@@ -1,0 +1,217 @@
+// The exported functions called in this process against the virtual stage, on a manual clock,
+// with scripted dialogs. The library makes its own Qt application here, as in a host without
+// one.
+#include "emulator/stage/stage_controller.h"
+#include "foundation/tools/bk_oreg.h"
+#include "foundation/ui/scripted_ui.h"
+#include "platform/clock/clock.h"
+#include "platform/d2xx/d2xx.h"
+#include "stagelib/exports/axo_dll.h"
+#include "stagelib/exports/taxo_dll.h"
+#if AXO_HAVE_STAGE_WINDOWS
+#include "instrument/stagewin/axo_windows.h"
+#endif
+
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+namespace {
+
+class AxoExports : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        ASSERT_TRUE(tmp.isValid());
+        sonavix::select_backend(sonavix::FtdiBackend::virtual_devices);
+        oreg.free();
+        oreg_environment env;
+        env.file_name = tmp.path() + QStringLiteral("/host");
+        env.version.insert(QStringLiteral("ProductName"), QStringLiteral("axo"));
+        env.version.insert(QStringLiteral("ProductVersion"), QStringLiteral("1.0.0"));
+        env.temp_root = tmp.path() + QStringLiteral("/systmp");
+        QDir().mkpath(env.temp_root);
+        oreg_env() = env;
+        axo_dll_start(false);
+    }
+    void TearDown() override
+    {
+        axo_dll_end();
+        oreg.set_is_init(false);
+        oreg_env() = default_oreg_environment();
+    }
+    sonavix::emu::StageController& mc()
+    {
+        EXPECT_NE(axo_dll_virtual_stage(), nullptr);
+        return *axo_dll_virtual_stage();
+    }
+    QString settings_path() const { return tmp.path() + QStringLiteral("/host1_0_0.bni"); }
+
+    QTemporaryDir tmp;
+    sonavix::ManualClock clock;
+    sonavix::ScopedClock use_clock{clock};
+    sonavix::ScriptedUi ui;
+    sonavix::ScopedUi use_ui{ui};
+};
+
+TEST_F(AxoExports, LastErrorFollowsTheStageFromCreationToClose)
+{
+    EXPECT_EQ(last_error(), -1);
+    EXPECT_EQ(is_open(), 0);
+    int32_t moved = 77;
+    EXPECT_EQ(move(50, 1, 18750, &moved), -2); // no link: nothing moves
+    EXPECT_TRUE(mc().move_log().empty());
+    ASSERT_NE(QApplication::instance(), nullptr); // made by the library for its windows
+    EXPECT_EQ(open_usb("BKCT"), 0);
+    EXPECT_EQ(is_open(), 1);
+    EXPECT_EQ(last_error(), 0);
+    int32_t cur[3] = {9, 9, 9};
+    EXPECT_EQ(get_axes_current(cur), 0);
+    EXPECT_EQ(cur[0] + cur[1] + cur[2], 0);
+    close_usb();
+    EXPECT_EQ(last_error(), -2);
+    EXPECT_EQ(axo_dll_stage(), nullptr);
+    close_usb();
+    EXPECT_EQ(last_error(), -2);
+    EXPECT_TRUE(QFile::exists(settings_path())); // the windows stored their settings there
+}
+
+TEST_F(AxoExports, MovesReadsPositionsSwitchesCurrentsAndZeroes)
+{
+    ASSERT_EQ(open_usb("BKCT"), 0);
+    set_axes_current(1, 1);
+    EXPECT_EQ(last_error(), 0);
+    EXPECT_TRUE(mc().axes[0].current_on);
+    int32_t moved = 0;
+    EXPECT_EQ(move(100, 1, 18750, &moved), 0);
+    EXPECT_EQ(moved, 18750);
+    ASSERT_EQ(mc().move_log().size(), 1u);
+    EXPECT_EQ(mc().move_log()[0].steps, 10);
+    int32_t pos[3] = {};
+    get_pos(pos);
+    EXPECT_EQ(pos[0], 18750);
+    // Already at the target: the currents go on, nothing moves, the previous code comes back.
+    EXPECT_EQ(move_to(100, pos), 0);
+    EXPECT_EQ(mc().move_log().size(), 1u);
+    int32_t cur[3] = {};
+    EXPECT_EQ(get_axes_current(cur), 1);
+    EXPECT_EQ(cur[0] + cur[1] + cur[2], 3);
+    const int32_t target[3] = {0, 3750, 0};
+    EXPECT_EQ(move_to(100, target), 0);
+    get_pos(pos);
+    EXPECT_EQ(pos[0], 0);
+    EXPECT_EQ(pos[1], 3750);
+    mc().clear_received();
+    set_zero();
+    get_pos(pos);
+    EXPECT_EQ(pos[1], 0);
+    EXPECT_TRUE(mc().received_bytes().empty()); // zeroing only sets the positions
+    close_usb();
+    EXPECT_FALSE(mc().axes[0].current_on); // switched off on the way out
+}
+
+TEST_F(AxoExports, OpeningFailuresGiveTheLibrarysCodes)
+{
+    EXPECT_EQ(open_usb("no-such-adapter"), 203); // only another adapter is present
+    EXPECT_EQ(last_error(), 203);
+    EXPECT_EQ(is_open(), 0);
+    mc().silent = true;
+    EXPECT_EQ(open_usb("bkct"), 202); // adapter named by the ID, controller silent
+    EXPECT_TRUE(QString::fromLatin1(errortxt(202)).startsWith(
+        QStringLiteral("adapter found, but no connection to scanner\r(no reset)")));
+    mc().silent = false;
+    mc().unplug();
+    EXPECT_EQ(open_usb("BKCT"), 201);
+    mc().plug();
+    EXPECT_EQ(open_usb("BKCT"), 0);
+}
+
+TEST_F(AxoExports, ErrorTextsAndTheirCopies)
+{
+    char buf[256];
+    std::memset(buf, 'x', sizeof buf);
+    ASSERT_EQ(open_usb("BKCT"), 0);
+    EXPECT_EQ(errortext(0, buf), 6);
+    EXPECT_STREQ(buf, "OK !!!");
+    EXPECT_EQ(buf[255], '\0');
+    EXPECT_STREQ(errortxt(-1), "usb not create");
+    EXPECT_EQ(std::string(errortxt(-2)).rfind("no USB communication\r", 0), 0u);
+    EXPECT_EQ(std::string(errortxt(-3)).rfind("USB not open\r - Device not opened", 0), 0u);
+    EXPECT_STREQ(errortxt(206), "other error");
+    EXPECT_STREQ(errortxt(603), "other error");
+    EXPECT_STREQ(errortxt(203), "wrong adapter found");
+    // A text beyond 255 characters is cut and stays terminated.
+    close_usb();
+    mc().port().set_open_refusal(sonavix::FT_IO_ERROR, std::string(400, 'w'));
+    EXPECT_EQ(open_usb("BKCT"), 201);
+    std::memset(buf, 'x', sizeof buf);
+    EXPECT_EQ(errortext(-4, buf), 255);
+    EXPECT_EQ(buf[255], '\0');
+    EXPECT_EQ(std::strlen(buf), 255u);
+    mc().port().set_open_refusal(sonavix::FT_OK);
+}
+
+TEST_F(AxoExports, NullPointersComeBackAsAnErrorCode)
+{
+    EXPECT_EQ(open_usb(nullptr), -6);
+    EXPECT_EQ(last_error(), -6);
+    EXPECT_EQ(errortext(0, nullptr), -6);
+    ASSERT_EQ(open_usb("BKCT"), 0);
+    EXPECT_EQ(move(50, 1, 100, nullptr), -6);
+    EXPECT_EQ(move_to(50, nullptr), -6);
+    get_pos(nullptr);
+    EXPECT_EQ(last_error(), -6);
+    EXPECT_EQ(get_axes_current(nullptr), 0);
+    EXPECT_TRUE(mc().move_log().empty());
+    EXPECT_EQ(is_open(), 1);
+}
+
+TEST_F(AxoExports, GreetingLeavesTheCallersStageAndSettingsAlone)
+{
+    ASSERT_EQ(open_usb("BKCT"), 0);
+    dllmessage();
+    ASSERT_EQ(ui.count(sonavix::ScriptedUi::Kind::Message), 1);
+    EXPECT_EQ(ui.last().title, QStringLiteral("dll"));
+    EXPECT_EQ(ui.last().text, QStringLiteral("Hello axo 1.0.0 from the DLL\r\rinidatpath: \r") + settings_path() +
+                                  QStringLiteral("\r\rUSB-info:\tBKCT0001\rBKCT Scanner Control"));
+    EXPECT_EQ(is_open(), 1);
+    EXPECT_EQ(last_error(), 0);
+    close_usb();
+    QFile f(settings_path());
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(f.readAll().contains("bkfr"));
+}
+
+TEST_F(AxoExports, GreetingWithoutAStageMakesNone)
+{
+    dllmessage();
+    EXPECT_EQ(axo_dll_stage(), nullptr);
+    EXPECT_EQ(last_error(), -1);
+    // No "bkfr" adapter: the unopened adapter found instead is shown, and left closed.
+    EXPECT_TRUE(ui.last().text.endsWith(QStringLiteral("USB-info:\tBKCT0001\rBKCT Scanner Control")));
+    EXPECT_EQ(open_usb("BKCT"), 0);
+}
+
+#if AXO_HAVE_STAGE_WINDOWS
+TEST_F(AxoExports, ShowsAndHidesTheTwoWindows)
+{
+    show_movetest(1);
+    ASSERT_NE(f_axomove, nullptr);
+    EXPECT_TRUE(f_axomove->isVisible());
+    show_movetest(0);
+    EXPECT_FALSE(f_axomove->isVisible());
+    show_resolution(1);
+    ASSERT_NE(f_axodef, nullptr);
+    EXPECT_TRUE(f_axodef->isVisible());
+    show_resolution(0);
+    EXPECT_FALSE(f_axodef->isVisible());
+}
+#endif
+
+} // namespace
