@@ -202,10 +202,8 @@ int TOrvi::hole_Data(bool /*onlylast*/)
     rb1 = rb2 = 0;
     ++runza;
     runtime = runtimer.lz();
-    auto waiting = [this] {
-        cha->Get_USB_Device_QueueStatus();
-        return static_cast<int>(cha->FT_Q_Bytes);
-    };
+    // A failed query (the adapter is gone) counts as nothing waiting.
+    auto waiting = [this] { return cha->Get_USB_Device_QueueStatus() == 0 ? static_cast<int>(cha->FT_Q_Bytes) : 0; };
 
     switch (fadcmode) {
     case 0:
@@ -290,14 +288,16 @@ int TOrvi::read_zeile(int row)
 int TOrvi::read_frame(int row)
 {
     kopfoffset = loffset;
-    const auto want = static_cast<std::uint32_t>(std::clamp(aparaset.syncpara.getbyte + foverbyte, 0, int(Tusb::buffer_size)));
-    const int got = cha->Read_USB_Device_Buffer(want);
+    const int frame = std::clamp(aparaset.syncpara.getbyte + foverbyte, 0, int(Tusb::buffer_size));
+    const int got = cha->Read_USB_Device_Buffer(static_cast<std::uint32_t>(frame));
     if (got <= 10)
         return -1;
     const int result = get_zeile_data(row, got);
-    const int missing = aparaset.syncpara.danz - result;
-    if (result > 0 && missing > 0) // a short frame: the next read starts at the next frame
-        cha->Read_USB_Device_Buffer(static_cast<std::uint32_t>(std::min(missing * 2, int(Tusb::buffer_size))));
+    // The rest of this frame (a frame that came late, or in pieces) is read and dropped, so the
+    // next read starts at the next frame's head.
+    const int rest = kopfoffset + frame - got;
+    if (result > 0 && rest > 0)
+        cha->Read_USB_Device_Buffer(static_cast<std::uint32_t>(std::min(rest, int(Tusb::buffer_size))));
     return result;
 }
 
