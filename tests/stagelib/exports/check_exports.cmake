@@ -1,5 +1,6 @@
 # cmake -DNM=<nm> -DLIB=<libaxo.so> -P check_exports.cmake
 # The library's dynamic symbol table defines exactly the 15 stage functions.
+cmake_minimum_required(VERSION 3.25)
 set(expected close_usb dllmessage errortext errortxt get_axes_current get_pos is_open last_error
     move move_to open_usb set_axes_current set_zero show_movetest show_resolution)
 execute_process(COMMAND "${NM}" -D --defined-only "${LIB}" OUTPUT_VARIABLE out RESULT_VARIABLE rc)
@@ -10,8 +11,12 @@ string(REGEX MATCHALL "[^\n]+" lines "${out}")
 set(found "")
 set(others "")
 foreach(line IN LISTS lines)
-  if(line MATCHES " T ([A-Za-z0-9_]+)$" AND CMAKE_MATCH_1 IN_LIST expected)
-    list(APPEND found "${CMAKE_MATCH_1}")
+  set(name "")
+  if(line MATCHES " T ([A-Za-z0-9_]+)$")
+    set(name "${CMAKE_MATCH_1}")
+  endif()
+  if(name AND name IN_LIST expected)
+    list(APPEND found "${name}")
   else()
     list(APPEND others "${line}")
   endif()
