@@ -22,7 +22,8 @@
 //    the exclusion list (del_Prop).
 // Element names are the components' objectNames. Loading looks properties up ignoring case,
 // sets only properties declared as above and never creates dynamic properties; a file never
-// renames an object (Name is not set on load) and sets no property that saving leaves out.
+// renames a component or another widget (their Name is not set on load; a collection item's
+// Name is a display text and is set) and sets no property that saving leaves out.
 // An owned part is read in place, so its property needs no WRITE; the other kinds need one.
 // A RESET accessor is the property's declared default (RestoreDefaultValues).
 #include <QDateTime>

@@ -9,6 +9,7 @@
 #include <QBuffer>
 #include <QImage>
 #include <QImageReader>
+#include <QMainWindow>
 #include <QPixmap>
 #include <QWidget>
 
@@ -82,6 +83,8 @@ void apply_parent_entry(QWidget* widget, const QString& text)
     auto* target = qobject_cast<QWidget*>(resolve_component_path(text, widget));
     if (!target || target == widget || widget->isAncestorOf(target)) return;
     if (parent_control(widget) == target) return;
+    // The controls of a main window lie on its client area.
+    if (auto* main = qobject_cast<QMainWindow*>(target); main && main->centralWidget()) target = main->centralWidget();
     const bool shown = !widget->isHidden();
     widget->setParent(target);
     if (shown) widget->show();
@@ -164,9 +167,12 @@ void TXMLSerialize::load_property(QDomElement entry, QObject* object, const QLis
             return;
         }
     }
-    // Only what saving writes may be set: no renaming, nothing from the exclusion list.
+    // Only what saving writes may be set, nothing from the exclusion list, and no control is
+    // renamed: its name makes its settings keys and is how it is found. The Name of a
+    // collection item or another part is a display text and is read like any other.
     const Prop* prop = find_property(props, name);
-    if (!prop || prop->kind == Kind::other || same(name, "Name")) return;
+    if (!prop || prop->kind == Kind::other) return;
+    if (same(name, "Name") && (is_component(object) || object->isWidgetType())) return;
     if (prop->kind != Kind::object && check_samevalue(prop->name, {}, {})) return;
     const bool in_place = prop->kind == Kind::object && same(type, "Object");
     if (!in_place && !prop->meta.isWritable()) return;

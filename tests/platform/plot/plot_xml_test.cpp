@@ -2,9 +2,11 @@
 // another one with the same number of items, and compare.
 #include "foundation/xml/k_XMLSerialize.h"
 #include "foundation/xml/k_xmlser.h"
+#include "platform/flatpanel/tframe.h"
 #include "platform/plot/scope.h"
 #include "platform/plot/waterfall.h"
 
+#include <QDomDocument>
 #include <QMetaObject>
 #include <QMetaProperty>
 #include <functional>
@@ -14,8 +16,8 @@ using namespace sonavix;
 
 namespace {
 
-// The plot's item lists are plain QObjects with invokable count() and item(int); the
-// serializer's events write and read their items as it does for its own collections.
+// The plot's item lists are plain QObjects with invokable count() and item(int), which the
+// serializer writes and reads as collections.
 QList<QObject*> collection_items(QObject* o)
 {
     QList<QObject*> items;
@@ -32,41 +34,36 @@ QList<QObject*> collection_items(QObject* o)
     return items;
 }
 
-void bridge_collections(TXMLSerialize& s)
-{
-    s.OnEndObjectSave = [](TXMLSerialize& ser, QObject* o, const QString&, QDomElement node) {
-        const QList<QObject*> items = collection_items(o);
-        if (items.isEmpty())
-            return;
-        QDomElement custom = ser.XMLData().createElement(QStringLiteral("customdata"));
-        node.appendChild(custom);
-        for (int i = 0; i < items.size(); ++i)
-            ser.SaveObject(items[i], QStringLiteral("Item_%1").arg(i), custom);
-    };
-    s.OnEndObjectLoad = [](TXMLSerialize& ser, QObject* o, const QString&, QDomElement node) {
-        const QList<QObject*> items = collection_items(o);
-        const QDomElement custom = node.firstChildElement(QStringLiteral("customdata"));
-        if (items.isEmpty() || custom.isNull())
-            return;
-        for (int i = 0; i < items.size(); ++i)
-            ser.LoadObject(items[i], QStringLiteral("Item_%1").arg(i), custom);
-    };
-}
-
 QStringList save_text(QObject* o, const QString& name)
 {
     TXMLSerialize s;
     Txmlser::setup_serializer(s);
-    bridge_collections(s);
     EXPECT_FALSE(s.SaveObject(o, name).isNull());
     return s.XMLText();
+}
+
+// Largest number of "customdata" children of one class element: a collection is written once.
+int most_customdata(const QStringList& text)
+{
+    QDomDocument doc;
+    if (!doc.setContent(text.join(u'\n')))
+        return -1;
+    int most = 0;
+    const QDomNodeList classes = doc.elementsByTagName(QStringLiteral("class"));
+    for (int i = 0; i < classes.size(); ++i) {
+        int n = 0;
+        for (QDomElement c = classes.at(i).firstChildElement(QStringLiteral("customdata")); !c.isNull();
+             c = c.nextSiblingElement(QStringLiteral("customdata")))
+            ++n;
+        most = std::max(most, n);
+    }
+    return most;
 }
 
 void load_text(QObject* o, const QString& name, const QStringList& text)
 {
     TXMLSerialize s;
     Txmlser::setup_serializer(s);
-    bridge_collections(s);
     ASSERT_TRUE(s.setXMLText(text));
     EXPECT_FALSE(s.LoadObject(o, name).isNull());
 }
@@ -109,6 +106,7 @@ TEST(PlotXml, ScopeSettingsRoundTrip)
     a.YAxis()->setFormatKind(PlotEnums::fkFixed);
     a.YAxis()->setPrecision(3);
     a.YAxis()->setMinZoomSpan(1e-7);
+    a.Channels()->Items(3)->setName(QStringLiteral("envelope"));
     a.Channels()->Items(3)->setColor(0x00FF00);
     a.Channels()->Items(3)->setLineWidth(2);
     a.Channels()->Items(3)->setPointsVisible(true);
@@ -127,6 +125,7 @@ TEST(PlotXml, ScopeSettingsRoundTrip)
     a.Labels()->Items(6)->setX(3.5);
 
     const QStringList text = save_text(&a, QStringLiteral("Scope"));
+    EXPECT_EQ(most_customdata(text), 1);
     TSLScope b;
     fill(b);
     load_text(&b, QStringLiteral("Scope"), text);
@@ -150,6 +149,7 @@ TEST(PlotXml, ScopeSettingsRoundTrip)
     EXPECT_EQ(b.YAxis()->FormatKind(), PlotEnums::fkFixed);
     EXPECT_EQ(b.YAxis()->MinZoomSpan(), 1e-7);
     const ScopeChannel* c = b.Channels()->Items(3);
+    EXPECT_EQ(c->Name(), "envelope");  // an item's name is its display text
     EXPECT_EQ(c->Color(), 0x00FF00);
     EXPECT_EQ(c->LineWidth(), 2);
     EXPECT_TRUE(c->PointsVisible());
@@ -213,7 +213,8 @@ TEST(PlotXml, WaterfallSettingsRoundTrip)
 TEST(PlotXml, EveryPropertyPassesTheNameFilter)
 {
     // The serializer leaves out properties whose names contain certain words ("Cursor",
-    // "hint", "Tab" ...): only the legend's cursor groups may fall under it.
+    // "hint", "Tab" ...): only the legend's cursor groups may fall under it, besides the
+    // properties every control shares (Hint, TabOrder, Align ...), which are left out on purpose.
     TSLScope scope;
     fill(scope);
     TSLWaterfall waterfall;
@@ -229,7 +230,8 @@ TEST(PlotXml, EveryPropertyPassesTheNameFilter)
             if (p.metaType().flags() & QMetaType::PointerToQObject) {
                 if (const QObject* part = p.read(o).value<QObject*>())
                     walk(part);
-            } else if (s.del_Prop(QString::fromLatin1(p.name()))) {
+            } else if (s.del_Prop(QString::fromLatin1(p.name())) &&
+                       TFrame::staticMetaObject.indexOfProperty(p.name()) < 0) {
                 excluded << QString::fromLatin1(p.name());
             }
         }
