@@ -9,6 +9,8 @@
 
 class TsvBase : public sonavix::TFlatPanel {
     Q_OBJECT
+    // A control with parts of its own, not a panel that holds controls.
+    Q_CLASSINFO("holds_controls", "false")
     Q_PROPERTY(k_valuewins::m_anaus reg_read MEMBER freg_read)
     Q_PROPERTY(k_valuewins::m_anaus reg_write MEMBER freg_write)
     Q_PROPERTY(QString l0_text READ l0_text WRITE set_l0_text)

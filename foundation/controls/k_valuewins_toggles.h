@@ -155,6 +155,8 @@ private:
 // light grey). An empty caption leaves the panel's caption as it is.
 class Tbp : public sonavix::TFlatPanel {
     Q_OBJECT
+    // A control with parts of its own, not a panel that holds controls.
+    Q_CLASSINFO("holds_controls", "false")
     Q_PROPERTY(k_valuewins::m_anaus reg_read MEMBER freg_read)
     Q_PROPERTY(k_valuewins::m_anaus reg_write MEMBER freg_write)
     Q_PROPERTY(bool checked READ checked WRITE set_checked)
@@ -185,6 +187,8 @@ private:
 // change of the check box fires onclick.
 class Tmcb : public sonavix::TFlatPanel {
     Q_OBJECT
+    // A control with parts of its own, not a panel that holds controls.
+    Q_CLASSINFO("holds_controls", "false")
     Q_PROPERTY(k_valuewins::m_anaus reg_read MEMBER freg_read)
     Q_PROPERTY(k_valuewins::m_anaus reg_write MEMBER freg_write)
     Q_PROPERTY(bool checked READ checked WRITE set_checked)

@@ -11,6 +11,7 @@
 #include "foundation/controls/brelk2014.h"
 #include "foundation/controls/k_valuewins.h"
 #include "foundation/tools/bk_oreg.h"
+#include "foundation/xml/k_owner.h"
 #include "platform/flatpanel/tframe.h"
 
 namespace {
@@ -118,6 +119,8 @@ bool is_composite(const QObject* c)
 TFautoform::TFautoform(QWidget* owner) : QMainWindow(owner)
 {
     setWindowFlag(Qt::Window, true);
+    // Owned by nothing (the application), whatever window it stays above.
+    set_owner(this, nullptr);
     auto* area = new QWidget(this);
     setCentralWidget(area);
     resize(400, 300);

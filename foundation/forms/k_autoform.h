@@ -31,6 +31,8 @@ enum class ws_mini { desktop, taskleiste };
 
 class TFautoform : public QMainWindow {
     Q_OBJECT
+    // A window is a component without owner; the controls placed on it are its components.
+    Q_CLASSINFO("owns_controls", "true")
     SONAVIX_VCL_CONTROL
     SONAVIX_VCL_ENABLED
     Q_PROPERTY(QString Caption READ windowTitle WRITE setWindowTitle)

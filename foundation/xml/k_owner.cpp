@@ -1,8 +1,13 @@
 #include "foundation/xml/k_owner.h"
 
+#include "foundation/xml/xml_props.h"
+
 #include <QHash>
+#include <QMetaClassInfo>
 #include <QObject>
 #include <QWidget>
+
+#include <cstring>
 
 namespace {
 
@@ -48,14 +53,65 @@ Entry& entry(QObject* object)
     return e;
 }
 
+// Registered by set_owner (and not forgotten since).
+const Entry* registered(const QObject* object)
+{
+    auto& r = registry();
+    auto it = r.constFind(object);
+    return it != r.constEnd() && it->component ? &it.value() : nullptr;
+}
+
+bool class_flag(const QObject* object, const char* key)
+{
+    const QMetaObject* meta = object->metaObject();
+    const int i = meta->indexOfClassInfo(key);
+    return i >= 0 && std::strcmp(meta->classInfo(i).value(), "true") == 0;
+}
+
+// A named widget of our classes, not a window: what may be a placed control.
+bool placeable(const QObject* object)
+{
+    if (!object->isWidgetType() || static_cast<const QWidget*>(object)->isWindow()) return false;
+    return !object->objectName().isEmpty() && !xmlprops::is_qt_class(object->metaObject());
+}
+
+// Whether the controls inside widget still belong to the form or frame above it.
+bool passes_through(const QObject* widget)
+{
+    if (owns_controls(widget)) return false;
+    return holds_controls(widget) || !(registered(widget) || placeable(widget));
+}
+
+// The form or frame a placed control belongs to; nullptr when it is none.
+QObject* placed_owner(const QObject* object)
+{
+    if (!placeable(object)) return nullptr;
+    for (QObject* p = object->parent(); p && p->isWidgetType(); p = p->parent()) {
+        if (owns_controls(p)) return p;
+        if (static_cast<QWidget*>(p)->isWindow() || !passes_through(p)) return nullptr;
+    }
+    return nullptr;
+}
+
+void collect_placed(const QObject* container, QList<QObject*>& out)
+{
+    for (QObject* c : container->children()) {
+        if (!c->isWidgetType() || static_cast<QWidget*>(c)->isWindow()) continue;
+        if (!registered(c) && placeable(c)) out.append(c);
+        if (passes_through(c)) collect_placed(c, out);
+    }
+}
+
 } // namespace
 
 void set_owner(QObject* component, QObject* owner)
 {
     if (!component) return;
-    // An owner may not be owned, at any depth, by its own component.
+    // An owner may not be owned, at any depth, by its own component. (The walk is bounded:
+    // reparenting can still close a loop through placed controls.)
+    int depth = 0;
     for (QObject* o = owner; o; o = owner_of(o))
-        if (o == component) return;
+        if (o == component || ++depth > 10000) return;
     if (owner) entry(owner);
     entry(component);
     auto& r = registry();  // no insertions below: references stay valid
@@ -74,9 +130,16 @@ void set_owner(QObject* component, QObject* owner)
 
 void remove_owner(QObject* component)
 {
+    if (!component) return;
+    if (!registered(component)) {
+        // A placed control: it stays a component, now without owner.
+        if (!is_component(component)) return;
+        entry(component).component = true;
+        return;
+    }
     auto& r = registry();
     auto it = r.find(component);
-    if (it == r.end() || !it->owner) return;
+    if (!it->owner) return;
     QObject* owner = it->owner;
     it->owner = nullptr;
     auto o = r.find(owner);
@@ -85,23 +148,27 @@ void remove_owner(QObject* component)
 
 bool is_component(const QObject* object)
 {
-    auto& r = registry();
-    auto it = r.constFind(object);
-    return it != r.constEnd() && it->component;
+    if (!object) return false;
+    if (registered(object)) return true;
+    // A frame is a component wherever it lies.
+    return placeable(object) && (owns_controls(object) || placed_owner(object));
 }
 
 QObject* owner_of(const QObject* component)
 {
-    auto& r = registry();
-    auto it = r.constFind(component);
-    return it == r.constEnd() ? nullptr : it->owner;
+    if (!component) return nullptr;
+    if (const Entry* e = registered(component)) return e->owner;
+    return placed_owner(component);
 }
 
 QList<QObject*> owned_components(const QObject* owner)
 {
+    if (!owner) return {};
     auto& r = registry();
     auto it = r.constFind(owner);
-    return it == r.constEnd() ? QList<QObject*>{} : it->owned;
+    QList<QObject*> owned = it == r.constEnd() ? QList<QObject*>{} : it->owned;
+    if (owns_controls(owner)) collect_placed(owner, owned);
+    return owned;
 }
 
 QObject* find_component(const QObject* owner, const QString& name)
@@ -126,10 +193,20 @@ QObject* find_global_component(const QString& name)
 
 QWidget* parent_control(const QWidget* control)
 {
-    if (!control) return nullptr;
-    for (QWidget* p = control->parentWidget(); p; p = p->parentWidget())
+    // A window lies on nothing (its parent widget is only the window it stays above).
+    if (!control || control->isWindow()) return nullptr;
+    for (QWidget* p = control->parentWidget(); p; p = p->parentWidget()) {
         if (is_component(p)) return p;
+        if (p->isWindow()) break;
+    }
     return nullptr;
+}
+
+bool owns_controls(const QObject* object) { return object && class_flag(object, "owns_controls"); }
+
+bool holds_controls(const QObject* object)
+{
+    return object && (owns_controls(object) || class_flag(object, "holds_controls"));
 }
 
 bool is_identifier(const QString& text)

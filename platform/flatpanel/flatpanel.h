@@ -11,6 +11,8 @@ namespace sonavix {
 
 class TFlatPanel : public QWidget {
     Q_OBJECT
+    // Controls placed on a panel belong to the form or frame the panel lies on.
+    Q_CLASSINFO("holds_controls", "true")
     SONAVIX_VCL_CONTROL
     SONAVIX_VCL_ENABLED
     Q_PROPERTY(QString Caption READ Caption WRITE set_Caption)

@@ -1,5 +1,10 @@
 #include "foundation/xml/k_owner.h"
 
+#include "platform/flatpanel/flatpanel.h"
+#include "platform/flatpanel/tframe.h"
+#include "tests/foundation/xml/xml_fixtures.h"
+
+#include <QLabel>
 #include <QWidget>
 #include <gtest/gtest.h>
 
@@ -75,6 +80,68 @@ TEST(Ownership, PathsResolveOnlyIdentifiers)
     for (const char* bad : {"", "1panel", "pa nel", "../panel", "f_paths..panel", "panel]"})
         EXPECT_EQ(resolve_component_path(QString::fromLatin1(bad), panel), nullptr) << bad;
     EXPECT_TRUE(is_identifier(QStringLiteral("_ev_gain2")));
+}
+
+template <class T> T* placed(QWidget* parent, const QString& name)
+{
+    auto* w = new T(parent);
+    w->setObjectName(name);
+    return w;
+}
+
+TEST(Ownership, PlacedControlsBelongToTheirFormOrFrame)
+{
+    // A frame stands in for the form here: both own the controls placed on them.
+    sonavix::TFrame form;
+    form.setObjectName(QStringLiteral("f_placed"));
+    set_owner(&form, nullptr);
+    auto* client = new QWidget(&form);                               // Qt's own: passed through
+    auto* panel = placed<sonavix::TFlatPanel>(client, QStringLiteral("p_top"));
+    auto* row = new sonavix::TFlatPanel(panel);                      // unnamed: no component
+    auto* edit = new TPlaced(row, QStringLiteral("ev_gain"));
+    auto* part = new TPlaced(edit, QStringLiteral("navbutton0"));  // inside a control
+    auto* label = placed<QLabel>(panel, QStringLiteral("l_caption"));   // a Qt class
+    auto* frame = placed<sonavix::TFrame>(client, QStringLiteral("fr_dia"));
+    auto* in_frame = new TPlaced(frame, QStringLiteral("ev_gain"));
+    auto* given = new TBox(panel, &form, QStringLiteral("given"));
+
+    EXPECT_EQ(owned_components(&form), (QList<QObject*>{given, panel, edit, frame}));
+    EXPECT_EQ(owned_components(frame), (QList<QObject*>{in_frame}));
+    EXPECT_EQ(owner_of(edit), &form);
+    EXPECT_EQ(owner_of(in_frame), frame);
+    EXPECT_EQ(owner_of(frame), &form);
+    for (QObject* o : QList<QObject*>{row, part, label, client}) EXPECT_FALSE(is_component(o)) << o->objectName().toStdString();
+    EXPECT_EQ(parent_control(edit), panel);
+    EXPECT_EQ(parent_control(in_frame), frame);
+    EXPECT_EQ(resolve_component_path(QStringLiteral("p_top"), edit), panel);
+    EXPECT_EQ(resolve_component_path(QStringLiteral("f_placed.fr_dia.ev_gain"), nullptr), in_frame);
+
+    // Decided when asked: a moved or renamed control follows at once.
+    edit->setParent(frame);
+    EXPECT_EQ(owner_of(edit), frame);
+    row->setObjectName(QStringLiteral("p_row"));
+    EXPECT_TRUE(is_component(row));
+    // set_owner wins over placement, and remove_owner keeps a placed control a component.
+    set_owner(in_frame, &form);
+    EXPECT_EQ(owner_of(in_frame), &form);
+    EXPECT_TRUE(owned_components(frame).contains(edit));
+    remove_owner(edit);
+    EXPECT_TRUE(is_component(edit));
+    EXPECT_EQ(owner_of(edit), nullptr);
+    EXPECT_FALSE(owned_components(frame).contains(edit));
+}
+
+TEST(Ownership, WindowsLieOnNothing)
+{
+    QWidget main;
+    main.setObjectName(QStringLiteral("f_main"));
+    set_owner(&main, nullptr);
+    sonavix::TFrame tool(&main);  // a window that stays above main
+    tool.setWindowFlag(Qt::Window, true);
+    tool.setObjectName(QStringLiteral("f_tool"));
+    set_owner(&tool, nullptr);
+    EXPECT_EQ(parent_control(&tool), nullptr);
+    EXPECT_EQ(owner_of(&tool), nullptr);
 }
 
 } // namespace

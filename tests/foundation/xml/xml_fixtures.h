@@ -170,6 +170,16 @@ public:
     int Tag = 0;
 };
 
+// A control that never calls set_owner: it belongs to the form or frame it is placed on.
+class TPlaced : public QWidget {
+    Q_OBJECT
+    Q_PROPERTY(QString Name READ objectName WRITE setObjectName)
+    Q_PROPERTY(int Color MEMBER Color)
+public:
+    explicit TPlaced(QWidget* parent, const QString& name) : QWidget(parent) { setObjectName(name); }
+    int Color = 0;
+};
+
 // A window standing on its own, and a frame placed on one.
 class TForm : public TBox {
     Q_OBJECT
