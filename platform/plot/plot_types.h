@@ -6,6 +6,8 @@
 #include <QFlags>
 #include <QObject>
 
+#include "platform/flatpanel/vcl_types.h"
+
 namespace sonavix {
 
 class PlotWidget;
@@ -38,18 +40,8 @@ enum ShiftFlag {
 Q_DECLARE_FLAGS(ShiftState, ShiftFlag)
 Q_DECLARE_OPERATORS_FOR_FLAGS(ShiftState)
 
-// Colours are TColor ints (0x00BBGGRR); negative values name system colours.
-constexpr int clBlack = 0x000000;
-constexpr int clWhite = 0xFFFFFF;
-constexpr int clRed = 0x0000FF;
-constexpr int clLime = 0x00FF00;
-constexpr int clBlue = 0xFF0000;
-constexpr int clYellow = 0x00FFFF;
-constexpr int clGreen = 0x008000;
-constexpr int clGray = 0x808080;
-constexpr int clSilver = 0xC0C0C0;
-constexpr int clNone = 0x1FFFFFFF;
-
+// Colours are TColor ints (0x00BBGGRR); negative values name system colours. The named
+// colours (clBlack, clRed, clNone ...) are those of every control.
 QColor tcolor_to_qcolor(int tcolor);
 int qcolor_to_tcolor(const QColor& c);
 Qt::PenStyle pen_style(PlotEnums::LineStyle s);

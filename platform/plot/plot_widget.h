@@ -2,6 +2,7 @@
 // The common part of the scope and the waterfall: title, axes, cursors, legend, tool bars,
 // zoom with history, mouse handling, conversion between pixels and axis values, rendering into
 // an image and saving it as a picture.
+#include "platform/flatpanel/vcl_control.h"
 #include "platform/plot/plot_axis.h"
 #include "platform/plot/plot_items.h"
 #include "platform/plot/plot_toolbar.h"
@@ -45,6 +46,9 @@ void set_image_printer(ImagePrinter f);              // empty: the Qt print dial
 
 class PlotWidget : public QWidget {
     Q_OBJECT
+    // Place, size and visibility like every control; a plot holds no controls.
+    SONAVIX_VCL_CONTROL
+    SONAVIX_VCL_ENABLED
     Q_PROPERTY(int Color READ Color WRITE setColor)
     Q_PROPERTY(int ZoomColor READ ZoomColor WRITE setZoomColor)
     Q_PROPERTY(bool MouseZoom READ MouseZoom WRITE setMouseZoom)
