@@ -13,6 +13,9 @@
 #if AXO_HAVE_STAGE_WINDOWS
 #include "instrument/stagewin/axo_windows.h"
 #endif
+#if AXO_HAVE_LEGACY
+#include "stagelib/legacy/axo_legacy.h"
+#endif
 
 #include <QApplication>
 #include <QByteArray>
@@ -33,13 +36,16 @@ struct library_state {
     QByteArray error_text;
     QApplication* own_app = nullptr;
     bool windows = false;
+    bool legacy = false;
     std::unique_ptr<sonavix::emu::StageController> virtual_stage;
 };
 
+// Never destroyed: at the end of the process the FTDI layer's globals may already be gone,
+// and the virtual stage's port would unregister from them.
 library_state& lib()
 {
-    static library_state s;
-    return s;
+    static library_state* s = new library_state;
+    return *s;
 }
 
 constexpr std::int32_t err_no_stage = -1;
@@ -115,18 +121,25 @@ TaxoDll* get_stage()
     library_state& s = lib();
     if (!s.started)
         axo_dll_start(false);
+    // The definitions window's settings-file commands tell the shared settings object to form
+    // its names anew; the library's names are put back before anything else stores.
+    ensure_settings();
     if (s.stage)
         return s.stage;
-    ensure_settings();
     const bool widgets = ensure_widgets();
+#if AXO_HAVE_LEGACY
+    if (widgets && !s.legacy) {
+        axo::legacy_init();
+        s.legacy = true;
+    }
+#endif
 #if AXO_HAVE_STAGE_WINDOWS
     if (widgets && !s.windows) {
         use_stage_windows();
         s.windows = true;
     }
-#else
-    (void)widgets;
 #endif
+    (void)widgets;
     ensure_virtual_stage();
     register_end_at_exit();
     s.stage = new TaxoDll(nullptr);
@@ -166,18 +179,30 @@ void axo_dll_start(bool own_environment)
     TFautoform::add_component_storer(diax_regwrite_component);
 }
 
-void axo_dll_end()
+void axo_dll_end(bool at_exit)
 {
     library_state& s = lib();
     if (!s.started)
         return;
-    if (s.stage) {
+    if (at_exit) {
+        // Qt's own globals may be gone by now: windows go with the process.
+        end_at_exit();
+    } else if (s.stage) {
+        ensure_settings();
         TaxoDll* t = s.stage;
         s.stage = nullptr;
         t->close();
         t->free();
     }
-    s.virtual_stage.reset();
+#if AXO_HAVE_LEGACY
+    if (s.legacy && !at_exit) {
+        axo::legacy_final();
+        s.legacy = false;
+    }
+#endif
+    if (!at_exit)
+        s.virtual_stage.reset();
+    ensure_settings();
     axo::units_final();
     s.error_text.clear();
     // A Qt application the library made stays until the process ends: the library is unloaded
@@ -209,6 +234,7 @@ AXO_API void close_usb(void)
 {
     library_state& s = lib();
     if (s.stage) {
+        ensure_settings();
         TaxoDll* t = s.stage;
         s.stage = nullptr;
         t->close();

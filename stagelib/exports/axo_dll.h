@@ -12,8 +12,9 @@ class StageController;
 // Starts the small units; own_environment: name the settings after this process (the host)
 // instead of the environment a test has set up.
 void axo_dll_start(bool own_environment);
-// Frees a remaining stage object and ends the settings and the units.
-void axo_dll_end();
+// Frees a remaining stage object and ends the settings and the units. At the end of the
+// process (at_exit) a remaining stage only gets its currents off and its link closed.
+void axo_dll_end(bool at_exit = false);
 // The stage object, null when none exists.
 TaxoDll* axo_dll_stage();
 // The virtual stage the library answers with while the virtual back end is active (null

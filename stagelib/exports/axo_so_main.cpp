@@ -5,6 +5,6 @@
 namespace {
 struct library_lifetime {
     library_lifetime() { axo_dll_start(true); }
-    ~library_lifetime() { axo_dll_end(); }
+    ~library_lifetime() { axo_dll_end(true); }
 } lifetime;
 } // namespace

@@ -198,6 +198,21 @@ TEST_F(AxoExports, GreetingWithoutAStageMakesNone)
     EXPECT_EQ(open_usb("BKCT"), 0);
 }
 
+TEST_F(AxoExports, SettingsKeepTheLibrarysFileAfterASettingsFileCommand)
+{
+    ASSERT_EQ(open_usb("BKCT"), 0);
+    ASSERT_TRUE(QFile::exists(settings_path()));
+    // What the definitions window does after saving or loading a file of its own.
+    oreg.set_is_init(false);
+    int32_t pos[3];
+    get_pos(pos);
+    EXPECT_EQ(oreg.ininame, settings_path());
+    oreg.set_is_init(false);
+    close_usb(); // the windows store on their way out
+    EXPECT_TRUE(QFile::exists(settings_path()));
+    EXPECT_FALSE(QFile::exists(tmp.path() + QStringLiteral("/host.ini")));
+}
+
 #if AXO_HAVE_STAGE_WINDOWS
 TEST_F(AxoExports, ShowsAndHidesTheTwoWindows)
 {
