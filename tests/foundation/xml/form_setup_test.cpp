@@ -3,7 +3,9 @@
 #include "foundation/controls/brelk2014.h"
 #include "foundation/controls/k_valuewins.h"
 #include "foundation/forms/k_autoform.h"
+#include "foundation/widgets/k_fbutton.h"
 #include "foundation/widgets/k_navi.h"
+#include "foundation/widgets/k_zoom.h"
 #include "foundation/xml/k_owner.h"
 #include "foundation/xml/k_xmlser.h"
 #include "platform/flatpanel/flatpanel.h"
@@ -43,6 +45,9 @@ public:
         cb_filter = placed<Tcb>(cp_values, "cb_filter");
         sv_info = placed<Tsv>(client(), "sv_info");
         navi = placed<TNavi>(client(), "navi");
+        zoom = placed<TZoom>(client(), "zoom_x");
+        zoom->set_Max(100);
+        fb_start = placed<Tfbutton>(cp_values, "fb_start");
         fr_dia = placed<sonavix::TFrame>(client(), "fr_dia");
         dia_ascan = placed<sonavix::TSLScope>(fr_dia, "dia_ascan");
         ev_depth = placed<Tev>(fr_dia, "ev_depth");  // same kind of name in another owner
@@ -58,6 +63,8 @@ public:
     Tcb* cb_filter;
     Tsv* sv_info;
     TNavi* navi;
+    TZoom* zoom;
+    Tfbutton* fb_start;
     sonavix::TFrame* fr_dia;
     sonavix::TSLScope* dia_ascan;
     Tev* ev_depth;
@@ -77,6 +84,10 @@ void set_user_values(TFsetup& f)
     f.cp_values->set_headercolor(0x336699);
     f.cp_values->set_Collapsed(true);
     f.ev_depth->set_value(250);
+    f.zoom->set_Start(20);
+    f.zoom->set_Finish(60);
+    f.zoom->set_Top(300);
+    f.fb_start->set_Color(0x00FFFF);
     f.dia_ascan->setColor(0x202020);
     f.dia_ascan->set_Left(5);
     f.dia_ascan->set_Height(180);
@@ -101,6 +112,10 @@ void expect_user_values(TFsetup& f)
     EXPECT_EQ(f.cp_values->headercolor(), 0x336699);
     EXPECT_TRUE(f.cp_values->Collapsed());
     EXPECT_EQ(f.ev_depth->value(), 250);
+    EXPECT_EQ(f.zoom->get_Start(), 20);
+    EXPECT_EQ(f.zoom->get_Finish(), 60);
+    EXPECT_EQ(f.zoom->vcl_Top(), 300);
+    EXPECT_EQ(f.fb_start->Color(), 0x00FFFF);
     EXPECT_EQ(f.dia_ascan->Color(), 0x202020);
     EXPECT_EQ(f.dia_ascan->vcl_Left(), 5);
     EXPECT_EQ(f.dia_ascan->vcl_Height(), 180);
@@ -158,7 +173,7 @@ TEST_F(FormSetup, WholeWindowRoundTripsOntoAFreshWindow)
     // The window with its controls; the frame's controls under the frame; no parts of
     // controls (the panel's row, the navigator's buttons, the scope's lists).
     EXPECT_EQ(element_names(file).join(u',').toStdString(),
-              "f_setup,cp_values,ev_gain,cb_filter,sv_info,navi,fr_dia,dia_ascan,ev_depth");
+              "f_setup,cp_values,ev_gain,cb_filter,fb_start,sv_info,navi,zoom_x,fr_dia,dia_ascan,ev_depth");
 
     TFsetup b;
     xmlser.clear_arr();
