@@ -2,6 +2,9 @@
 
 #include "instrument/stage/axo_wire.h"
 
+#include <algorithm>
+#include <cstdint>
+
 TaxoDll::TaxoDll(QObject* owner) : Taxo(owner) {}
 
 bool TaxoDll::openstr(const QString& id)
@@ -62,6 +65,27 @@ QString TaxoDll::errtxt(int code)
     if (!st.isEmpty())
         t += "\r" + st;
     return t;
+}
+
+bool TaxoDll::move_to(std::uint8_t speed, const int3arr& zpos)
+{
+    movecanceled = false;
+    for (std::uint8_t a = 1; a <= 3; ++a)
+        if (!ax(a).enabled)
+            Taxo::axes_enabled(a, true);
+    int first = 0;
+    for (std::uint8_t a = 1; a <= 3 && !movecanceled; ++a) {
+        const std::int64_t d = std::int64_t{zpos[a - 1u]} - aktpos()[a - 1u];
+        if (d == 0)
+            continue;
+        const int e = move_it(speed, a, int(std::clamp<std::int64_t>(d, INT32_MIN, INT32_MAX)), nullptr);
+        if (e != 0 && first == 0)
+            first = e;
+    }
+    if (first == 0)
+        return true;
+    ferr = first;
+    return false;
 }
 
 void TaxoDll::set_zero()

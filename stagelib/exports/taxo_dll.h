@@ -17,6 +17,10 @@ public:
     bool openstr(const QString& id);
     QString errtxt(int code) override;
     void set_zero();
+    // One axis after the other (X, Y, Z) with the currents switched on first; no current
+    // reduction after each axis beyond what a move itself does. False with the first failing
+    // move's code in the error field.
+    bool move_to(std::uint8_t speed, const int3arr& zpos);
     bool axes_enabled(std::uint8_t achse, bool an);
     // Switches the currents off (opening the link when needed) and closes the link; the
     // windows are left alone (the end of the host process).

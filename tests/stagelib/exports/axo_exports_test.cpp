@@ -103,10 +103,15 @@ TEST_F(AxoExports, MovesReadsPositionsSwitchesCurrentsAndZeroes)
     EXPECT_EQ(get_axes_current(cur), 1);
     EXPECT_EQ(cur[0] + cur[1] + cur[2], 3);
     const int32_t target[3] = {0, 3750, 0};
+    mc().clear_received();
     EXPECT_EQ(move_to(100, target), 0);
     get_pos(pos);
     EXPECT_EQ(pos[0], 0);
     EXPECT_EQ(pos[1], 3750);
+    // X first, then Y.
+    ASSERT_EQ(mc().move_log().size(), 3u);
+    EXPECT_EQ(mc().move_log()[1].axis, 0);
+    EXPECT_EQ(mc().move_log()[2].axis, 1);
     mc().clear_received();
     set_zero();
     get_pos(pos);
