@@ -38,3 +38,8 @@ float orvi_amplitude(std::uint8_t low, std::uint8_t high, int sign);
 // pair is never kept, as the reader takes a few bytes more than the unit sends. The first
 // min(kept, capacity) amplitudes go to dst. Returns kept.
 int orvi_decode_samples(const std::uint8_t* buf, int count, int k, int f, int sign, float* dst, int capacity);
+
+// The sample kernels: the plain loop and the vector units' (chosen by the processor at the first
+// frame). Tests select each in turn; false when the processor has no such unit.
+enum class orvi_kernel { plain, avx2, avx512 };
+bool orvi_select_kernel(orvi_kernel k);

@@ -4,7 +4,10 @@
 
 #include <QFile>
 
+#include <sys/uio.h>
 #include <unistd.h>
+
+#include <climits>
 
 #include <cerrno>
 
@@ -309,24 +312,39 @@ bool TOrviarr::average_calc(p_paraset pparaset)
 //
 // Rows go straight to the file descriptor, whole rows at a time, so nothing waits in a buffer
 // and a failed write can be cut back to the last whole row while the file stays open: a full
-// disk stops the recording and leaves a readable file.
+// disk stops the recording and leaves a readable file. The QFile of the o_funt only opens and
+// closes the file.
 
 namespace {
 
-bool write_all(int fd, const std::uint8_t* p, std::size_t n, QString* why)
+// Writes the pieces in order, going on after partial writes; false with the reason otherwise.
+bool write_all(int fd, std::vector<iovec>& parts, QString* why)
 {
-    while (n > 0) {
-        const ssize_t k = ::write(fd, p, n);
+    std::size_t first = 0;
+    while (first < parts.size()) {
+        const int n = static_cast<int>(std::min<std::size_t>(parts.size() - first, IOV_MAX));
+        const ssize_t k = ::writev(fd, parts.data() + first, n);
         if (k < 0 && errno == EINTR)
             continue;
         if (k <= 0) {
             *why = k < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("nothing written");
             return false;
         }
-        p += k;
-        n -= static_cast<std::size_t>(k);
+        auto left = static_cast<std::size_t>(k);
+        while (first < parts.size() && left >= parts[first].iov_len)
+            left -= parts[first++].iov_len;
+        if (left > 0) {
+            parts[first].iov_base = static_cast<char*>(parts[first].iov_base) + left;
+            parts[first].iov_len -= left;
+        }
     }
     return true;
+}
+
+bool write_all(int fd, const std::uint8_t* p, std::size_t n, QString* why)
+{
+    std::vector<iovec> one{{const_cast<std::uint8_t*>(p), n}};
+    return write_all(fd, one, why);
 }
 
 } // namespace
@@ -366,7 +384,6 @@ bool TOrviarr::out_head(raw_out& o, p_paraset p)
         return false;
     }
     o.good = static_cast<qint64>(front.size());
-    o.f->ff.seek(o.good);
     return true;
 }
 
@@ -385,18 +402,18 @@ bool TOrviarr::out_row(raw_out& o, p_paraset p)
     for (int ch = 1; ch <= o.nch; ++ch)
         if (p->rzeile.data[ch].size() < static_cast<std::size_t>(o.ndanz))
             return false;
-    o.buf.resize(size);
-    const auto head = headrow_to_singles(p->rzeile.headrow);
-    raw_put_singles(o.buf.data(), head.data(), head.size());
+    // The row head and the channels' own arrays go out in one call, without a copy.
+    o.head = headrow_to_singles(p->rzeile.headrow);
+    o.parts.clear();
+    o.parts.push_back({o.head.data(), raw_row_size});
     for (int ch = 1; ch <= o.nch; ++ch)
-        raw_put_singles(o.buf.data() + raw_row_size + (ch - 1) * block, p->rzeile.data[ch].data(), static_cast<std::size_t>(o.ndanz));
+        o.parts.push_back({p->rzeile.data[ch].data(), block});
     QString why;
-    if (!write_all(o.f->ff.handle(), o.buf.data(), size, &why)) {
+    if (!write_all(o.f->ff.handle(), o.parts, &why)) {
         out_fail(o, why);
         return false;
     }
     o.good += static_cast<qint64>(size);
-    o.f->ff.seek(o.good);
     return true;
 }
 

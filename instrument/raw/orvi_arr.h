@@ -9,6 +9,9 @@
 
 #include <QString>
 
+#include <sys/uio.h>
+
+#include <array>
 #include <cstdint>
 #include <functional>
 #include <vector>
@@ -124,7 +127,8 @@ private:
         qint64 good = 0;     // end of the last whole row
         bool failed = false; // a write failed: this file takes no more rows
         QString reported;    // file whose creation failure was shown
-        std::vector<std::uint8_t> buf;
+        std::array<float, 16> head{};
+        std::vector<iovec> parts;
     };
     bool out_head(raw_out& o, p_paraset p);
     bool out_row(raw_out& o, p_paraset p);

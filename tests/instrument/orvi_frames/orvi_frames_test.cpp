@@ -88,6 +88,46 @@ TEST(OrviFrames, HeadFieldsAsTheyArrive)
     EXPECT_EQ(r.info2, 0x83);
 }
 
+class OrviKernels : public ::testing::TestWithParam<orvi_kernel> {
+protected:
+    void SetUp() override
+    {
+        if (!orvi_select_kernel(GetParam()))
+            GTEST_SKIP() << "this processor has no such vector unit";
+    }
+    void TearDown() override
+    {
+        for (orvi_kernel k : {orvi_kernel::avx512, orvi_kernel::avx2, orvi_kernel::plain})
+            if (orvi_select_kernel(k))
+                break;
+    }
+};
+
+TEST_P(OrviKernels, DecodeEverySampleValueWithAnyLengthAndSign)
+{
+    // Every 14-bit value with every junk pattern, at lengths that leave every kind of remainder.
+    std::vector<std::uint16_t> v(16384);
+    for (std::size_t i = 0; i < v.size(); ++i)
+        v[i] = static_cast<std::uint16_t>(i);
+    std::vector<std::uint8_t> b;
+    encode_orvi_frame(OrviFrameHead{}, v.data(), 16384, 4, 11, b);
+    const int count = static_cast<int>(b.size());
+    std::vector<float> out(16384);
+    for (int sign : {1, -1}) {
+        ASSERT_EQ(orvi_decode_samples(b.data(), count, 0, 1, sign, out.data(), 16384), 16384);
+        for (int i = 0; i < 16384; ++i)
+            ASSERT_EQ(out[static_cast<std::size_t>(i)], (i / 8192.0f - 1) * sign) << i;
+    }
+    for (int cap : {1, 15, 16, 17, 31, 33, 47}) {
+        std::fill(out.begin(), out.end(), 9.0f);
+        orvi_decode_samples(b.data(), count, 0, 1, 1, out.data(), cap);
+        EXPECT_EQ(out[static_cast<std::size_t>(cap - 1)], (cap - 1) / 8192.0f - 1) << cap;
+        EXPECT_EQ(out[static_cast<std::size_t>(cap)], 9.0f) << cap;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Kernels, OrviKernels, ::testing::Values(orvi_kernel::plain, orvi_kernel::avx2, orvi_kernel::avx512));
+
 TEST(OrviFrames, FramesOfTheReadLengthKeepEverySampleTheUnitSent)
 {
     // 25 MHz: the unit sends f * danz samples, the reader keeps every second one.
