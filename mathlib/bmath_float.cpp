@@ -1,56 +1,10 @@
 // Float element-wise exports.
-#include "mathlib/bmath_check.h"
+#include "mathlib/bmath_apply.h"
 #include "platform/vec/vec_float.h"
 #include "platform/vec/vec_sort.h"
 
-#include <new>
-
 namespace vec = sonavix::vec;
-using bmath::check;
-
-namespace {
-
-template <class Op>
-int with_const(const float* src, float val, int len, float* dst, Op op)
-{
-    if (const int st = check(len, {src, dst}))
-        return st;
-    op(src, val, dst, len);
-    return BMATH_STS_NO_ERR;
-}
-
-template <class Op>
-int binary(const float* a, const float* b, int len, float* dst, Op op)
-{
-    if (const int st = check(len, {a, b, dst}))
-        return st;
-    op(a, b, dst, len);
-    return BMATH_STS_NO_ERR;
-}
-
-template <class Op>
-int unary(const float* src, int len, float* dst, Op op)
-{
-    if (const int st = check(len, {src, dst}))
-        return st;
-    op(src, dst, len);
-    return BMATH_STS_NO_ERR;
-}
-
-template <class Sort>
-int sort_index(float* data, int len, int* idx, Sort sort)
-{
-    if (const int st = check(len, {data, idx}))
-        return st;
-    try {
-        sort(data, len, idx);
-    } catch (const std::bad_alloc&) {
-        return BMATH_STS_NO_MEM_ERR;
-    }
-    return BMATH_STS_NO_ERR;
-}
-
-} // namespace
+using namespace bmath;
 
 int BMath_AddConst(const float* src, float val, int len, float* dst)
 {
@@ -69,12 +23,7 @@ int BMath_MulConst(const float* src, float val, int len, float* dst)
 
 int BMath_DivConst(const float* src, float val, int len, float* dst)
 {
-    if (const int st = check(len, {src, dst}))
-        return st;
-    if (val == 0.0f)
-        return BMATH_STS_DIV_BY_ZERO_ERR;
-    vec::div_const(src, val, dst, len);
-    return BMATH_STS_NO_ERR;
+    return divide_by(src, val, len, dst, vec::div_const);
 }
 
 int BMath_AddProductConst(const float* src, float val, int len, float* srcdst)
@@ -148,38 +97,27 @@ int BMath_Flip(const float* src, int len, float* dst)
 
 int BMath_Normalize(const float* src, int len, float sub, float div, float* dst)
 {
-    if (const int st = check(len, {src, dst}))
-        return st;
-    if (div == 0.0f)
-        return BMATH_STS_DIV_BY_ZERO_ERR;
-    vec::normalize(src, sub, div, dst, len);
-    return BMATH_STS_NO_ERR;
+    return divide_by(src, div, len, dst, [sub](const float* s, float d, float* o, int n) { vec::normalize(s, sub, d, o, n); });
 }
 
 int BMath_SortAscend(float* srcdst, int len)
 {
-    if (const int st = check(len, {srcdst}))
-        return st;
-    vec::sort_ascend(srcdst, len);
-    return BMATH_STS_NO_ERR;
+    return sort_in_place(srcdst, len, vec::sort_ascend);
 }
 
 int BMath_SortDescend(float* srcdst, int len)
 {
-    if (const int st = check(len, {srcdst}))
-        return st;
-    vec::sort_descend(srcdst, len);
-    return BMATH_STS_NO_ERR;
+    return sort_in_place(srcdst, len, vec::sort_descend);
 }
 
 int BMath_SortIndexAscend(float* srcdst, int len, int* idx)
 {
-    return sort_index(srcdst, len, idx, [](float* d, int n, int* i) { vec::sort_index_ascend(d, n, i); });
+    return sort_index(srcdst, len, idx, vec::sort_index_ascend);
 }
 
 int BMath_SortIndexDescend(float* srcdst, int len, int* idx)
 {
-    return sort_index(srcdst, len, idx, [](float* d, int n, int* i) { vec::sort_index_descend(d, n, i); });
+    return sort_index(srcdst, len, idx, vec::sort_index_descend);
 }
 
 int BMath_Magnitude(const float* re, const float* im, int len, float* dst)

@@ -1,56 +1,10 @@
 // 16-bit element-wise exports (scale 0).
-#include "mathlib/bmath_check.h"
+#include "mathlib/bmath_apply.h"
 #include "platform/vec/vec_int16.h"
 #include "platform/vec/vec_sort.h"
 
-#include <new>
-
 namespace vec = sonavix::vec;
-using bmath::check;
-
-namespace {
-
-template <class Op>
-int with_const(const short* src, short val, int len, short* dst, Op op)
-{
-    if (const int st = check(len, {src, dst}))
-        return st;
-    op(src, val, dst, len);
-    return BMATH_STS_NO_ERR;
-}
-
-template <class Op>
-int binary(const short* a, const short* b, int len, short* dst, Op op)
-{
-    if (const int st = check(len, {a, b, dst}))
-        return st;
-    op(a, b, dst, len);
-    return BMATH_STS_NO_ERR;
-}
-
-template <class Op>
-int unary(const short* src, int len, short* dst, Op op)
-{
-    if (const int st = check(len, {src, dst}))
-        return st;
-    op(src, dst, len);
-    return BMATH_STS_NO_ERR;
-}
-
-template <class Sort>
-int sort_index(short* data, int len, int* idx, Sort sort)
-{
-    if (const int st = check(len, {data, idx}))
-        return st;
-    try {
-        sort(data, len, idx);
-    } catch (const std::bad_alloc&) {
-        return BMATH_STS_NO_MEM_ERR;
-    }
-    return BMATH_STS_NO_ERR;
-}
-
-} // namespace
+using namespace bmath;
 
 int BMath_AddConst_16s(const short* src, short val, int len, short* dst)
 {
@@ -69,12 +23,7 @@ int BMath_MulConst_16s(const short* src, short val, int len, short* dst)
 
 int BMath_DivConst_16s(const short* src, short val, int len, short* dst)
 {
-    if (const int st = check(len, {src, dst}))
-        return st;
-    if (val == 0)
-        return BMATH_STS_DIV_BY_ZERO_ERR;
-    vec::div_const16(src, val, dst, len);
-    return BMATH_STS_NO_ERR;
+    return divide_by(src, val, len, dst, vec::div_const16);
 }
 
 int BMath_SubConst_16s_I(short* srcdst, short val, int len)
@@ -138,38 +87,27 @@ int BMath_Ln_16s(const short* src, int len, short* dst)
 
 int BMath_Normalize_16s(const short* src, int len, short sub, short div, short* dst)
 {
-    if (const int st = check(len, {src, dst}))
-        return st;
-    if (div == 0)
-        return BMATH_STS_DIV_BY_ZERO_ERR;
-    vec::normalize16(src, sub, div, dst, len);
-    return BMATH_STS_NO_ERR;
+    return divide_by(src, div, len, dst, [sub](const short* s, short d, short* o, int n) { vec::normalize16(s, sub, d, o, n); });
 }
 
 int BMath_SortAscend_16s(short* srcdst, int len)
 {
-    if (const int st = check(len, {srcdst}))
-        return st;
-    vec::sort_ascend(srcdst, len);
-    return BMATH_STS_NO_ERR;
+    return sort_in_place(srcdst, len, vec::sort_ascend);
 }
 
 int BMath_SortDescend_16s(short* srcdst, int len)
 {
-    if (const int st = check(len, {srcdst}))
-        return st;
-    vec::sort_descend(srcdst, len);
-    return BMATH_STS_NO_ERR;
+    return sort_in_place(srcdst, len, vec::sort_descend);
 }
 
 int BMath_SortIndexAscend_16s(short* srcdst, int len, int* idx)
 {
-    return sort_index(srcdst, len, idx, [](short* d, int n, int* i) { vec::sort_index_ascend(d, n, i); });
+    return sort_index(srcdst, len, idx, vec::sort_index_ascend);
 }
 
 int BMath_SortIndexDescend_16s(short* srcdst, int len, int* idx)
 {
-    return sort_index(srcdst, len, idx, [](short* d, int n, int* i) { vec::sort_index_descend(d, n, i); });
+    return sort_index(srcdst, len, idx, vec::sort_index_descend);
 }
 
 int BMath_Magnitude_16s(const short* re, const short* im, int len, short* dst)
