@@ -138,7 +138,7 @@ bool TOrviarr::init_arr1(p_paraset pparaset)
     d.errorsum = 0;
 
     // A ring beyond the budget is refused as a whole, before anything is allocated for it.
-    const std::int64_t row_bytes =
+    const std::int64_t row_bytes = static_cast<std::int64_t>(sizeof(r_zeile)) +
         std::int64_t{count_of(pparaset->headarr.sc_anz, orvi_max_channels)} * count_of(pparaset->headarr.danz, orvi_max_danz) * 4;
     if (ok && total * row_bytes > ring_budget()) {
         message(QStringLiteral("ring buffer"), oom_text);
