@@ -91,9 +91,8 @@ void ensure_virtual_stage()
     s.virtual_stage = std::make_unique<sonavix::emu::StageController>();
 }
 
-// The host process ends with a stage still there: its currents go off and its link closes
-// while the FTDI layer still exists (this runs before the layer's own globals are destroyed,
-// as it is registered after they were made). Its windows go with the process.
+// The host process ends with a stage still there: its currents go off and its link closes.
+// Its windows go with the process.
 void end_at_exit()
 {
     library_state& s = lib();
@@ -103,7 +102,19 @@ void end_at_exit()
     }
 }
 
-void register_end_at_exit()
+// Whether the library was loaded by a host (set when the shared library is loaded).
+bool& own_environment_default()
+{
+    static bool v = false;
+    return v;
+}
+
+void end_of_process() { axo_dll_end(true); }
+
+// The library's end at the end of the process runs before the globals it uses are destroyed:
+// it is registered after they exist (the library's own, the settings object, the FTDI
+// layer's and the clock).
+void register_end_of_process()
 {
     static bool done = false;
     if (done)
@@ -113,14 +124,17 @@ void register_end_at_exit()
     sonavix::active_clock();
     sonavix::active_backend();
     sonavix::FT_ListDevices(&n);
-    std::atexit(end_at_exit);
+    oreg_env();
+    axo::settings();
+    lib();
+    std::atexit(end_of_process);
 }
 
 TaxoDll* get_stage()
 {
     library_state& s = lib();
     if (!s.started)
-        axo_dll_start(false);
+        axo_dll_start(own_environment_default());
     // The definitions window's settings-file commands tell the shared settings object to form
     // its names anew; the library's names are put back before anything else stores.
     ensure_settings();
@@ -141,7 +155,6 @@ TaxoDll* get_stage()
 #endif
     (void)widgets;
     ensure_virtual_stage();
-    register_end_at_exit();
     s.stage = new TaxoDll(nullptr);
     s.last_error = err_no_stage;
     return s.stage;
@@ -176,8 +189,15 @@ void axo_dll_start(bool own_environment)
     s.last_error = err_no_stage;
     axo::units_init();
     // The forms of the library store their diagrams with their other controls.
-    TFautoform::add_component_storer(diax_regwrite_component);
+    static bool storer = false;
+    if (!storer) {
+        TFautoform::add_component_storer(diax_regwrite_component);
+        storer = true;
+    }
+    register_end_of_process();
 }
+
+void axo_dll_loaded_by_host() { own_environment_default() = true; }
 
 void axo_dll_end(bool at_exit)
 {
@@ -275,7 +295,7 @@ AXO_API void dllmessage(void)
 {
     library_state& s = lib();
     if (!s.started)
-        axo_dll_start(false);
+        axo_dll_start(own_environment_default());
     ensure_settings();
     ensure_widgets();
     const QString name = oreg.prod_name + QLatin1Char(' ') + oreg.prod_version;

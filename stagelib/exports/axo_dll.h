@@ -1,7 +1,8 @@
 #pragma once
 // The stage library's exported functions (include/axo.h) and the library's start and end.
-// The shared library calls axo_dll_start(true) when it is loaded and axo_dll_end() when it is
-// unloaded; tests that link the exports directly call them with their own settings.
+// The units start at the first call of an export (the settings then named after the host
+// when the shared library was loaded by one) and end when the process ends; tests that link
+// the exports directly start and end them with their own settings.
 #include "stagelib/exports/include/axo.h"
 
 class TaxoDll;
@@ -12,6 +13,8 @@ class StageController;
 // Starts the small units; own_environment: name the settings after this process (the host)
 // instead of the environment a test has set up.
 void axo_dll_start(bool own_environment);
+// Marks that a host loaded the shared library: the settings are named after it.
+void axo_dll_loaded_by_host();
 // Frees a remaining stage object and ends the settings and the units. At the end of the
 // process (at_exit) a remaining stage only gets its currents off and its link closed.
 void axo_dll_end(bool at_exit = false);

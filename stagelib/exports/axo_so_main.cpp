@@ -1,10 +1,9 @@
-// Start and end of the shared library: the units start when the host loads it and end when
-// it is unloaded (or the host ends).
+// The shared library as a host loads it: its settings are named after the host. The units
+// start at the first call and end with the process.
 #include "stagelib/exports/axo_dll.h"
 
 namespace {
-struct library_lifetime {
-    library_lifetime() { axo_dll_start(true); }
-    ~library_lifetime() { axo_dll_end(true); }
-} lifetime;
+struct host_marker {
+    host_marker() { axo_dll_loaded_by_host(); }
+} marker;
 } // namespace
