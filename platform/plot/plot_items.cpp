@@ -21,35 +21,14 @@ PlotCursor::PlotCursor(QObject* parent, int index)
 {
 }
 
-PlotCursor* PlotCursors::Add()
-{
-    auto* c = new PlotCursor(this, count());
-    append(c);
-    return c;
-}
-
 CursorLink::CursorLink(QObject* parent, int index)
-    : PlotPart(parent), name_(QStringLiteral("CursorLink%1").arg(index))
+    : PlotLink(parent, QStringLiteral("CursorLink%1").arg(index))
 {
-}
-
-CursorLink* CursorLinks::Add()
-{
-    auto* c = new CursorLink(this, count());
-    append(c);
-    return c;
 }
 
 ChannelLink::ChannelLink(QObject* parent, int index)
-    : PlotPart(parent), name_(QStringLiteral("ChannelLink%1").arg(index))
+    : PlotLink(parent, QStringLiteral("ChannelLink%1").arg(index))
 {
-}
-
-ChannelLink* ChannelLinks::Add()
-{
-    auto* c = new ChannelLink(this, count());
-    append(c);
-    return c;
 }
 
 PlotZone::PlotZone(QObject* parent, const QString& name, int color)
@@ -71,25 +50,11 @@ PlotLabel::PlotLabel(QObject* parent, int index)
 {
 }
 
-PlotLabel* PlotLabels::Add()
-{
-    auto* l = new PlotLabel(this, count());
-    append(l);
-    return l;
-}
-
 PlotTitle::PlotTitle(QObject* parent, const QString& text) : PlotPart(parent), text_(text) {}
 
 ScopeChannel::ScopeChannel(QObject* parent, int index)
     : PlotPart(parent), name_(QStringLiteral("Channel%1").arg(index)), color_(item_color(index))
 {
-}
-
-ScopeChannel* ScopeChannels::Add()
-{
-    auto* c = new ScopeChannel(this, count());
-    append(c);
-    return c;
 }
 
 } // namespace sonavix

@@ -20,6 +20,21 @@ public:                                                                         
                                                                                                    \
 private:
 
+// Typed access to a collection's items; Add builds the next item from its index.
+template <class Item>
+class PlotList : public PlotCollection {
+public:
+    explicit PlotList(QObject* parent) : PlotCollection(parent) {}
+    Item* Add()
+    {
+        auto* it = new Item(this, count());
+        append(it);
+        return it;
+    }
+    Item* operator[](int i) const { return static_cast<Item*>(item(i)); }
+    Item* Items(int i) const { return (*this)[i]; }
+};
+
 class PlotCursor : public PlotPart {
     Q_OBJECT
     Q_PROPERTY(QString Name READ Name WRITE setName)
@@ -53,23 +68,18 @@ private:
     int line_width_ = 1;
 };
 
-class PlotCursors : public PlotCollection {
+class PlotCursors : public PlotList<PlotCursor> {
     Q_OBJECT
 public:
-    explicit PlotCursors(QObject* parent) : PlotCollection(parent) {}
-    PlotCursor* Add();
-    PlotCursor* operator[](int i) const { return static_cast<PlotCursor*>(item(i)); }
-    PlotCursor* Items(int i) const { return (*this)[i]; }
+    using PlotList::PlotList;
 
 signals:
     // A cursor was dragged with the mouse.
     void PositionChange(int index);
 };
 
-// Joins two cursors: a filled band between them (Selection) and a measuring line with the
-// distance (MeasureLine). The band runs across the plot between vertical-line cursors, between
-// horizontal-line cursors, or is the rectangle of two cross-hair cursors.
-class CursorLink : public PlotPart {
+// Joins two items of a collection, given by their indexes.
+class PlotLink : public PlotPart {
     Q_OBJECT
     Q_PROPERTY(QString Name READ Name WRITE setName)
     Q_PROPERTY(bool Visible READ Visible WRITE setVisible)
@@ -77,15 +87,31 @@ class CursorLink : public PlotPart {
     Q_PROPERTY(int LineWidth READ LineWidth WRITE setLineWidth)
     Q_PROPERTY(int FirstIndex READ FirstIndex WRITE setFirstIndex)
     Q_PROPERTY(int SecondIndex READ SecondIndex WRITE setSecondIndex)
-    Q_PROPERTY(bool SelectionVisible READ SelectionVisible WRITE setSelectionVisible)
-    Q_PROPERTY(int SelectionColor READ SelectionColor WRITE setSelectionColor)
-    Q_PROPERTY(bool MeasureLineVisible READ MeasureLineVisible WRITE setMeasureLineVisible)
     SONAVIX_PLOT_FIELD(QString, Name, name_)
     SONAVIX_PLOT_FIELD(bool, Visible, visible_)
     SONAVIX_PLOT_FIELD(int, Color, color_)
     SONAVIX_PLOT_FIELD(int, LineWidth, line_width_)
     SONAVIX_PLOT_FIELD(int, FirstIndex, first_)
     SONAVIX_PLOT_FIELD(int, SecondIndex, second_)
+public:
+    PlotLink(QObject* parent, const QString& name) : PlotPart(parent), name_(name) {}
+
+private:
+    QString name_;
+    bool visible_ = true;
+    int color_ = clSilver;
+    int line_width_ = 1;
+    int first_ = 0, second_ = 1;
+};
+
+// Joins two cursors: a filled band between them (Selection) and a measuring line with the
+// distance (MeasureLine). The band runs across the plot between vertical-line cursors, between
+// horizontal-line cursors, or is the rectangle of two cross-hair cursors.
+class CursorLink : public PlotLink {
+    Q_OBJECT
+    Q_PROPERTY(bool SelectionVisible READ SelectionVisible WRITE setSelectionVisible)
+    Q_PROPERTY(int SelectionColor READ SelectionColor WRITE setSelectionColor)
+    Q_PROPERTY(bool MeasureLineVisible READ MeasureLineVisible WRITE setMeasureLineVisible)
     SONAVIX_PLOT_FIELD(bool, SelectionVisible, sel_visible_)
     SONAVIX_PLOT_FIELD(int, SelectionColor, sel_color_)
     SONAVIX_PLOT_FIELD(bool, MeasureLineVisible, measure_visible_)
@@ -93,58 +119,28 @@ public:
     CursorLink(QObject* parent, int index);
 
 private:
-    QString name_;
-    bool visible_ = true;
-    int color_ = clSilver;
-    int line_width_ = 1;
-    int first_ = 0, second_ = 1;
     bool sel_visible_ = true;
     int sel_color_ = clGray;
     bool measure_visible_ = true;
 };
 
-class CursorLinks : public PlotCollection {
+class CursorLinks : public PlotList<CursorLink> {
     Q_OBJECT
 public:
-    explicit CursorLinks(QObject* parent) : PlotCollection(parent) {}
-    CursorLink* Add();
-    CursorLink* operator[](int i) const { return static_cast<CursorLink*>(item(i)); }
-    CursorLink* Items(int i) const { return (*this)[i]; }
+    using PlotList::PlotList;
 };
 
 // Fills the band between two channels' curves.
-class ChannelLink : public PlotPart {
+class ChannelLink : public PlotLink {
     Q_OBJECT
-    Q_PROPERTY(QString Name READ Name WRITE setName)
-    Q_PROPERTY(bool Visible READ Visible WRITE setVisible)
-    Q_PROPERTY(int Color READ Color WRITE setColor)
-    Q_PROPERTY(int LineWidth READ LineWidth WRITE setLineWidth)
-    Q_PROPERTY(int FirstIndex READ FirstIndex WRITE setFirstIndex)
-    Q_PROPERTY(int SecondIndex READ SecondIndex WRITE setSecondIndex)
-    SONAVIX_PLOT_FIELD(QString, Name, name_)
-    SONAVIX_PLOT_FIELD(bool, Visible, visible_)
-    SONAVIX_PLOT_FIELD(int, Color, color_)
-    SONAVIX_PLOT_FIELD(int, LineWidth, line_width_)
-    SONAVIX_PLOT_FIELD(int, FirstIndex, first_)
-    SONAVIX_PLOT_FIELD(int, SecondIndex, second_)
 public:
     ChannelLink(QObject* parent, int index);
-
-private:
-    QString name_;
-    bool visible_ = true;
-    int color_ = clSilver;
-    int line_width_ = 1;
-    int first_ = 0, second_ = 1;
 };
 
-class ChannelLinks : public PlotCollection {
+class ChannelLinks : public PlotList<ChannelLink> {
     Q_OBJECT
 public:
-    explicit ChannelLinks(QObject* parent) : PlotCollection(parent) {}
-    ChannelLink* Add();
-    ChannelLink* operator[](int i) const { return static_cast<ChannelLink*>(item(i)); }
-    ChannelLink* Items(int i) const { return (*this)[i]; }
+    using PlotList::PlotList;
 };
 
 // A rectangle (zone) or an ellipse (elliptic zone) in axis values.
@@ -180,14 +176,13 @@ private:
     double x1_ = 0, x2_ = 1, y1_ = 0, y2_ = 1;
 };
 
-class PlotZones : public PlotCollection {
+class PlotZones : public PlotList<PlotZone> {
     Q_OBJECT
 public:
     // ellipses: the items are elliptic zones (named "Ellipse<n>").
-    PlotZones(QObject* parent, bool ellipses) : PlotCollection(parent), ellipses_(ellipses) {}
+    PlotZones(QObject* parent, bool ellipses) : PlotList(parent), ellipses_(ellipses) {}
+    // Zones are named by kind and coloured by index.
     PlotZone* Add();
-    PlotZone* operator[](int i) const { return static_cast<PlotZone*>(item(i)); }
-    PlotZone* Items(int i) const { return (*this)[i]; }
     bool ellipses() const { return ellipses_; }
 
 private:
@@ -220,13 +215,10 @@ private:
     double x_ = 0, y_ = 0;
 };
 
-class PlotLabels : public PlotCollection {
+class PlotLabels : public PlotList<PlotLabel> {
     Q_OBJECT
 public:
-    explicit PlotLabels(QObject* parent) : PlotCollection(parent) {}
-    PlotLabel* Add();
-    PlotLabel* operator[](int i) const { return static_cast<PlotLabel*>(item(i)); }
-    PlotLabel* Items(int i) const { return (*this)[i]; }
+    using PlotList::PlotList;
 };
 
 class PlotTitle : public PlotPart {

@@ -79,13 +79,10 @@ private:
     double xlo_ = 0, xhi_ = 0, ylo_ = 0, yhi_ = 0;
 };
 
-class ScopeChannels : public PlotCollection {
+class ScopeChannels : public PlotList<ScopeChannel> {
     Q_OBJECT
 public:
-    explicit ScopeChannels(QObject* parent) : PlotCollection(parent) {}
-    ScopeChannel* Add();
-    ScopeChannel* operator[](int i) const { return static_cast<ScopeChannel*>(item(i)); }
-    ScopeChannel* Items(int i) const { return (*this)[i]; }
+    using PlotList::PlotList;
 };
 
 } // namespace sonavix
