@@ -34,6 +34,12 @@ int rint_int(double v)
     return static_cast<int>(std::clamp(r, double(std::numeric_limits<int>::min()), double(std::numeric_limits<int>::max())));
 }
 
+// Counters of missed shots stop at the largest int: counters in a file may jump anywhere.
+void add_to(int& sum, int c)
+{
+    sum = static_cast<int>(std::min<std::int64_t>(std::int64_t{sum} + c, std::numeric_limits<int>::max()));
+}
+
 int count_of(float v, int hi)
 {
     return std::clamp(rint_int(v), 0, hi);
@@ -226,7 +232,7 @@ void TOrviarr::add_zeile(p_paraset pparaset)
         const int c = missed(allz);
         last_allz = allz;
         store_at(d.wpos, pparaset, c);
-        d.run_f += c;
+        add_to(d.run_f, c);
     } else {
         ++scan_rows;
         const double pos = std::nearbyint((double(hr.allz) - scan_firstallz) * scan_fak);
@@ -241,14 +247,14 @@ void TOrviarr::add_zeile(p_paraset pparaset)
             const int c = missed(t);
             last_allz = t;
             store_at(t, pparaset, c);
-            d.run_f += c;
+            add_to(d.run_f, c);
         } else {
             for (int i = d.wpos + 1; i <= t; ++i) {
                 hr.allz = static_cast<float>(i);
                 last_allz = i;
                 const int c = i < t ? 1 : 0;
                 store_at(i, pparaset, c);
-                d.run_f += c;
+                add_to(d.run_f, c);
             }
         }
         d.wpos = t;

@@ -1,5 +1,7 @@
 #include "raw_fixture.h"
 
+#include <limits>
+
 namespace {
 
 class RingTest : public RawTest {
@@ -67,6 +69,14 @@ TEST_F(RingTest, MissedShotsCountFromTheSecondRowOn)
     ASSERT_TRUE(arr.init_arr1(&aparaset)); // a new start forgets the old counter
     add(50);
     EXPECT_EQ(arr.datarr.run_f, 0);
+
+    // Counters of a replayed file may leap anywhere: the sums stop at the largest int.
+    add(2.0e9f);
+    add(4.0e9f);
+    add(0);
+    add(3.0e9f);
+    EXPECT_EQ(arr.datarr.run_f, std::numeric_limits<int>::max());
+    EXPECT_EQ(arr.datarr.errorsum, std::numeric_limits<int>::max());
 }
 
 TEST_F(RingTest, QueueFillIsStoredInPercentOf64KiB)
