@@ -2,75 +2,18 @@
 
 #include "foundation/controls/k_valuewins_ev.h"
 #include "foundation/controls/k_valuewins_evp.h"
-#include "foundation/tools/bk_meminifile.h"
 
-Tcollapse::Tcollapse(QWidget* parent) : sonavix::TFlatPanel(parent)
+Tcollapse::Tcollapse(QWidget* parent) : TcollapseBase(parent, 16)
 {
-    Fheadestring.clear();
-    FAbout.clear();
-    HeaderPanel = new sonavix::TFlatPanel(this);
-    HeaderPanel->resize(width(), 16);
     HeaderPanel->set_AutoSize(false);
     HeaderPanel->set_ParentColor(false);
     HeaderPanel->set_ParentBackground(false);
-    sonavix::vcl::set_align(HeaderPanel, sonavix::vcl::alTop);
     set_BorderStyle(sonavix::vcl::bsNone);
     set_BevelInner(sonavix::vcl::bvNone);
     set_BevelOuter(sonavix::vcl::bvNone);
-
-    FCloseUpTimer = new QTimer(this);
-    FCloseUpTimer->setInterval(1500);
-    FAutoCloseTime = 1500;
-
-    Collapser = new QToolButton(HeaderPanel);
-    QFont bf(QStringLiteral("Courier"), 10);
-    bf.setBold(true);
-    Collapser->setFont(bf);
-    Collapser->setText(QStringLiteral("-"));
     Collapser->setAutoRaise(false);
-    Collapser->setFocusPolicy(Qt::NoFocus);
-    Collapser->resize(16, 16);
-    sonavix::vcl::set_align(Collapser, sonavix::vcl::alLeft);
-
-    connect(Collapser, &QToolButton::clicked, this, [this] { CollapserClick(Collapser); });
     connect(HeaderPanel, &sonavix::TFlatPanel::OnClick, this, [this](QObject* s) { CollapserClick(s); });
-    connect(FCloseUpTimer, &QTimer::timeout, this, &Tcollapse::CloseUpTimerTimer);
-
-    FExpandedHeight = height();
-    IsCollapsed = false;
-    StayOpen = false;
-    set_AutoClose(false);
     pad = Padding();
-}
-
-void Tcollapse::set_AutoClose(bool v)
-{
-    FAutoClose = v;
-    Collapser->setCheckable(v);
-    if (!v)
-        Collapser->setChecked(false);
-}
-
-void Tcollapse::set_AutoCloseTime(int v)
-{
-    FAutoCloseTime = v;
-    FCloseUpTimer->setInterval(v);
-}
-
-void Tcollapse::set_Collapsed(bool v)
-{
-    if (v == IsCollapsed)
-        return;
-    if (v)
-        do_collapse();
-    else
-        do_expand();
-}
-
-void Tcollapse::set_Collapsedenabled(bool v)
-{
-    fcollapsenabeled = v;
-    sync_header();
 }
 
 void Tcollapse::set_headerfont(const QFont& f)
@@ -81,19 +24,6 @@ void Tcollapse::set_headerfont(const QFont& f)
 void Tcollapse::set_headercolor(TColor v)
 {
     HeaderPanel->set_Color(v);
-}
-
-void Tcollapse::set_headercaption(const QString& v)
-{
-    Fheadestring = v;
-    sync_header();
-}
-
-int Tcollapse::header_font_height() const
-{
-    const QFont f = HeaderPanel->font();
-    const int pt = f.pointSize() > 0 ? f.pointSize() : qRound(f.pixelSize() * 72.0 / 96.0);
-    return 2 * pt + 1;
 }
 
 void Tcollapse::do_collapse()
@@ -149,29 +79,6 @@ void Tcollapse::CollapserClick(QObject* Sender)
     emit Oncollapse(Sender);
 }
 
-void Tcollapse::CloseUpTimerTimer()
-{
-    do_collapse();
-    FCloseUpTimer->stop();
-}
-
-void Tcollapse::enterEvent(QEnterEvent* e)
-{
-    if (FAutoClose) {
-        FCloseUpTimer->stop();
-        if (IsCollapsed)
-            do_expand();
-    }
-    sonavix::TFlatPanel::enterEvent(e);
-}
-
-void Tcollapse::leaveEvent(QEvent* e)
-{
-    if (FAutoClose && !IsCollapsed && !StayOpen)
-        FCloseUpTimer->start();
-    sonavix::TFlatPanel::leaveEvent(e);
-}
-
 void Tcollapse::sync_header()
 {
     Collapser->setVisible(fcollapsenabeled);
@@ -192,12 +99,6 @@ void Tcollapse::sync_header()
     }
 }
 
-void Tcollapse::paintEvent(QPaintEvent* e)
-{
-    sync_header();
-    sonavix::TFlatPanel::paintEvent(e);
-}
-
 void Tcollapse::set_enabled(bool v)
 {
     for (QObject* o : children()) {
@@ -211,22 +112,4 @@ void Tcollapse::set_enabled(bool v)
             evp->set_Enabled(v);
     }
     setEnabled(v);
-}
-
-void Tcollapse::resize_panel()
-{
-    const bool was = IsCollapsed;
-    set_Collapsed(true);
-    set_Collapsed(false);
-    set_Collapsed(was);
-}
-
-void Tcollapse::regwrite(bool raus, const QString& section)
-{
-    reg_session s;
-    const QString k = objectName() + QStringLiteral("_collapsed");
-    if (raus)
-        s.ini().WriteBool(section, k, IsCollapsed);
-    else
-        set_Collapsed(s.ini().ReadBool(section, k, IsCollapsed));
 }
