@@ -201,6 +201,10 @@ void oreg_tool::set_defaults()
 
 void oreg_tool::build_ininame()
 {
+    if (library_rules_) {
+        build_library_ininame();
+        return;
+    }
     prod_name = oversion.get_file_info(file_name, QStringLiteral("ProductName"));
     prod_version = oversion.get_file_info(file_name, QStringLiteral("ProductVersion"));
     file_version = oversion.get_file_info(file_name, QStringLiteral("FileVersion"));
@@ -325,6 +329,8 @@ void oreg_tool::read()
     lexpdat = readregstr(e, QStringLiteral("lexpdat"), lexpdat);
     excelexp = reg->ReadBool(e, QStringLiteral("excelexp"), excelexp);
     excelshow = reg->ReadBool(e, QStringLiteral("excelshow"), excelshow);
+    if (library_rules_)
+        free();
 }
 
 QString oreg_tool::readregstr(const QString& section, const QString& bezeichner, const QString& vorgabe)
@@ -538,7 +544,7 @@ void oreg_tool::ente()
 
 // ---- stage library variant --------------------------------------------------------------
 
-void oreg_lib_tool::build_ininame()
+void oreg_tool::build_library_ininame()
 {
     prod_name = oversion.get_file_info(file_name, QStringLiteral("ProductName"));
     prod_version = oversion.get_file_info(file_name, QStringLiteral("ProductVersion"));
@@ -550,10 +556,4 @@ void oreg_lib_tool::build_ininame()
     base.replace(u'\\', u'/');
     const QString stem = QFileInfo(base).completeBaseName();
     ininame = programpath + versioned_name(stem) + QStringLiteral(".bni");
-}
-
-void oreg_lib_tool::read()
-{
-    oreg_tool::read();
-    free();
 }

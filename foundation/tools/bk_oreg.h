@@ -64,11 +64,18 @@ public:
     bool is_init() const { return fis_init; }
     void set_is_init(bool v) { fis_init = v; }
 
+    // The stage library's naming rules: the settings file is the host folder + the host's
+    // original file stem + its product version + ".bni" (no ini, no rename of that file), and
+    // `read` closes the file at its end. Kept through every later init, so a window that opens
+    // the settings after a settings-file command forms the library's name again.
+    void set_library_rules(bool on) { library_rules_ = on; }
+    bool library_rules() const { return library_rules_; }
+
     void init();
     void auto_open();
     void free();
     void write();
-    virtual void read();
+    void read();
     QString readregstr(const QString& section, const QString& bezeichner, const QString& vorgabe);
     // A name to use instead of the ini; an empty name goes back to the one in use before.
     void subst_ininame(const QString& dat);
@@ -89,26 +96,23 @@ public:
     static QString default_tmpinipath();
 
 protected:
-    virtual void build_ininame();
+    void build_ininame();
     // Stem followed by the product version, blanks removed, "," and "." made "_".
     QString versioned_name(const QString& stem) const;
 
 private:
+    void build_library_ininame();
     void set_defaults();
+    bool library_rules_ = false;
     QString subst_saved_;
     bool subst_active_ = false;
     QString session_copy_; // copy made by this process, never overwritten again
 };
 
-// The stage library's variant: the settings file is named after the host program's original
-// file name and product version with the extension "bni" (no ini, no swap), and `read`
-// closes the file at its end.
+// The stage library's settings object: an oreg_tool with the library's rules.
 class oreg_lib_tool : public oreg_tool {
 public:
-    void read() override;
-
-protected:
-    void build_ininame() override;
+    oreg_lib_tool() { set_library_rules(true); }
 };
 
 extern oreg_tool oreg;

@@ -91,6 +91,7 @@ enum : int {
     axo_err_rest_y_xy = 255,
     axo_err_cancel_xy = 260,
     axo_err_cancel = 300,
+    axo_err_cts_lost = 310, // the stage library: a step count could not be read
     axo_err_wrong_state = 501,
     axo_err_open_allcurrent = 502,
     axo_stop_ok = 601,

@@ -40,10 +40,12 @@ public:
     bool make_reset();
     bool read_version();
     bool read_endswitches();
-    bool read_counter(int& out);
+    // Virtual: the stage library marks a failed read as a lost link (310).
+    virtual bool read_counter(int& out);
     // an false closes; an true opens with the ID of the definitions window and checks the
-    // controller. True when err is 0.
-    bool open(bool an);
+    // controller. True when err is 0. Virtual, like the other operations the windows reach
+    // (move_to, move_stop, set_zero, axes_enabled): the stage library has its own forms of them.
+    virtual bool open(bool an);
     bool openstr(const QString& idstr);
     bool check_open();
     // -1 link closed; else 2 idle, 1 PC move, 0 anything else.
@@ -65,18 +67,18 @@ public:
     int move_los(std::uint8_t speed, std::uint8_t achse, int weg);
     bool ende_fahren();
     int get_livepos();
-    bool move_to(std::uint8_t speed, const int3arr& zpos);
+    virtual bool move_to(std::uint8_t speed, const int3arr& zpos);
     bool move_to_zero();
     bool move2zero();
     int move_xy(std::uint8_t speed, int xweg, int yweg, int* pmovx, int* pmovy);
-    int move_stop();
-    void set_zero();
+    virtual int move_stop();
+    virtual void set_zero();
     void setpos(double x, double y, double z);
     bool move_to_endlagen();
     bool eps(int richtachse) const;
     void update_eps() { read_endswitches(); }
     bool axes_current(bool full);
-    bool axes_enabled(std::uint8_t achse, bool an);
+    virtual bool axes_enabled(std::uint8_t achse, bool an);
     bool axes_stromreduce(std::uint8_t achse, bool an);
     bool trigger_on(bool an);
     bool trigger_weg(int achse, int weg);

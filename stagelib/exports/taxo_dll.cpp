@@ -7,9 +7,12 @@
 
 TaxoDll::TaxoDll(QObject* owner) : Taxo(owner) {}
 
-bool TaxoDll::openstr(const QString& id)
+bool TaxoDll::open(bool an)
 {
-    views().set_ids(id);
+    if (!an) {
+        close();
+        return ferr == 0;
+    }
     ferr = 0;
     if (is_open())
         close();
@@ -85,6 +88,30 @@ bool TaxoDll::move_to(std::uint8_t speed, const int3arr& zpos)
     if (first == 0)
         return true;
     ferr = first;
+    return false;
+}
+
+int TaxoDll::move_stop()
+{
+    bool acknowledged = false;
+    switch (get_MCstatus()) {
+    case mc_poll: break;
+    case mc_pcf: acknowledged = send_expect(axo_cmd::stop, mc_pcf); break;
+    default:
+        reopen();
+        MC_reset();
+        break;
+    }
+    ferr = axo_err_cancel;
+    movecanceled = true;
+    return acknowledged ? 1 : 0;
+}
+
+bool TaxoDll::read_counter(int& out)
+{
+    if (Taxo::read_counter(out))
+        return true;
+    ferr = axo_err_cts_lost;
     return false;
 }
 

@@ -58,6 +58,9 @@ void settings_start()
     s.init();
     s.free();
     oreg.free();
+    // A window that opens the settings after a settings-file command makes `oreg` form its
+    // names anew: with the library's rules, never the program's ini and rename.
+    oreg.set_library_rules(true);
     oreg.ininame = s.ininame;
     oreg.is_substitute = s.is_substitute;
     oreg.tmpinipath = s.tmpinipath;
@@ -92,6 +95,7 @@ void settings_end()
 {
     oreg.free();
     settings().ente();
+    oreg.set_library_rules(false);
 }
 
 void units_init()

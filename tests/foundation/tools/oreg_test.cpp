@@ -461,6 +461,38 @@ TEST_F(Oreg, StageLibraryVariantUsesTheVersionedBniFile)
     EXPECT_FALSE(bare.reg); // read closes the file
 }
 
+// The shared settings object with the library's rules: forming the names anew (as after a
+// settings-file command of the stage definitions window) keeps the .bni and renames nothing.
+TEST_F(Oreg, LibraryRulesSurviveFormingTheNamesAnew)
+{
+    oreg_env().file_name = prog + "host";
+    oreg_env().version = {{"ProductVersion", "1.2"}};
+    spit(prog + "host1_2.bni", "[A]\r\nk=bni\r\n");
+    spit(prog + "host.ini", "[A]\r\nk=ini\r\n");
+    oreg_tool o;
+    o.set_library_rules(true);
+    for (int round = 0; round < 2; ++round) {
+        o.set_is_init(false);
+        o.auto_open();
+        EXPECT_EQ(o.ininame, prog + "host1_2.bni");
+        EXPECT_EQ(o.reg->ReadString("A", "k", ""), "bni");
+        o.free();
+        EXPECT_TRUE(QFileInfo::exists(prog + "host1_2.bni"));
+        EXPECT_EQ(slurp(prog + "host.ini"), QByteArray("[A]\r\nk=ini\r\n"));
+    }
+    o.read();
+    EXPECT_FALSE(o.reg); // the library's read closes the file
+
+    // Back to the program's rules: the same files make the swap file the ini.
+    o.set_library_rules(false);
+    o.set_is_init(false);
+    o.auto_open();
+    EXPECT_EQ(o.ininame, prog + "host.ini");
+    EXPECT_FALSE(QFileInfo::exists(prog + "host1_2.bni"));
+    EXPECT_EQ(o.reg->ReadString("A", "k", ""), "bni");
+    o.free();
+}
+
 TEST_F(Oreg, VersionInfoOnlyForTheProgramFile)
 {
     EXPECT_EQ(oversion.get_file_info(prog + "sonavix", "FileVersion"), "2.1.0.3");

@@ -19,6 +19,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 
@@ -218,7 +219,76 @@ TEST_F(AxoExports, SettingsKeepTheLibrarysFileAfterASettingsFileCommand)
     EXPECT_FALSE(QFile::exists(tmp.path() + QStringLiteral("/host.ini")));
 }
 
+TEST_F(AxoExports, AStepCountThatCannotBeReadIsCtsLost)
+{
+    ASSERT_EQ(open_usb("BKCT"), 0);
+    mc().refuse[19] = {1, -1}; // the idle step-counter query goes unanswered as asked
+    int32_t moved = 77;
+    EXPECT_EQ(move(100, 1, 18750, &moved), 310);
+    EXPECT_EQ(last_error(), 310);
+    EXPECT_EQ(moved, 0); // the position follows the counter, which was not read
+    EXPECT_TRUE(QString::fromLatin1(errortxt(310)).startsWith(QStringLiteral("CTS lost")));
+    mc().refuse.clear();
+    EXPECT_EQ(move(100, 1, 18750, &moved), 0);
+    EXPECT_EQ(moved, 18750);
+}
+
 #if AXO_HAVE_STAGE_WINDOWS
+TEST_F(AxoExports, WindowButtonsUseTheLibrarysStageOperations)
+{
+    show_resolution(1);
+    ASSERT_NE(f_axodef, nullptr);
+    ASSERT_NE(f_axomove, nullptr);
+    mc().clear_received();
+    f_axodef->bp_usbopen->set_checked(true);
+    f_axodef->bp_usbopenClick();
+    ASSERT_EQ(is_open(), 1);
+    // The library initialises at once, without asking the controller's state first.
+    ASSERT_FALSE(mc().received_bytes().empty());
+    EXPECT_EQ(mc().received_bytes().front(), 15);
+    TaxoDll* t = axo_dll_stage();
+    ASSERT_NE(t, nullptr);
+
+    int32_t moved = 0;
+    ASSERT_EQ(move(100, 1, 18750, &moved), 0);
+    // "all current off" refused: the library sets no code.
+    mc().refuse[10] = {1, -1};
+    f_axomove->b_fixoffClick();
+    EXPECT_EQ(t->err(), 0);
+    EXPECT_TRUE(t->ax(1).enabled);
+    mc().refuse.clear();
+    // Zeroing only sets the positions.
+    f_axomove->b_zeroClick();
+    EXPECT_EQ(t->aktpos()[0], 0);
+    EXPECT_FALSE(t->newstart);
+    // Stop while idle: nothing sent, the move is cancelled with 300 (no 601..604).
+    mc().clear_received();
+    f_axomove->b_stopClick();
+    EXPECT_EQ(t->err(), 300);
+    EXPECT_TRUE(t->movecanceled);
+    EXPECT_EQ(std::count(mc().received_bytes().begin(), mc().received_bytes().end(), std::uint8_t{20}), 0);
+    EXPECT_EQ(t->move_stop(), 0); // not acknowledged
+    close_usb();
+}
+
+// The definitions window saves its values to a file of its own and tells the settings object
+// to form its names anew; closing it stores before any export runs again.
+TEST_F(AxoExports, ASettingsFileCommandNeverRenamesTheLibrarysFile)
+{
+    ASSERT_EQ(open_usb("BKCT"), 0);
+    ASSERT_TRUE(QFile::exists(settings_path()));
+    show_resolution(1);
+    ASSERT_NE(f_axodef, nullptr);
+    ui.answer_save(tmp.path() + QStringLiteral("/mine.ini"));
+    f_axodef->b_saveClick();
+    EXPECT_TRUE(QFile::exists(tmp.path() + QStringLiteral("/mine.ini")));
+    f_axodef->close();
+    EXPECT_TRUE(QFile::exists(settings_path()));
+    EXPECT_FALSE(QFile::exists(tmp.path() + QStringLiteral("/host.ini")));
+    EXPECT_EQ(oreg.ininame, settings_path());
+    close_usb();
+}
+
 TEST_F(AxoExports, ShowsAndHidesTheTwoWindows)
 {
     show_movetest(1);
