@@ -14,6 +14,16 @@ Q_ENUM_NS(m_anaus)
 
 using m_anaus = k_valuewins::m_anaus;
 
+// The persistence switches of a stored control, published as reg_read and reg_write.
+#define SONAVIX_REG_SWITCHES                                                                  \
+    Q_PROPERTY(k_valuewins::m_anaus reg_read MEMBER freg_read)                                \
+    Q_PROPERTY(k_valuewins::m_anaus reg_write MEMBER freg_write)                              \
+public:                                                                                       \
+    m_anaus freg_read = m_anaus::an;                                                          \
+    m_anaus freg_write = m_anaus::an;                                                         \
+                                                                                              \
+private:
+
 // The settings ini for one regwrite: the one the form base opened, or opened here and
 // written back and closed when the session ends.
 class reg_session {

@@ -20,8 +20,7 @@ class Tev : public QWidget {
     Q_OBJECT
     SONAVIX_VCL_CONTROL
     SONAVIX_VCL_ENABLED
-    Q_PROPERTY(k_valuewins::m_anaus reg_read MEMBER freg_read)
-    Q_PROPERTY(k_valuewins::m_anaus reg_write MEMBER freg_write)
+    SONAVIX_REG_SWITCHES
     Q_PROPERTY(QString text READ text WRITE set_text)
     Q_PROPERTY(int colorvalue READ colorvalue WRITE set_colorvalue)
     Q_PROPERTY(int color_efont READ color_efont WRITE set_color_efont)
@@ -67,9 +66,6 @@ public:
     int rvalue() const;
     bool stepable() const { return fstepable; }
     void set_stepable(bool v);
-
-    m_anaus freg_read = m_anaus::an;
-    m_anaus freg_write = m_anaus::an;
 
     void regwrite(bool raus, const QString& section);
     void refresh_it();

@@ -14,8 +14,7 @@ class Tevp : public QWidget {
     Q_OBJECT
     SONAVIX_VCL_CONTROL
     Q_PROPERTY(bool Enabled READ Enabled WRITE set_Enabled)
-    Q_PROPERTY(k_valuewins::m_anaus reg_read MEMBER freg_read)
-    Q_PROPERTY(k_valuewins::m_anaus reg_write MEMBER freg_write)
+    SONAVIX_REG_SWITCHES
     Q_PROPERTY(int val1_col READ val1_col WRITE set_val1_col)
     Q_PROPERTY(int val2_col READ val2_col WRITE set_val2_col)
     Q_PROPERTY(QString text READ text WRITE set_text)
@@ -81,9 +80,6 @@ public:
     // ch 1 or 2; getvalue gives 0 for any other ch.
     Q_INVOKABLE void setvalue(int ch, double value);
     Q_INVOKABLE double getvalue(int ch) const;
-
-    m_anaus freg_read = m_anaus::an;
-    m_anaus freg_write = m_anaus::an;
 
     void regwrite(bool raus, const QString& section);
 

@@ -11,8 +11,7 @@ class TsvBase : public sonavix::TFlatPanel {
     Q_OBJECT
     // A control with parts of its own, not a panel that holds controls.
     Q_CLASSINFO("holds_controls", "false")
-    Q_PROPERTY(k_valuewins::m_anaus reg_read MEMBER freg_read)
-    Q_PROPERTY(k_valuewins::m_anaus reg_write MEMBER freg_write)
+    SONAVIX_REG_SWITCHES
     Q_PROPERTY(QString l0_text READ l0_text WRITE set_l0_text)
     Q_PROPERTY(QString l1_text READ l1_text WRITE set_l1_text)
     Q_PROPERTY(QString l2_text READ l2_text WRITE set_l2_text)
@@ -67,8 +66,6 @@ public:
     Q_INVOKABLE void clear_txt();
     void resize_it();
 
-    m_anaus freg_read = m_anaus::an;
-    m_anaus freg_write = m_anaus::an;
     // Keys Name + "_txt0", "_txt1", "_txt2".
     void regwrite(bool raus, const QString& section);
 

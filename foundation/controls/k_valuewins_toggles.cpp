@@ -7,6 +7,20 @@
 
 namespace {
 QString key(const QObject* o, const char* suffix) { return o->objectName() + QLatin1String(suffix); }
+
+// Key Name + "_checked", within the control's switches; set takes the value read.
+template <class Control, class Set>
+void regwrite_checked(Control* c, bool raus, const QString& section, bool checked, Set set)
+{
+    reg_session s;
+    if (raus) {
+        if (c->freg_write == m_anaus::an)
+            s.ini().WriteBool(section, key(c, "_checked"), checked);
+    } else if (c->freg_read == m_anaus::an) {
+        set(s.ini().ReadBool(section, key(c, "_checked"), checked));
+    }
+    c->update();
+}
 } // namespace
 
 // ---- Tcb
@@ -18,28 +32,14 @@ Tcb::Tcb(QWidget* parent) : QCheckBox(parent)
 
 void Tcb::regwrite(bool raus, const QString& section)
 {
-    reg_session s;
-    if (raus) {
-        if (freg_write == m_anaus::an)
-            s.ini().WriteBool(section, key(this, "_checked"), isChecked());
-    } else if (freg_read == m_anaus::an) {
-        setChecked(s.ini().ReadBool(section, key(this, "_checked"), isChecked()));
-    }
-    update();
+    regwrite_checked(this, raus, section, isChecked(), [this](bool v) { setChecked(v); });
 }
 
 // ---- Tfcb
 
 void Tfcb::regwrite(bool raus, const QString& section)
 {
-    reg_session s;
-    if (raus) {
-        if (freg_write == m_anaus::an)
-            s.ini().WriteBool(section, key(this, "_checked"), isChecked());
-    } else if (freg_read == m_anaus::an) {
-        setChecked(s.ini().ReadBool(section, key(this, "_checked"), isChecked()));
-    }
-    update();
+    regwrite_checked(this, raus, section, isChecked(), [this](bool v) { setChecked(v); });
 }
 
 // ---- Trg
@@ -239,14 +239,7 @@ void Tbp::changeEvent(QEvent* e)
 
 void Tbp::regwrite(bool raus, const QString& section)
 {
-    reg_session s;
-    if (raus) {
-        if (freg_write == m_anaus::an)
-            s.ini().WriteBool(section, key(this, "_checked"), fchecked);
-    } else if (freg_read == m_anaus::an) {
-        set_checked(s.ini().ReadBool(section, key(this, "_checked"), fchecked));
-    }
-    update();
+    regwrite_checked(this, raus, section, fchecked, [this](bool v) { set_checked(v); });
 }
 
 // ---- Tmcb
@@ -291,12 +284,5 @@ void Tmcb::mouseDoubleClickEvent(QMouseEvent* e)
 
 void Tmcb::regwrite(bool raus, const QString& section)
 {
-    reg_session s;
-    if (raus) {
-        if (freg_write == m_anaus::an)
-            s.ini().WriteBool(section, key(this, "_checked"), cb->isChecked());
-    } else if (freg_read == m_anaus::an) {
-        cb->setChecked(s.ini().ReadBool(section, key(this, "_checked"), cb->isChecked()));
-    }
-    update();
+    regwrite_checked(this, raus, section, cb->isChecked(), [this](bool v) { cb->setChecked(v); });
 }

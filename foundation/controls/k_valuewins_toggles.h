@@ -21,15 +21,12 @@ class Tcb : public QCheckBox {
     Q_OBJECT
     SONAVIX_VCL_CONTROL
     SONAVIX_VCL_ENABLED
-    Q_PROPERTY(k_valuewins::m_anaus reg_read MEMBER freg_read)
-    Q_PROPERTY(k_valuewins::m_anaus reg_write MEMBER freg_write)
+    SONAVIX_REG_SWITCHES
     Q_PROPERTY(QString Caption READ text WRITE setText)
     Q_PROPERTY(bool Checked READ isChecked WRITE setChecked)
 
 public:
     explicit Tcb(QWidget* parent = nullptr);
-    m_anaus freg_read = m_anaus::an;
-    m_anaus freg_write = m_anaus::an;
     // Key Name + "_checked".
     void regwrite(bool raus, const QString& section);
 
@@ -40,13 +37,10 @@ signals:
 // Flat check box with the persistence switches.
 class Tfcb : public sonavix::TFlatCheckBox {
     Q_OBJECT
-    Q_PROPERTY(k_valuewins::m_anaus reg_read MEMBER freg_read)
-    Q_PROPERTY(k_valuewins::m_anaus reg_write MEMBER freg_write)
+    SONAVIX_REG_SWITCHES
 
 public:
     explicit Tfcb(QWidget* parent = nullptr) : sonavix::TFlatCheckBox(parent) {}
-    m_anaus freg_read = m_anaus::an;
-    m_anaus freg_write = m_anaus::an;
     // Key Name + "_checked".
     void regwrite(bool raus, const QString& section);
 };
@@ -56,8 +50,7 @@ class Trg : public QGroupBox {
     Q_OBJECT
     SONAVIX_VCL_CONTROL
     SONAVIX_VCL_ENABLED
-    Q_PROPERTY(k_valuewins::m_anaus reg_read MEMBER freg_read)
-    Q_PROPERTY(k_valuewins::m_anaus reg_write MEMBER freg_write)
+    SONAVIX_REG_SWITCHES
     Q_PROPERTY(QString Caption READ title WRITE setTitle)
     Q_PROPERTY(QStringList Items READ Items WRITE set_Items)
     Q_PROPERTY(int ItemIndex READ ItemIndex WRITE set_ItemIndex)
@@ -77,8 +70,6 @@ public:
     void set_Color(TColor v);
     QRadioButton* button(int i) const { return fbuttons.value(i); }
 
-    m_anaus freg_read = m_anaus::an;
-    m_anaus freg_write = m_anaus::an;
     // Key Name: the item index as an Integer.
     void regwrite(bool raus, const QString& section);
 
@@ -104,15 +95,12 @@ class Tb : public QPushButton {
     Q_OBJECT
     SONAVIX_VCL_CONTROL
     SONAVIX_VCL_ENABLED
-    Q_PROPERTY(k_valuewins::m_anaus reg_read MEMBER freg_read)
-    Q_PROPERTY(k_valuewins::m_anaus reg_write MEMBER freg_write)
+    SONAVIX_REG_SWITCHES
     Q_PROPERTY(QString Caption READ text WRITE setText)
     Q_PROPERTY(QIcon Glyph READ icon WRITE setIcon)
 
 public:
     explicit Tb(QWidget* parent = nullptr);
-    m_anaus freg_read = m_anaus::an;
-    m_anaus freg_write = m_anaus::an;
     void regwrite(bool raus, const QString& section);
 
 signals:
@@ -124,8 +112,7 @@ class Ted : public QLineEdit {
     Q_OBJECT
     SONAVIX_VCL_CONTROL
     SONAVIX_VCL_ENABLED
-    Q_PROPERTY(k_valuewins::m_anaus reg_read MEMBER freg_read)
-    Q_PROPERTY(k_valuewins::m_anaus reg_write MEMBER freg_write)
+    SONAVIX_REG_SWITCHES
     Q_PROPERTY(QString Text READ text WRITE setText)
     Q_PROPERTY(QString text1 MEMBER text1)
     Q_PROPERTY(QString text2 MEMBER text2)
@@ -138,8 +125,6 @@ public:
 
     QString text1;
     QString text2;
-    m_anaus freg_read = m_anaus::an;
-    m_anaus freg_write = m_anaus::an;
     // Keys Name + "_text", "_text1", "_text2".
     void regwrite(bool raus, const QString& section);
 
@@ -157,8 +142,7 @@ class Tbp : public sonavix::TFlatPanel {
     Q_OBJECT
     // A control with parts of its own, not a panel that holds controls.
     Q_CLASSINFO("holds_controls", "false")
-    Q_PROPERTY(k_valuewins::m_anaus reg_read MEMBER freg_read)
-    Q_PROPERTY(k_valuewins::m_anaus reg_write MEMBER freg_write)
+    SONAVIX_REG_SWITCHES
     Q_PROPERTY(bool checked READ checked WRITE set_checked)
 
 public:
@@ -168,8 +152,6 @@ public:
     Q_INVOKABLE void set_captions(const QString& txt_checked, const QString& txt_notchecked);
     void Click() override;
 
-    m_anaus freg_read = m_anaus::an;
-    m_anaus freg_write = m_anaus::an;
     // Key Name + "_checked".
     void regwrite(bool raus, const QString& section);
 
@@ -189,8 +171,7 @@ class Tmcb : public sonavix::TFlatPanel {
     Q_OBJECT
     // A control with parts of its own, not a panel that holds controls.
     Q_CLASSINFO("holds_controls", "false")
-    Q_PROPERTY(k_valuewins::m_anaus reg_read MEMBER freg_read)
-    Q_PROPERTY(k_valuewins::m_anaus reg_write MEMBER freg_write)
+    SONAVIX_REG_SWITCHES
     Q_PROPERTY(bool checked READ checked WRITE set_checked)
     Q_PROPERTY(sonavix::vcl::TAlign align_rand READ align_rand WRITE set_align_rand)
     Q_PROPERTY(int arand READ arand WRITE set_arand)
@@ -208,8 +189,6 @@ public:
     void Click() override;
 
     QCheckBox* cb;
-    m_anaus freg_read = m_anaus::an;
-    m_anaus freg_write = m_anaus::an;
     // Key Name + "_checked".
     void regwrite(bool raus, const QString& section);
 
