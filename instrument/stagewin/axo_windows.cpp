@@ -100,7 +100,7 @@ void TaxoWindows::show_positions(const int3arr& pos_nm)
 {
     if (!move || !move->isVisible())
         return;
-    Tsv* sv[3] = {move->sv_xap, move->sv_yap, move->sv_zap};
+    stagewin::Tsv* sv[3] = {move->sv_xap, move->sv_yap, move->sv_zap};
     for (int i = 0; i < 3; ++i) {
         sv[i]->set_l1_text(value_text(pos_nm[static_cast<std::size_t>(i)] / 1000000.0, 2) + "mm");
         sv[i]->set_l2_text(value_text(pos_nm[static_cast<std::size_t>(i)], 0) + "nm");
@@ -111,7 +111,7 @@ void TaxoWindows::show_switches(const std::array<switch_colours, 3>& c)
 {
     if (!move)
         return;
-    Tsv* sv[3] = {move->sv_xep, move->sv_yep, move->sv_zep};
+    stagewin::Tsv* sv[3] = {move->sv_xep, move->sv_yep, move->sv_zep};
     for (int i = 0; i < 3; ++i) {
         sv[i]->set_l2_color(c[static_cast<std::size_t>(i)].third);
         sv[i]->set_l0_color(c[static_cast<std::size_t>(i)].first);

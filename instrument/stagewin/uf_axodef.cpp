@@ -18,18 +18,18 @@ using stagewin::row;
 
 namespace {
 
-Tcp* panel(QWidget* parent, const char* name, const QString& caption, int height)
+stagewin::Tcp* panel(QWidget* parent, const char* name, const QString& caption, int height)
 {
-    auto* p = add<Tcp>(parent, name, alTop, height);
+    auto* p = add<stagewin::Tcp>(parent, name, alTop, height);
     p->set_headercaption(caption);
     p->set_Collapsedenabled(true);
     return p;
 }
 
-Tev* number(QWidget* parent, const QString& name, const QString& caption, double lo, double hi, int decimals,
+stagewin::Tev* number(QWidget* parent, const QString& name, const QString& caption, double lo, double hi, int decimals,
             double value)
 {
-    auto* e = add<Tev>(parent, name.toLatin1().constData(), alTop, 24);
+    auto* e = add<stagewin::Tev>(parent, name.toLatin1().constData(), alTop, 24);
     e->set_text(caption);
     e->set_valmin(lo);
     e->set_valmax(hi);
@@ -49,7 +49,7 @@ const QString settings_filter = QStringLiteral("settings|*.ini|all files|*.*");
 
 } // namespace
 
-Tf_axodef::Tf_axodef(Taxo* stage_, QWidget* owner) : TFautoform(owner), stage(stage_)
+Tf_axodef::Tf_axodef(Taxo* stage_, QWidget* owner) : stagewin::Form(owner), stage(stage_)
 {
     setObjectName(QStringLiteral("f_axodef"));
     setWindowTitle(QStringLiteral("AXO Definitions & Resolutions 2"));
@@ -82,14 +82,14 @@ Tf_axodef::Tf_axodef(Taxo* stage_, QWidget* owner) : TFautoform(owner), stage(st
     cb_reduceaftermove->setText(QStringLiteral("reduce after moving"));
     cb_reduceaftermove->setChecked(true);
     p_slantwise = row(cp_special, "p_slantwise", 24);
-    ev_xystepsize = add<Tev>(p_slantwise, "ev_xystepsize", alLeft, 200);
+    ev_xystepsize = add<stagewin::Tev>(p_slantwise, "ev_xystepsize", alLeft, 200);
     ev_xystepsize->set_text(QStringLiteral("stepsize slantwise"));
     ev_xystepsize->set_valmin(1);
     ev_xystepsize->set_valmax(100);
     ev_xystepsize->set_value(100);
     l_accuracy = label(p_slantwise, "l_accuracy", QString(), alClient, 0);
     ev_moverest = number(cp_special, QStringLiteral("ev_moverest"), QStringLiteral("repeat move rest "), 0, 10, 0, 0);
-    connect(ev_xystepsize, &Tev::valuechanged, this, [this] { changed(); });
+    connect(ev_xystepsize, &stagewin::Tev::valuechanged, this, [this] { changed(); });
 
     cp_buttons = panel(c, "cp_buttons", QStringLiteral("USB"), 130);
     auto* top = row(cp_buttons, "p_usb", 28);
@@ -97,7 +97,7 @@ Tf_axodef::Tf_axodef(Taxo* stage_, QWidget* owner) : TFautoform(owner), stage(st
     label(p_ids, "l_ids", QStringLiteral("USB ID-String:"), alLeft, 90);
     e_ids = add<QLineEdit>(p_ids, "e_ids", alClient, 0);
     e_ids->setText(QStringLiteral("BKCT"));
-    sv_ids = add<Tsv>(p_ids, "sv_ids", alRight, 10);
+    sv_ids = add<stagewin::Tsv>(p_ids, "sv_ids", alRight, 10);
     sv_ids->set_l1_text(QStringLiteral("BKCT"));
     bp_usbopen = add<Tbp>(top, "bp_usbopen", alLeft, 120);
     bp_usbopen->set_Caption(QStringLiteral("USB Open/Close"));
@@ -144,8 +144,8 @@ void Tf_axodef::build_axis(int i)
                    i == 2 ? 200 : 430);
     a.vposi = number(d, "ev_" + x + "vposi", QStringLiteral("position speed  [%]"), 5, 100, 0, 100);
 
-    for (Tev* e : {a.slope, a.number, a.max, a.vposi})
-        connect(e, &Tev::valuechanged, this, [this] { changed(); });
+    for (stagewin::Tev* e : {a.slope, a.number, a.max, a.vposi})
+        connect(e, &stagewin::Tev::valuechanged, this, [this] { changed(); });
     connect(a.stepsize, &Trg::OnClick, this, [this] { changed(); });
     connect(a.invert, &Tcb::OnClick, this, [this] { changed(); });
 }
@@ -163,7 +163,7 @@ void Tf_axodef::FormCreate()
 
 void Tf_axodef::showEvent(QShowEvent* e)
 {
-    TFautoform::showEvent(e);
+    stagewin::Form::showEvent(e);
     FormShow();
 }
 
@@ -174,7 +174,7 @@ void Tf_axodef::FormShow()
     e_ids->setText(sv_ids->l1_text());
     changed();
     int h = menuBar()->isVisible() ? menuBar()->sizeHint().height() : 0;
-    for (Tcp* p : {cp_hardware, cp_default, cp_special, cp_buttons})
+    for (stagewin::Tcp* p : {cp_hardware, cp_default, cp_special, cp_buttons})
         if (!p->isHidden())
             h += p->height();
     resize(width(), h);
@@ -259,11 +259,13 @@ void Tf_axodef::settings_file(bool raus, const QString& file)
     oreg.init();
     oreg.free();
     oreg.subst_ininame(file);
-    // An explicit save writes even while automatic saving is off.
-    const bool keep = save2ini;
-    save2ini = true;
+    // An explicit save writes even while automatic saving is off. (The library's form base
+    // always writes; the switch of its base class changes nothing there.)
+    ::TFautoform& base = *this;
+    const bool keep = base.save2ini;
+    base.save2ini = true;
     regwrite(raus);
-    save2ini = keep;
+    base.save2ini = keep;
     // The next use of the settings goes back to the program's own file.
     oreg.set_is_init(false);
 }
@@ -294,7 +296,7 @@ void Tf_axodef::b_loadClick()
 void Tf_axodef::closeEvent(QCloseEvent* e)
 {
     regwrite(true);
-    TFautoform::closeEvent(e);
+    stagewin::Form::closeEvent(e);
 }
 
 void Tf_axodef::cb_millClick()
@@ -328,5 +330,5 @@ bool Tf_axodef::eventFilter(QObject* o, QEvent* e)
         else if (p_ids && o == p_ids->parentWidget())
             cp_buttonsResize();
     }
-    return TFautoform::eventFilter(o, e);
+    return stagewin::Form::eventFilter(o, e);
 }

@@ -9,6 +9,7 @@
 #include "foundation/forms/k_autoform.h"
 #include "instrument/stage/axo_views.h"
 #include "instrument/stage/k_axo.h"
+#include "instrument/stagewin/stagewin_kind.h"
 
 #include <QAction>
 #include <QMenu>
@@ -18,7 +19,7 @@
 
 #include <array>
 
-class Tf_axodef : public TFautoform {
+class Tf_axodef : public stagewin::Form {
     Q_OBJECT
 
 public:
@@ -46,23 +47,23 @@ public:
     // --- controls, per axis X, Y, Z ---
     struct axis_controls {
         sonavix::TFlatPanel* panel = nullptr;
-        Tev* slope = nullptr;    // ev_xslope
-        Tev* number = nullptr;   // ev_xnumber
+        stagewin::Tev* slope = nullptr;    // ev_xslope
+        stagewin::Tev* number = nullptr;   // ev_xnumber
         Trg* stepsize = nullptr; // rg_xstepsize
         Tcb* invert = nullptr;   // cb_xinvert
         QLabel* minweg = nullptr; // l_xminweg
-        Tev* max = nullptr;      // ev_xmax
-        Tev* vposi = nullptr;    // ev_xvposi
+        stagewin::Tev* max = nullptr;      // ev_xmax
+        stagewin::Tev* vposi = nullptr;    // ev_xvposi
     };
     std::array<axis_controls, 3> ax{};
 
-    Tcp* cp_hardware;
-    Tcp* cp_default;
-    Tcp* cp_special;
-    Tcp* cp_buttons;
+    stagewin::Tcp* cp_hardware;
+    stagewin::Tcp* cp_default;
+    stagewin::Tcp* cp_special;
+    stagewin::Tcp* cp_buttons;
     sonavix::TFlatPanel* p_ids;
     QLineEdit* e_ids;
-    Tsv* sv_ids;
+    stagewin::Tsv* sv_ids;
     Tbp* bp_usbopen;
     QLabel* l_error;
     QLabel* l_usbinfo;
@@ -73,9 +74,9 @@ public:
     Tcb* cb_vollstrom;
     Tcb* cb_reduceaftermove;
     sonavix::TFlatPanel* p_slantwise;
-    Tev* ev_xystepsize;
+    stagewin::Tev* ev_xystepsize;
     QLabel* l_accuracy;
-    Tev* ev_moverest;
+    stagewin::Tev* ev_moverest;
     QAction* m_move;
     QMenu* m_spezial;
     QAction* m_koenner;

@@ -21,6 +21,10 @@ namespace {
 
 int to_nm(double mm) { return static_cast<int>(std::nearbyint(mm * 1000000)); }
 
+// The library's window: paths up to 1000 mm and its command test button always shown.
+constexpr double max_path_mm = stagewin::library_build ? 1000 : 2000;
+constexpr bool test_always_shown = stagewin::library_build;
+
 // A real with two significant digits in the general format, with the locale's separator.
 QString general2(double v)
 {
@@ -29,9 +33,9 @@ QString general2(double v)
     return s;
 }
 
-Tcp* panel(QWidget* parent, const char* name, const QString& caption, int height)
+stagewin::Tcp* panel(QWidget* parent, const char* name, const QString& caption, int height)
 {
-    auto* p = add<Tcp>(parent, name, alTop, height);
+    auto* p = add<stagewin::Tcp>(parent, name, alTop, height);
     p->set_headercaption(caption);
     p->set_Collapsedenabled(true);
     return p;
@@ -44,10 +48,10 @@ Tb* button(QWidget* parent, const char* name, const QString& caption, TAlign ali
     return b;
 }
 
-Tev* number(QWidget* parent, const char* name, const QString& caption, double lo, double hi, int decimals,
+stagewin::Tev* number(QWidget* parent, const char* name, const QString& caption, double lo, double hi, int decimals,
             double step, double value, TAlign align = alTop, int size = 24)
 {
-    auto* e = add<Tev>(parent, name, align, size);
+    auto* e = add<stagewin::Tev>(parent, name, align, size);
     e->set_text(caption);
     e->set_valmin(lo);
     e->set_valmax(hi);
@@ -68,16 +72,16 @@ Trg* choice(QWidget* parent, const char* name, const QString& caption, const QSt
     return r;
 }
 
-Tsv* display(QWidget* parent, const char* name, const QString& t0, const QString& t1, const QString& t2)
+stagewin::Tsv* display(QWidget* parent, const char* name, const QString& t0, const QString& t1, const QString& t2)
 {
-    auto* s = add<Tsv>(parent, name, alTop, 22);
+    auto* s = add<stagewin::Tsv>(parent, name, alTop, 22);
     s->set_l0_text(t0);
     s->set_l1_text(t1);
     s->set_l2_text(t2);
     return s;
 }
 
-void not_stored(Tsv* s)
+void not_stored(stagewin::Tsv* s)
 {
     s->freg_read = m_anaus::aus;
     s->freg_write = m_anaus::aus;
@@ -85,7 +89,7 @@ void not_stored(Tsv* s)
 
 } // namespace
 
-Tf_axomove::Tf_axomove(Taxo* stage_, QWidget* owner) : TFautoform(owner), stage(stage_)
+Tf_axomove::Tf_axomove(Taxo* stage_, QWidget* owner) : stagewin::Form(owner), stage(stage_)
 {
     setObjectName(QStringLiteral("f_axomove"));
     setWindowTitle(QStringLiteral("movetest"));
@@ -150,7 +154,7 @@ void Tf_axomove::build_status()
     sv_xap = display(p_positions, "sv_xap", QStringLiteral("X:"), {}, {});
     sv_yap = display(p_positions, "sv_yap", QStringLiteral("Y:"), {}, {});
     sv_zap = display(p_positions, "sv_zap", QStringLiteral("Z:"), {}, {});
-    for (Tsv* s : {sv_xap, sv_yap, sv_zap})
+    for (stagewin::Tsv* s : {sv_xap, sv_yap, sv_zap})
         not_stored(s);
     sv_xep = display(p_positions, "sv_xep", QStringLiteral("-"), QStringLiteral("X"), QStringLiteral("+"));
     sv_yep = display(p_positions, "sv_yep", QStringLiteral("-"), QStringLiteral("Y"), QStringLiteral("+"));
@@ -208,13 +212,16 @@ void Tf_axomove::build_moving()
         const QByteArray bn = QStringLiteral("b_move%1").arg(i + 1).toLatin1();
         const QByteArray en = QStringLiteral("ev_fahr%1").arg(i + 1).toLatin1();
         b_move[i] = button(r, bn.constData(), QStringLiteral("move%1").arg(i + 1), alRight, 80);
-        ev_fahr[i] = number(r, en.constData(), QStringLiteral("path%1 [mm] ").arg(i + 1), 0, 2000, 2, 1, 50, alClient, 0);
+        ev_fahr[i] = number(r, en.constData(), QStringLiteral("path%1 [mm] ").arg(i + 1), 0, max_path_mm, 2, 1, 50,
+                            alClient, 0);
         connect(b_move[i], &Tb::OnClick, this, [this](QObject* s) { b_moveClick(s); });
     }
     auto* rr = row(p_moveone, "p_repeat", 24);
-    evrepeat = number(rr, "evrepeat", QStringLiteral("repetitions"), 1, 5000, 0, 1, 1, alLeft, 200);
+    // The library's window moves once per click.
+    evrepeat = stagewin::library_build ? nullptr
+                                       : number(rr, "evrepeat", QStringLiteral("repetitions"), 1, 5000, 0, 1, 1, alLeft, 200);
     l_moved = label(rr, "l_moved", QStringLiteral("moved"), alClient, 0);
-    connect(ev_speed, &Tev::valuechanged, this, [this] { changed(); });
+    connect(ev_speed, &stagewin::Tev::valuechanged, this, [this] { changed(); });
     connect(rg_axis, &Trg::OnClick, this, [this] { changed(); });
 
     p_moveto = add<sonavix::TFlatPanel>(cp_moving, "p_moveto", alTop, 64);
@@ -234,7 +241,7 @@ void Tf_axomove::build_moving()
     p_movexy->set_Caption(QString());
     label(p_movexy, "l_movexy", QStringLiteral("move xy"), alTop, 16);
     b_movexy = button(p_movexy, "b_movexy", QStringLiteral("move XY"), alRight, 80);
-    evp_xy = add<Tevp>(p_movexy, "evp_xy", alClient, 0);
+    evp_xy = add<stagewin::Tevp>(p_movexy, "evp_xy", alClient, 0);
     evp_xy->set_text(QStringLiteral("move X / Y mm"));
     evp_xy->set_valmin(-500);
     evp_xy->set_valmax(500);
@@ -243,7 +250,7 @@ void Tf_axomove::build_moving()
 
     bp_test = add<Tbp>(cp_moving, "bp_test", alTop, 24);
     bp_test->set_Caption(QStringLiteral("bp_test"));
-    bp_test->setVisible(false);
+    bp_test->setVisible(test_always_shown);
     Label5 = label(cp_moving, "Label5", QStringLiteral("use FTDI Version 2.0.6 !!!"), alTop, 18);
     Label5->setVisible(false);
     connect(bp_test, &Tbp::OnClick, this, [this] { bp_testClick(); });
@@ -260,7 +267,7 @@ void Tf_axomove::FormCreate()
 void Tf_axomove::arrange_moveto()
 {
     const int w = p_moveto->width() / 3 - 5;
-    Tev* evs[3] = {ev_xp, ev_yp, ev_zp};
+    stagewin::Tev* evs[3] = {ev_xp, ev_yp, ev_zp};
     Tb* bs[3] = {b_zero, b_movetozero, b_moveto};
     for (int i = 0; i < 3; ++i) {
         set_geometry(evs[i], QRect(i * (w + 5), 4, w, 24));
@@ -282,13 +289,13 @@ void Tf_axomove::cp_statusResize()
 
 void Tf_axomove::showEvent(QShowEvent* e)
 {
-    TFautoform::showEvent(e);
+    stagewin::Form::showEvent(e);
     FormShow();
 }
 
 void Tf_axomove::FormShow()
 {
-    bp_test->setVisible(koenner);
+    bp_test->setVisible(test_always_shown || koenner);
     changed();
     const bool open = stage && stage->is_open();
     bp_usbopen->set_checked(open);
@@ -296,7 +303,7 @@ void Tf_axomove::FormShow()
     cp_status->setVisible(open);
     // Auto-size: the window follows the panels that are shown.
     int h = menuBar()->isVisible() ? menuBar()->sizeHint().height() : 0;
-    for (Tcp* p : {cp_buttons, cp_status, cp_moving})
+    for (stagewin::Tcp* p : {cp_buttons, cp_status, cp_moving})
         if (!p->isHidden())
             h += p->height();
     resize(width(), h);
@@ -424,7 +431,7 @@ void Tf_axomove::b_moveClick(QObject* Sender)
         stage->open(true);
     if (stage && stage->is_open()) {
         const auto axis = static_cast<std::uint8_t>(std::max(rg_axis->ItemIndex(), 0) + 1);
-        const int n = evrepeat->rvalue();
+        const int n = evrepeat ? evrepeat->rvalue() : 1;
         for (int i = 0; i < n && stage; ++i) {
             // A stop, a refusal or an error ends the series, not only the move under way.
             if (stage->move_it(static_cast<std::uint8_t>(ev_speed->rvalue()), axis, dist, &moved) != 0)
@@ -480,5 +487,5 @@ bool Tf_axomove::eventFilter(QObject* o, QEvent* e)
         else if (o == p_positions->parentWidget())
             cp_statusResize();
     }
-    return TFautoform::eventFilter(o, e);
+    return stagewin::Form::eventFilter(o, e);
 }

@@ -9,6 +9,7 @@
 #include "foundation/controls/k_valuewins.h"
 #include "foundation/forms/k_autoform.h"
 #include "instrument/stage/k_axo.h"
+#include "instrument/stagewin/stagewin_kind.h"
 
 #include <QAction>
 #include <QLabel>
@@ -17,7 +18,7 @@
 #include <array>
 #include <functional>
 
-class Tf_axomove : public TFautoform {
+class Tf_axomove : public stagewin::Form {
     Q_OBJECT
 
 public:
@@ -46,7 +47,7 @@ public:
     void cp_statusResize();
 
     // --- controls ---
-    Tcp* cp_buttons;
+    stagewin::Tcp* cp_buttons;
     Tb* b_close;
     Tbp* bp_usbopen;
     Tb* b_mcreset;
@@ -54,16 +55,16 @@ public:
     QLabel* l_error;
     Tb* b_stop;
     QLabel* l_version;
-    Tcp* cp_status;
+    stagewin::Tcp* cp_status;
     Trg* rg_MC;
     sonavix::TFlatPanel* p_positions;
     sonavix::TFlatPanel* p_currents;
-    Tsv* sv_xap;
-    Tsv* sv_yap;
-    Tsv* sv_zap;
-    Tsv* sv_xep;
-    Tsv* sv_yep;
-    Tsv* sv_zep;
+    stagewin::Tsv* sv_xap;
+    stagewin::Tsv* sv_yap;
+    stagewin::Tsv* sv_zap;
+    stagewin::Tsv* sv_xep;
+    stagewin::Tsv* sv_yep;
+    stagewin::Tsv* sv_zep;
     Trg* rg_vollstrom;
     std::array<sonavix::TFlatPanel*, 3> p_axis{};
     Tcb* cb_xfix;
@@ -72,25 +73,25 @@ public:
     Trg* rg_xreduce;
     Trg* rg_yreduce;
     Trg* rg_zreduce;
-    Tcp* cp_moving;
+    stagewin::Tcp* cp_moving;
     sonavix::TFlatPanel* p_moveone;
     Trg* rg_axis;
     Trg* rg_direction;
-    Tev* ev_speed;
+    stagewin::Tev* ev_speed;
     QLabel* l_speed;
-    std::array<Tev*, 4> ev_fahr{};
+    std::array<stagewin::Tev*, 4> ev_fahr{};
     std::array<Tb*, 4> b_move{};
-    Tev* evrepeat;
+    stagewin::Tev* evrepeat; // null in the stage library (one move per click)
     QLabel* l_moved;
     sonavix::TFlatPanel* p_moveto;
-    Tev* ev_xp;
-    Tev* ev_yp;
-    Tev* ev_zp;
+    stagewin::Tev* ev_xp;
+    stagewin::Tev* ev_yp;
+    stagewin::Tev* ev_zp;
     Tb* b_zero;
     Tb* b_movetozero;
     Tb* b_moveto;
     sonavix::TFlatPanel* p_movexy;
-    Tevp* evp_xy;
+    stagewin::Tevp* evp_xy;
     Tb* b_movexy;
     Tbp* bp_test;
     QLabel* Label5;

@@ -150,6 +150,13 @@ TaxoDll* get_stage()
 #if AXO_HAVE_STAGE_WINDOWS
     if (widgets && !s.windows) {
         use_stage_windows();
+#if AXO_HAVE_LEGACY
+        // The move-test window's "about" shows the library's own box.
+        Tf_axomove::show_about_box = [] {
+            if (axo::f_about)
+                axo::f_about->show();
+        };
+#endif
         s.windows = true;
     }
 #endif

@@ -11,6 +11,10 @@
 #if AXO_HAVE_STAGE_WINDOWS
 #include "instrument/stagewin/axo_windows.h"
 #endif
+#if AXO_HAVE_LEGACY
+#include "foundation/types/bkvar.h"
+#include "stagelib/legacy/axo_legacy.h"
+#endif
 
 #include <QApplication>
 #include <QDir>
@@ -288,6 +292,44 @@ TEST_F(AxoExports, ASettingsFileCommandNeverRenamesTheLibrarysFile)
     EXPECT_EQ(oreg.ininame, settings_path());
     close_usb();
 }
+
+#if AXO_HAVE_LEGACY
+// The library's move-test window: built on the library's form base and value controls, one
+// move per click, paths up to 1000 mm, the command test button shown outside expert mode, and
+// the library's about box.
+TEST_F(AxoExports, MoveTestWindowIsTheLibrarysOwn)
+{
+    show_movetest(1);
+    ASSERT_NE(f_axomove, nullptr);
+    EXPECT_NE(qobject_cast<axo::TFautoform*>(f_axomove), nullptr);
+    EXPECT_NE(qobject_cast<axo::TFautoform*>(f_axodef), nullptr);
+    EXPECT_NE(qobject_cast<axo::Tev*>(f_axomove->ev_speed), nullptr);
+    EXPECT_NE(qobject_cast<axo::Tcp*>(f_axomove->cp_moving), nullptr);
+    EXPECT_EQ(f_axomove->evrepeat, nullptr);
+    EXPECT_EQ(f_axomove->findChild<QObject*>(QStringLiteral("evrepeat")), nullptr);
+    EXPECT_EQ(f_axomove->ev_fahr[0]->valmax(), 1000);
+    f_axomove->ev_fahr[0]->set_value(1500);
+    EXPECT_EQ(f_axomove->ev_fahr[0]->value(), 1000);
+    koenner = false;
+    f_axomove->FormShow();
+    EXPECT_FALSE(f_axomove->bp_test->isHidden());
+
+    ASSERT_EQ(open_usb("BKCT"), 0);
+    f_axomove->FormShow();
+    f_axomove->ev_fahr[0]->set_value(0.05);
+    f_axomove->rg_axis->set_ItemIndex(0);
+    f_axomove->rg_direction->set_ItemIndex(0);
+    mc().clear_move_log();
+    f_axomove->b_moveClick(f_axomove->b_move[0]);
+    EXPECT_EQ(mc().move_log().size(), 1u);
+    f_axomove->m_aboutClick();
+    ASSERT_NE(axo::f_about, nullptr);
+    EXPECT_TRUE(axo::f_about->isVisible());
+    axo::f_about->hide();
+    show_movetest(0);
+    close_usb();
+}
+#endif
 
 TEST_F(AxoExports, ShowsAndHidesTheTwoWindows)
 {
