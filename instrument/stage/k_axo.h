@@ -145,6 +145,8 @@ private:
     bool set_stepsize(int achse);
     bool send_speed(int p, int achse);
     bool send_count(std::uint8_t cmd, std::int64_t n);
+    // An axis switch: on_cmd switches axis 1 on, on_cmd + 1 off; each next axis is two further.
+    bool send_axis_switch(std::uint8_t achse, bool an, std::uint8_t on_cmd);
     int prepare_move(std::uint8_t speed, std::uint8_t achse, int n);
     bool start_move(int r);
     int poll_move();

@@ -40,16 +40,21 @@ bool Taxo::axes_current(bool full)
     return ok;
 }
 
-bool Taxo::axes_enabled(std::uint8_t achse, bool an)
+bool Taxo::send_axis_switch(std::uint8_t achse, bool an, std::uint8_t on_cmd)
 {
-    if (!valid_axis(achse))
-        return false;
     link_ready();
     clearReceivefifo();
     if (!an)
         oti.Pause(switch_off_pause_us, false);
-    const auto cmd = static_cast<std::uint8_t>((an ? 9 : 10) + 2 * (achse - 1));
-    if (!send_expect(cmd, mc_poll)) {
+    const auto cmd = static_cast<std::uint8_t>((an ? on_cmd : on_cmd + 1) + 2 * (achse - 1));
+    return send_expect(cmd, mc_poll);
+}
+
+bool Taxo::axes_enabled(std::uint8_t achse, bool an)
+{
+    if (!valid_axis(achse))
+        return false;
+    if (!send_axis_switch(achse, an, 9)) {
         ferr = axo_err_fix_current;
         return false;
     }
@@ -65,12 +70,7 @@ bool Taxo::axes_stromreduce(std::uint8_t achse, bool an)
 {
     if (!valid_axis(achse))
         return false;
-    link_ready();
-    clearReceivefifo();
-    if (!an)
-        oti.Pause(switch_off_pause_us, false);
-    const auto cmd = static_cast<std::uint8_t>((an ? 23 : 24) + 2 * (achse - 1));
-    const bool ok = send_expect(cmd, mc_poll);
+    const bool ok = send_axis_switch(achse, an, 23);
     if (ok)
         ax(achse).reduced = an;
     show_currentreduce();
