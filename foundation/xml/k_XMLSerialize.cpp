@@ -63,30 +63,21 @@ int type_code_of(const QString& text)
 
 int variant_code(const QVariant& value)
 {
+    using xmlprops::Kind;
     if (!value.isValid()) return 0;
     if (value.isNull() && value.metaType().id() == QMetaType::Nullptr) return 1;
-    switch (value.metaType().id()) {
-    case QMetaType::Int:
-    case QMetaType::UInt:
-    case QMetaType::Short:
-    case QMetaType::UShort:
-    case QMetaType::Char:
-    case QMetaType::SChar:
-    case QMetaType::UChar:
-    case QMetaType::Long:
-    case QMetaType::ULong:
+    switch (xmlprops::kind_of_type(value.metaType().id())) {
+    case Kind::ordinal:
         return 3;
-    case QMetaType::Float:
-    case QMetaType::Double:
+    case Kind::floating:
         return 5;
-    case QMetaType::QDateTime:
+    case Kind::datetime:
         return 7;
-    case QMetaType::Bool:
+    case Kind::boolean:
         return 11;
-    case QMetaType::LongLong:
-    case QMetaType::ULongLong:
+    case Kind::int64:
         return 20;
-    case QMetaType::QString:
+    case Kind::string:
         return 0x102;
     default:
         return 0x101;

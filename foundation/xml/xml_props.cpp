@@ -33,7 +33,12 @@ Kind kind_of(const QMetaProperty& property)
     if (property.isEnumType()) return Kind::enumeration;
     const QMetaType type = property.metaType();
     if (type.flags() & QMetaType::PointerToQObject) return Kind::object;
-    switch (type.id()) {
+    return kind_of_type(type.id());
+}
+
+Kind kind_of_type(int type_id)
+{
+    switch (type_id) {
     case QMetaType::Bool:
         return Kind::boolean;
     case QMetaType::Int:

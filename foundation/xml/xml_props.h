@@ -38,6 +38,9 @@ QString class_name_of(const QObject* object);
 bool is_qt_class(const QMetaObject* meta);
 
 Kind kind_of(const QMetaProperty& property);
+// The kind of a value of that meta-type (enumerations, sets and objects are told apart by
+// the property, not by the type: they give other here).
+Kind kind_of_type(int type_id);
 // The stored properties declared by our classes of object (the most derived declaration of
 // each name; STORED false leaves one out), sorted by name ignoring case when sorted is set.
 QList<Prop> published_properties(const QObject* object, bool sorted);

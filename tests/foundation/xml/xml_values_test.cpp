@@ -24,6 +24,29 @@ protected:
     void TearDown() override { QLocale::setDefault(QLocale::c()); }
 };
 
+TEST(XmlValues, VariantsGetTheTypeCodeOfTheirKind)
+{
+    const struct {
+        QVariant value;
+        int code;
+    } rows[] = {
+        {QVariant(), 0},
+        {QVariant::fromValue(nullptr), 1},
+        {QVariant(short(-3)), 3},
+        {QVariant(4u), 3},
+        {QVariant(1.5f), 5},
+        {QVariant(2.5), 5},
+        {QVariant(QDateTime(QDate(2020, 1, 2), QTime(3, 4))), 7},
+        {QVariant(false), 11},
+        {QVariant(qint64(1) << 40), 20},
+        {QVariant(quint64(5)), 20},
+        {QVariant(QStringLiteral("x")), 0x102},
+        {QVariant(QStringList{QStringLiteral("a")}), 0x101},
+    };
+    for (const auto& r : rows)
+        EXPECT_EQ(variant_code(r.value), r.code) << r.value.typeName();
+}
+
 TEST_F(CommaLocale, FloatsUseAPointAndReadBothSeparators)
 {
     struct Case {
