@@ -1,5 +1,6 @@
 #include "foundation/tools/bk_fileseam.h"
 #include "foundation/tools/bk_files.h"
+#include "tests/foundation/tools/file_bytes.h"
 
 #include <QDir>
 #include <QLocale>
@@ -8,19 +9,6 @@
 #include <gtest/gtest.h>
 
 namespace {
-
-QByteArray slurp(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void spit(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 class Files : public ::testing::Test {
 protected:

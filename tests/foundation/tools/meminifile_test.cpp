@@ -1,4 +1,5 @@
 #include "foundation/tools/bk_meminifile.h"
+#include "tests/foundation/tools/file_bytes.h"
 
 #include <QFile>
 #include <QFileInfo>
@@ -10,19 +11,6 @@
 #include <cstring>
 
 namespace {
-
-QByteArray slurp(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void spit(const QString& path, const QByteArray& bytes)
-{
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 class MemIni : public ::testing::Test {
 protected:

@@ -1,6 +1,7 @@
 #include "foundation/tools/bk_oreg.h"
 #include "foundation/types/bkvar.h"
 #include "foundation/ui/scripted_ui.h"
+#include "tests/foundation/tools/file_bytes.h"
 
 #include <QDir>
 #include <QFile>
@@ -13,20 +14,6 @@
 #include <unistd.h>
 
 namespace {
-
-QByteArray slurp(const QString& path)
-{
-    QFile f(path);
-    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
-}
-
-void spit(const QString& path, const QByteArray& bytes)
-{
-    QDir().mkpath(QFileInfo(path).absolutePath());
-    QFile f(path);
-    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    f.write(bytes);
-}
 
 // A program folder and a system temp location inside a temporary folder; the program is
 // ".../prog/sonavix", product version "2, 1, 0, 3".
