@@ -150,6 +150,14 @@ void Tf_axodef::build_axis(int i)
     connect(a.invert, &Tcb::OnClick, this, [this] { changed(); });
 }
 
+Tf_axodef::~Tf_axodef()
+{
+    // Controls that go with the window may still report a change while they are destroyed
+    // (the library's number field does when it loses the focus); the window is gone by then.
+    for (QObject* c : findChildren<QObject*>())
+        QObject::disconnect(c, nullptr, this, nullptr);
+}
+
 void Tf_axodef::FormCreate()
 {
     p_ids->set_BevelOuter(bvNone);

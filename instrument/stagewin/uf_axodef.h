@@ -24,6 +24,7 @@ class Tf_axodef : public stagewin::Form {
 
 public:
     explicit Tf_axodef(Taxo* stage, QWidget* owner = nullptr);
+    ~Tf_axodef() override;
 
     // Calculation texts of the three axes and the X/Y accuracy; the stage's X/Y step size.
     void show_calculations();

@@ -256,6 +256,14 @@ void Tf_axomove::build_moving()
     connect(bp_test, &Tbp::OnClick, this, [this] { bp_testClick(); });
 }
 
+Tf_axomove::~Tf_axomove()
+{
+    // Controls that go with the window may still report a change while they are destroyed
+    // (the library's number field does when it loses the focus); the window is gone by then.
+    for (QObject* c : findChildren<QObject*>())
+        QObject::disconnect(c, nullptr, this, nullptr);
+}
+
 void Tf_axomove::FormCreate()
 {
     l_moved->clear();

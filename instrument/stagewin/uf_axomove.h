@@ -23,6 +23,7 @@ class Tf_axomove : public stagewin::Form {
 
 public:
     explicit Tf_axomove(Taxo* stage, QWidget* owner = nullptr);
+    ~Tf_axomove() override;
 
     // Speed label of the chosen axis at the window's speed.
     void show_calculations();
