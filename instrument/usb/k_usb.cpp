@@ -137,21 +137,7 @@ bool Tusb::open()
         ferr = Open_USB_Device_by_index(static_cast<std::uint32_t>(index));
         DeviceIndex = ferr == 0 ? static_cast<std::uint32_t>(index) : 255;
         if (ferr == 0)
-            ferr = Get_USB_Driver_Version(DrVersion);
-        if (ferr == 0) {
-            my_last_ok_HANDLE = FT_HANDLE;
-            ferr = Reset_USB_Device();
-        }
-        if (ferr == 0)
-            ferr = Set_USB_Device_TimeOuts(ReadTimeOut, WriteTimeOut);
-        if (ferr == 0)
-            ferr = Set_USB_Parameters(InSize, OutSize);
-        if (ferr == 0)
-            ferr = Set_USB_Device_LatencyTimer(Latency);
-        if (ferr == 0)
-            ferr = Purge_USB_Device_In();
-        if (ferr == 0)
-            ferr = Purge_USB_Device_Out();
+            ferr = configure_opened({ReadTimeOut, WriteTimeOut, InSize, OutSize, Latency}, DrVersion, my_last_ok_HANDLE);
     }
     if (ferr == 0 && serialNo.isEmpty()) {
         // A device matched by its description alone has no serial number to check later:

@@ -314,6 +314,26 @@ int Td2xx::Get_USB_Driver_Version(std::uint32_t& DrVersion)
     return report("FT_GetDriverVersion", FT_GetDriverVersion(FT_HANDLE, &DrVersion));
 }
 
+int Td2xx::configure_opened(const TOpenSetup& setup, std::uint32_t& DrVersion, std::uint32_t& last_ok_handle)
+{
+    int st = Get_USB_Driver_Version(DrVersion);
+    if (st == 0) {
+        last_ok_handle = FT_HANDLE;
+        st = Reset_USB_Device();
+    }
+    if (st == 0)
+        st = Set_USB_Device_TimeOuts(setup.ReadTimeOut, setup.WriteTimeOut);
+    if (st == 0)
+        st = Set_USB_Parameters(setup.InSize, setup.OutSize);
+    if (st == 0)
+        st = Set_USB_Device_LatencyTimer(setup.Latency);
+    if (st == 0)
+        st = Purge_USB_Device_In();
+    if (st == 0)
+        st = Purge_USB_Device_Out();
+    return st;
+}
+
 int Td2xx::Get_USB_Library_Version(std::uint32_t& LbVersion)
 {
     return report("FT_GetLibraryVersion", FT_GetLibraryVersion(&LbVersion));

@@ -134,6 +134,15 @@ public:
     int Reset_USB_Port();
     int Cycle_USB_Port();
     int Get_USB_Driver_Version(std::uint32_t& DrVersion);
+    // What an adapter channel is configured with after it was opened.
+    struct TOpenSetup {
+        std::uint32_t ReadTimeOut, WriteTimeOut, InSize, OutSize;
+        std::uint8_t Latency;
+    };
+    // Configures the channel just opened: driver version, reset, time-outs, transfer sizes,
+    // latency, both purges, stopping at the first failing status (returned; 0 when all went
+    // through). last_ok_handle gets the handle once the driver version was read.
+    int configure_opened(const TOpenSetup& setup, std::uint32_t& DrVersion, std::uint32_t& last_ok_handle);
     int Get_USB_Library_Version(std::uint32_t& LbVersion);
     int reload(std::uint16_t wVID, std::uint16_t wPID);
     int rescan();

@@ -196,21 +196,7 @@ bool Tusb::open()
     ferr = Open_USB_Device_by_index(std::uint32_t(index));
     DeviceIndex = ferr == 0 ? std::uint32_t(index) : 255;
     if (ferr == 0)
-        ferr = Get_USB_Driver_Version(DrVersion);
-    if (ferr == 0) {
-        my_last_ok_HANDLE = FT_HANDLE;
-        ferr = Reset_USB_Device();
-    }
-    if (ferr == 0)
-        ferr = Set_USB_Device_TimeOuts(ReadTimeOut, WriteTimeOut);
-    if (ferr == 0)
-        ferr = Set_USB_Parameters(InSize, OutSize);
-    if (ferr == 0)
-        ferr = Set_USB_Device_LatencyTimer(Latency);
-    if (ferr == 0)
-        ferr = Purge_USB_Device_In();
-    if (ferr == 0)
-        ferr = Purge_USB_Device_Out();
+        ferr = configure_opened({ReadTimeOut, WriteTimeOut, InSize, OutSize, Latency}, DrVersion, my_last_ok_HANDLE);
     fis_open = ferr == 0;
     get_list();
     return fis_open;
