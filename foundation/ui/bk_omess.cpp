@@ -28,6 +28,7 @@ omessage_tool* first_omessage()
 omessage_tool* omessage = first_omessage();
 
 std::function<void(QWidget*)> omessage_tool::scheme_hook;
+std::function<void(const QString&, const QString&, const QString&, double)> omessage_tool::trace_hook;
 
 namespace {
 
@@ -203,6 +204,8 @@ void Tf_mymessage::repaint_now()
 
 void omessage_tool::show(const QString& title, const QString& txt)
 {
+    if (trace_hook)
+        trace_hook(QStringLiteral("show"), title, txt, 0);
     init(title, txt);
     fmymessage->p_timer->hide();
     if (txt != fmymessage->ltxt) fmymessage->layout_text(txt);
@@ -235,6 +238,8 @@ void omessage_tool::show_test(const QString& title, const QString& txt)
 
 void omessage_tool::pbar(double pos, double gesamt)
 {
+    if (trace_hook)
+        trace_hook(QStringLiteral("pbar"), {}, {}, gesamt != 0 ? 100.0 * pos / gesamt : 0);
     if (!fmymessage) return;
     const std::int64_t elapsed = laufz();
     Tf_mymessage* f = fmymessage;
@@ -279,6 +284,8 @@ void omessage_tool::hide()
 
 void omessage_tool::close()
 {
+    if (trace_hook && visible())
+        trace_hook(QStringLiteral("close"), {}, {}, 0);
     if (fmymessage) fmymessage->close();
 }
 

@@ -81,6 +81,9 @@ public:
     // Applies the program's colour scheme to a new window; set by the layer that owns schemes.
     // A failure (exception) there is ignored.
     static std::function<void(QWidget*)> scheme_hook;
+    // Observes what the window is asked to show ("show" with title and text, "pbar" with the
+    // position in percent of the total, "close"); for tests of start-up and shutdown.
+    static std::function<void(const QString& what, const QString& title, const QString& txt, double pos)> trace_hook;
 
 private:
     void create_form();

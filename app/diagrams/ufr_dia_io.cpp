@@ -1,0 +1,350 @@
+// The diagram frame's files and pictures: number formats, the .dat export, single-diagram
+// setups, the save menu and printing.
+#include "app/diagrams/u_dias.h"
+#include "app/diagrams/ufr_dia.h"
+
+#include "foundation/globals/bktools.h"
+#include "foundation/tools/bk_fileseam.h"
+#include "foundation/tools/bk_numtext.h"
+#include "foundation/ui/ui_services.h"
+#include "foundation/xml/k_xmlser.h"
+#include "platform/plot/scope.h"
+
+#include <QApplication>
+#include <QCursor>
+#include <QFile>
+#include <QFileInfo>
+#include <QMenu>
+#include <QPainter>
+#include <QPrintDialog>
+#include <QPrinter>
+#include <QTemporaryFile>
+#include <QToolBar>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+using namespace sonavix;
+
+namespace {
+
+void default_print(const QImage& img)
+{
+    QPrinter printer;
+    QPrintDialog dlg(&printer);
+    if (dlg.exec() != QDialog::Accepted)
+        return;
+    QPainter p(&printer);
+    const QRect page = p.viewport();
+    const QSize s = img.size().scaled(page.size(), Qt::KeepAspectRatio);
+    p.drawImage(QRect(page.topLeft(), s), img);
+}
+
+// Mantissa digits and decimal exponent of v rounded to precision significant digits
+// ("1.234e+05" -> "1234", 5). v must be finite and not 0.
+void decimal_digits(double v, int precision, QString& digits, int& exp10)
+{
+    const QString e = QString::number(std::fabs(v), 'e', precision - 1);
+    const int at = int(e.indexOf(QLatin1Char('e')));
+    digits = e.left(at);
+    digits.remove(QLatin1Char('.'));
+    exp10 = e.mid(at + 1).toInt();
+}
+
+QString exponent_text(int exp10, int min_digits, bool plus_sign)
+{
+    QString d = QString::number(std::abs(exp10));
+    while (d.size() < min_digits)
+        d.prepend(QLatin1Char('0'));
+    return QStringLiteral("E") + (exp10 < 0 ? QStringLiteral("-") : plus_sign ? QStringLiteral("+") : QString()) + d;
+}
+
+QString general_text(double v, int precision, int digits)
+{
+    if (v == 0)
+        return QStringLiteral("0");
+    QString m;
+    int e = 0;
+    decimal_digits(v, precision, m, e);
+    while (m.size() > 1 && m.endsWith(QLatin1Char('0')))
+        m.chop(1);
+    const QString sign = v < 0 ? QStringLiteral("-") : QString();
+    if (e >= precision || e < -5) {
+        QString s = m.left(1);
+        if (m.size() > 1)
+            s += QLatin1Char('.') + m.mid(1);
+        return sign + s + exponent_text(e, digits, false);
+    }
+    QString s;
+    if (e < 0)
+        s = QStringLiteral("0.") + QString(-e - 1, QLatin1Char('0')) + m;
+    else if (m.size() > e + 1)
+        s = m.left(e + 1) + QLatin1Char('.') + m.mid(e + 1);
+    else
+        s = m + QString(e + 1 - m.size(), QLatin1Char('0'));
+    return sign + s;
+}
+
+QString with_locale_point(QString s)
+{
+    const QChar dp = locale_decimal_point();
+    if (dp != QLatin1Char('.'))
+        s.replace(QLatin1Char('.'), dp);
+    return s;
+}
+
+// The program's main window, found by its class so this unit needs no window header.
+QWidget* main_window()
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w->inherits("Tf_main"))
+            return w;
+    return nullptr;
+}
+
+} // namespace
+
+std::function<void(const QImage&)> dia_print_image = default_print;
+std::function<void(QToolBar*)> dia_fill_infobar;
+std::function<int(int)> dia_switch_scheme = [](int) { return -1; };
+
+QString float_to_strf(double value, TFloatFormat format, int precision, int digits)
+{
+    if (std::isnan(value))
+        return QStringLiteral("NAN");
+    if (std::isinf(value))
+        return value < 0 ? QStringLiteral("-INF") : QStringLiteral("INF");
+    precision = std::clamp(precision, 1, 17);
+    digits = std::clamp(digits, 0, 18);
+    switch (format) {
+    case TFloatFormat::ffGeneral:
+        return with_locale_point(general_text(value, precision, digits));
+    case TFloatFormat::ffExponent: {
+        QString m;
+        int e = 0;
+        if (value == 0) {
+            m = QString(precision, QLatin1Char('0'));
+        } else {
+            decimal_digits(value, precision, m, e);
+        }
+        QString s = (value < 0 ? QStringLiteral("-") : QString()) + m.left(1);
+        if (precision > 1)
+            s += QLatin1Char('.') + m.mid(1);
+        return with_locale_point(s + exponent_text(e, digits, true));
+    }
+    case TFloatFormat::ffFixed:
+    case TFloatFormat::ffNumber:
+    case TFloatFormat::ffCurrency:
+        break;
+    }
+    // Fixed: rounded to precision significant digits first; too many integer digits for the
+    // precision give the general format.
+    if (value == 0)
+        return with_locale_point(QString::number(0.0, 'f', digits));
+    QString m;
+    int e = 0;
+    decimal_digits(value, precision, m, e);
+    if (e + 1 > precision)
+        return with_locale_point(general_text(value, precision, digits));
+    const QString sci = m.left(1) + QLatin1Char('.') + m.mid(1) + QLatin1Char('e') + QString::number(e);
+    const double rounded = sci.toDouble();
+    QString s = QString::number(rounded, 'f', digits);
+    if (value < 0 && std::any_of(s.begin(), s.end(), [](QChar c) { return c >= u'1' && c <= u'9'; }))
+        s.prepend(QLatin1Char('-'));
+    return with_locale_point(s);
+}
+
+bool dia_replace_file(const QString& target, const std::function<bool(const QString& tmp)>& write)
+{
+    const QFileInfo fi(target);
+    const QString final_name = fi.absoluteFilePath();
+    if (write_denied(final_name))
+        return false;
+    QTemporaryFile t(fi.absolutePath() + QLatin1Char('/') + fi.fileName() + QStringLiteral(".XXXXXX.tmp"));
+    t.setAutoRemove(false);
+    if (!t.open())
+        return false;
+    const QString tmp = t.fileName();
+    t.close();
+    bool ok = !write_denied(tmp) && write(tmp);
+    if (ok) {
+        // A new file gets the usual permissions, a replaced one keeps its own.
+        const QFileDevice::Permissions perms =
+            fi.exists() ? QFile::permissions(final_name)
+                        : QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ReadGroup | QFileDevice::ReadOther;
+        QFile::setPermissions(tmp, perms);
+        ok = std::rename(QFile::encodeName(tmp).constData(), QFile::encodeName(final_name).constData()) == 0;
+    }
+    if (!ok)
+        QFile::remove(tmp);
+    return ok;
+}
+
+bool dia_append_text(const QString& file, const QString& text)
+{
+    QFile f(file);
+    if (!f.open(QIODevice::WriteOnly | QIODevice::Append))
+        return false;
+    const QByteArray bytes = text.toLatin1();
+    bool ok = f.write(bytes) == bytes.size();
+    ok = f.flush() && ok;
+    f.close();
+    return ok && f.error() == QFileDevice::NoError;
+}
+
+QString dia_default_ext(const QString& dat, const QString& ext)
+{
+    return QFileInfo(dat).fileName().contains(QLatin1Char('.')) ? dat : dat + QLatin1Char('.') + ext;
+}
+
+void dia_report_save(bool ok, const QString& name)
+{
+    const QString text = ok ? QStringLiteral("OK, data saved to: ") : QStringLiteral("Error saving datat to: ");
+    ui().message(QString(), text + name, MsgKind::Plain);
+}
+
+// ---- .dat export ----
+
+bool Tfr_dia::save_diadata(const QString& dat)
+{
+    const QString name = dia_default_ext(dat, QStringLiteral("dat"));
+    bool ok = false;
+    try {
+        ScopeChannels* ch = Scope->Channels();
+        const int taken = std::min(ch->Count(), scope_min_items);
+        const int rows = taken > 0 ? ch->Items(0)->Count() : 0;
+        if (rows == 0) {
+            ui().message(QString(), QStringLiteral("No data, nothing saved to: ") + name, MsgKind::Plain);
+            return false;
+        }
+        const QString tab = QStringLiteral("\t");
+        const QString crlf = QStringLiteral("\r\n");
+        auto num = [](double v) { return float_to_strf(v, TFloatFormat::ffExponent, 4, 2); };
+        QList<const ScopeChannel*> cols;
+        for (int i = 0; i < taken; ++i)
+            if (ch->Items(i)->Visible())
+                cols << ch->Items(i);
+        QString text = Scope->XAxis()->Label() + tab;
+        for (const ScopeChannel* c : cols)
+            text += c->Name() + tab;
+        text += crlf;
+        const std::vector<double>& x = ch->Items(0)->XData();
+        for (int r = 0; r < rows; ++r) {
+            text += num(x[std::size_t(r)]) + tab;
+            for (const ScopeChannel* c : cols)
+                text += num(r < c->Count() ? c->YData()[std::size_t(r)] : 0.0) + tab;
+            text += crlf;
+        }
+        ok = dia_replace_file(name, [&](const QString& tmp) {
+            if (!dia_save_params(tmp))
+                return false;
+            return dia_append_text(tmp, text);
+        });
+    } catch (...) {
+        ok = false;
+    }
+    dia_report_save(ok, name);
+    return ok;
+}
+
+// ---- single-diagram setups ----
+
+bool Tfr_dia::save_setup(const QString& file) { return xmlser.Save_comp(this, file, true) == 0; }
+
+bool Tfr_dia::load_setup(const QString& file) { return xmlser.load_comp(this, file) == 0; }
+
+void Tfr_dia::savediagramsettings1Click(QObject*)
+{
+    TSharedFileDialog* d = dia_save_dialog();
+    d->Filter = QStringLiteral("all (*.*)|*.*|dia setup (*.diaxml)|*.diaxml");
+    d->FilterIndex = 2;
+    d->FileName = Scope->Title()->Text() + QStringLiteral(".diaxml");
+    if (d->Execute())
+        save_setup(d->FileName);
+}
+
+void Tfr_dia::loaddiagramseetings1Click(QObject*)
+{
+    TSharedFileDialog* d = dia_open_dialog();
+    d->Filter = QStringLiteral("all (*.*)|*.*|dia setup (*.diaxml)|*.diaxml");
+    d->FilterIndex = 2;
+    d->FileName = Scope->Title()->Text() + QStringLiteral(".diaxml");
+    if (d->Execute() && load_setup(d->FileName))
+        set_diatitles();
+}
+
+// ---- save menu ----
+
+void Tfr_dia::ScopeToolBarButtonsSaveClick(QObject*, bool& Handled)
+{
+    const bool picture = save_picture_pending;
+    save_picture_pending = false;
+    if (picture)
+        return;
+    Handled = true;
+    Pop_save->popup(QCursor::pos());
+}
+
+void Tfr_dia::m_savepictureClick(QObject*)
+{
+    save_picture_pending = true;
+    Scope->ToolBar()->Buttons()->Save()->click();
+}
+
+void Tfr_dia::m_savedataClick(QObject*)
+{
+    TSharedFileDialog* d = dia_save_dialog();
+    d->FilterIndex = 1;
+    if (d->Execute())
+        save_diadata(d->FileName);
+}
+
+// ---- printing ----
+
+QImage dia_frame_bitmap(QWidget* frame)
+{
+    vcl::realign(frame);
+    QImage img(frame->size(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    frame->render(&img);
+    return img;
+}
+
+void dia_print_frame(QWidget* frame, QToolBar* infobar, PlotWidget* plot)
+{
+    infobar->show();
+    if (dia_fill_infobar)
+        dia_fill_infobar(infobar);
+    const bool toolbar = plot->ToolBar()->Visible();
+    const bool hitpoint = plot->HitPoint()->Visible();
+    plot->ToolBar()->setVisible(false);
+    plot->HitPoint()->setVisible(false);
+    const int scheme = dia_switch_scheme ? dia_switch_scheme(1) : -1;
+    QWidget* main = main_window();
+    const bool main_shown = main && main->isVisible();
+    try {
+        const QImage img = dia_frame_bitmap(frame);
+        if (main_shown)
+            main->hide();
+        if (dia_print_image)
+            dia_print_image(img);
+    } catch (...) {
+        // Printing failed: the frame and the main window are put back all the same.
+    }
+    if (scheme >= 0 && dia_switch_scheme)
+        dia_switch_scheme(scheme);
+    plot->ToolBar()->setVisible(toolbar);
+    plot->HitPoint()->setVisible(hitpoint);
+    infobar->hide();
+    if (main_shown)
+        main->show();
+}
+
+QImage Tfr_dia::print_bitmap() { return dia_frame_bitmap(this); }
+
+void Tfr_dia::ScopeToolBarButtonsPrintClick(QObject*, bool& Handled)
+{
+    Handled = true;
+    dia_print_frame(this, tb1, Scope);
+}

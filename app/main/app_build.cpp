@@ -1,0 +1,97 @@
+#include "app/main/app_build.h"
+
+namespace appbuild {
+
+using namespace sonavix::vcl;
+
+sonavix::TFlatPanel* row(QWidget* parent, const char* name, int height)
+{
+    auto* p = add<sonavix::TFlatPanel>(parent, name, alTop, height);
+    p->set_BevelOuter(bvNone);
+    p->set_ParentColor(true);
+    return p;
+}
+
+QLabel* label(QWidget* parent, const char* name, const QString& text, TAlign align, int size)
+{
+    auto* l = add<QLabel>(parent, name, align, size);
+    l->setText(text);
+    l->setWordWrap(true);
+    return l;
+}
+
+Tcollapse* panel(QWidget* parent, const char* name, const QString& caption, int height)
+{
+    auto* p = add<Tcollapse>(parent, name, alTop, height);
+    p->set_headercaption(caption);
+    p->set_Collapsedenabled(true);
+    return p;
+}
+
+Tev* number(QWidget* parent, const char* name, const QString& caption, double lo, double hi, int decimals,
+            double step, double value, TAlign align, int size)
+{
+    auto* e = add<Tev>(parent, name, align, size);
+    e->set_text(caption);
+    e->set_valmin(lo);
+    e->set_valmax(hi);
+    e->set_anzstellen(decimals);
+    e->set_increment(step);
+    e->set_value(value);
+    return e;
+}
+
+Trg* choice(QWidget* parent, const char* name, const QString& caption, const QStringList& items, int index,
+            TAlign align, int size, int columns)
+{
+    auto* r = add<Trg>(parent, name, align, size);
+    r->setTitle(caption);
+    r->set_Items(items);
+    r->set_Columns(columns);
+    r->set_ItemIndex(index);
+    return r;
+}
+
+Tsv* display(QWidget* parent, const char* name, const QString& t0, const QString& t1, TAlign align, int size)
+{
+    auto* s = add<Tsv>(parent, name, align, size);
+    s->set_l0_text(t0);
+    s->set_l1_text(t1);
+    s->set_l2_visible(false);
+    return s;
+}
+
+Tb* button(QWidget* parent, const char* name, const QString& caption, TAlign align, int size)
+{
+    auto* b = add<Tb>(parent, name, align, size);
+    b->setText(caption);
+    return b;
+}
+
+Tcb* check(QWidget* parent, const char* name, const QString& caption, bool checked, TAlign align, int size)
+{
+    auto* c = add<Tcb>(parent, name, align, size);
+    c->setText(caption);
+    c->setChecked(checked);
+    return c;
+}
+
+sonavix::TFlatSpeedButton* toggle(QWidget* parent, const char* name, const QString& caption, TAlign align,
+                                  int size, int group)
+{
+    auto* b = add<sonavix::TFlatSpeedButton>(parent, name, align, size);
+    b->set_Caption(caption);
+    // A group of its own that may be all up makes the button latch on each click.
+    static int next_group = 1000;
+    b->set_GroupIndex(group != 0 ? group : next_group++);
+    b->set_AllowAllUp(group == 0);
+    return b;
+}
+
+void not_stored(QWidget* w)
+{
+    w->setProperty("reg_read", QVariant::fromValue(k_valuewins::m_anaus::aus));
+    w->setProperty("reg_write", QVariant::fromValue(k_valuewins::m_anaus::aus));
+}
+
+} // namespace appbuild

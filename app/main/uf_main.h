@@ -1,0 +1,233 @@
+#pragma once
+// The main window: the user's one place of control. Modes, start and stop of the measurement,
+// the display parameters and their exchange with the ORVI control window, the connection check
+// (uf_main_measure.cpp); its layout, tabs, side panels, warnings, colour schemes and menus
+// (uf_main.cpp, uf_main_panels.cpp).
+#include "foundation/controls/k_CollapsePanel.h"
+#include "foundation/controls/k_valuewins.h"
+#include "foundation/forms/k_autoform.h"
+#include "instrument/params/orvi_type.h"
+#include "platform/flatbutton/flatbutton.h"
+#include "platform/flatpanel/flatpanel.h"
+
+#include <QLabel>
+#include <QTabWidget>
+
+#include <array>
+
+class QMenu;
+class QAction;
+class QMenuBar;
+class QToolBar;
+class QScrollArea;
+class Tfr_about;
+class Tscannerpanel;
+
+// Warning panels: 1 simulation, 2 FFT filter, 3 HF overrun, 4 frame rate, 5 averaging,
+// 6 external trigger; 7..10 have no panel.
+constexpr int warning_count = 10;
+extern std::array<bool, warning_count + 1> warnings; // index 1..10
+constexpr TColor warn_on_colour = 1127142;   // red 230, green 50, blue 17
+constexpr TColor warn_off_colour = 2995300;  // red 100, green 180, blue 45
+
+class Tf_main : public TFautoform {
+    Q_OBJECT
+public:
+    explicit Tf_main(QWidget* owner = nullptr);
+    ~Tf_main() override;
+
+    // --- measuring (uf_main_measure.cpp) ---
+    // wie 1: the measure button's own start with the timer; 0: the caller drives do_messung.
+    void starten(int wie);
+    void stoppen();
+    bool refresh_connection_ascan(bool still);
+    void refresh_connection_CT(bool still);
+    void set_forvi();
+    void get_forvi();
+    // 1 rebuild the arrays and axes, 2 the same keeping the cursors' samples, 3 and the B-mode
+    // image cleared, 4 with the A-scan zoom reset as well.
+    void change_it_paramain(int was);
+    void cpascanenabled(bool value);
+    void usb_available();
+    void modeshow(QObject* Sender);
+    void bsw_measureClick();
+    void bsw_freezeClick();
+    void change_paramain();
+    void ev_prfvaluechanged();
+    void ev_frameratevaluechanged();
+    void ev_averagevaluechanged();
+    void b_refreshClick();
+    void fb_refreshfrontClick();
+    void bsw_usbascanClick();
+    void bsw_openscannerClick();
+    void rg_ctonlineClick();
+    void rg_ascanonlineClick();
+    void m_getdataClick();
+    void m_StartStopClick();
+    void m_selectsimdatClick();
+    void m_useselectedsimdatClick();
+    void update_usbinfo();
+
+    // --- frame, panels, warnings, menus (uf_main.cpp, uf_main_panels.cpp) ---
+    void init();
+    void show_it();
+    void isidle();
+    void update_infos(QObject* Sender);
+    // The envelope's low pass for the receiving probe's frequency.
+    void hilbert_changed();
+    void set_hilbert(double width, double gate);
+    // Flag |nr| := value; the panels are redrawn. Numbers outside 1..10 are ignored.
+    void warning(int nr, bool value);
+    void menu(bool an);
+    void panelonoff(bool an);
+    void rg_diacolorsClick();
+    void bsw_coldefaultClick();
+    void bsw_diasloadClick();
+    void bsw_diassaveClick();
+    void sv_warnfftDblClick();
+    void rg_hfampClick();
+    void m_rawsaveClick();
+    void m_printClick();
+    void m_exitClick();
+    // The window's close (menu, frame): stage currents off, measurement stopped, shutdown.
+    void FormClose();
+
+    // --- state ---
+    r_paramain aparamain{}; // display parameters as applied now
+    r_paramain lparamain{}; // as applied before
+    bool is_init = false;
+    bool para_changing = false;
+    bool ascanonlineClick_active = false;
+    bool closing = false; // the close handler ran
+    int cursor_idx_saved[2] = {0, 0};
+
+    // --- controls ---
+    // Left
+    sonavix::TFlatPanel* p_navil = nullptr;
+    Tcollapse* cp_navil = nullptr;
+    sonavix::TFlatPanel* fp_navil = nullptr;
+    QTabWidget* PC_main = nullptr;
+    QWidget* ts_params = nullptr;
+    QWidget* ts_usb = nullptr;
+    QWidget* ts_draw = nullptr;
+    QWidget* ts_scanner = nullptr;
+    QWidget* ts_amode = nullptr;
+    QWidget* ts_bmode = nullptr;
+    QWidget* ts_ctmode = nullptr;
+    QWidget* ts_sfs = nullptr;
+    QWidget* ts_presets = nullptr;
+    Tcollapse* cp_paramain = nullptr;
+    sonavix::TFlatSpeedButton* bsw_measure = nullptr;
+    sonavix::TFlatSpeedButton* bsw_freeze = nullptr;
+    Trg* rg_hfamp = nullptr;
+    sonavix::TFlatSpeedButton* fb_rawsave = nullptr;
+    Tcb* cb_paramsslowmode = nullptr;
+    // Params tab
+    Trg* rg_samplerate = nullptr;
+    Trg* rg_unit = nullptr;
+    Tev* ev_beginms = nullptr;
+    Tev* ev_endms = nullptr;
+    Tev* ev_soundspeed = nullptr;
+    Tev* ev_beginmm = nullptr;
+    Tev* ev_endmm = nullptr;
+    Tcb* cb_yoff = nullptr;
+    Tev* ev_prf = nullptr;
+    Tev* ev_average = nullptr;
+    Tev* ev_framerate = nullptr;
+    // USB tab
+    Trg* rg_ascanonline = nullptr;
+    Trg* rg_ctonline = nullptr;
+    Ted* e_usbini_ascan = nullptr;
+    sonavix::TFlatSpeedButton* bsw_usbascan = nullptr;
+    sonavix::TFlatSpeedButton* bsw_openscanner = nullptr;
+    Tb* b_refresh = nullptr;
+    QLabel* l_usbinfos = nullptr;
+    QLabel* l_adcinfo = nullptr;
+    Tsv* sv_scannerini = nullptr;
+    // Draw tab
+    Trg* rg_diacolors = nullptr;
+    Tevp* evp_dark = nullptr;
+    Tevp* evp_bright = nullptr;
+    Tb* bsw_colbackground = nullptr;
+    Tb* bsw_coltext = nullptr;
+    Tb* bsw_coldefault = nullptr;
+    Tb* bsw_diasload = nullptr;
+    Tb* bsw_diassave = nullptr;
+    Tcb* cb_diaautoload = nullptr;
+    Tcb* cb_diaautosave = nullptr;
+    Tev* ev_showdiv = nullptr; // "each X shot will shown while external scanning"
+    // Centre
+    sonavix::TFlatPanel* fp_mitte = nullptr;
+    sonavix::TFlatPanel* fp_maintop = nullptr;
+    QLabel* l_simulation = nullptr;
+    sonavix::TFlatPanel* fp_mode = nullptr;
+    sonavix::TFlatSpeedButton* bsw_amode = nullptr;
+    sonavix::TFlatSpeedButton* bsw_bmode = nullptr;
+    sonavix::TFlatSpeedButton* bsw_mmode = nullptr;
+    sonavix::TFlatSpeedButton* bsw_ctmode = nullptr;
+    sonavix::TFlatSpeedButton* bsw_imag = nullptr;
+    sonavix::TFlatSpeedButton* bsw_SFS = nullptr;
+    // Right
+    sonavix::TFlatPanel* p_navir = nullptr;
+    Tcollapse* cp_navir = nullptr;
+    sonavix::TFlatPanel* fp_navir = nullptr;
+    QLabel* l_workplace = nullptr;
+    QScrollArea* sb_info = nullptr;
+    Tcollapse* cp_warnings = nullptr;
+    Tsv* sv_warnsimul = nullptr;
+    Tsv* sv_warnfft = nullptr;
+    Tsv* sv_warnoverrun = nullptr;
+    Tsv* sv_warnframerate = nullptr;
+    Tsv* sv_average = nullptr;
+    Tsv* sv_trigger = nullptr;
+    Tcollapse* cp_infor = nullptr;
+    Tsv* sv_rt = nullptr;
+    Tsv* sv_output = nullptr;
+    Tsv* sv_gain = nullptr;
+    Tsv* sv_probe1 = nullptr;
+    Tsv* sv_probe2 = nullptr;
+    Tsv* sv_ss = nullptr;
+    Tsv* sv_times = nullptr;
+    Tscannerpanel* cp_scannerstatus = nullptr;
+    Tfr_about* fr_about = nullptr;
+    Tb* fb_refreshfront = nullptr;
+    // Bottom: the information toolbar, shown only while printing.
+    QToolBar* tb1 = nullptr;
+
+    // Menus
+    QMenuBar* mainmenu = nullptr;
+    QMenu* m_special = nullptr;
+    QMenu* m_setup = nullptr;
+    QAction* m_exit = nullptr;
+    QAction* m_about = nullptr;
+    QAction* m_print = nullptr;
+    QAction* m_config = nullptr;
+    QAction* m_presets = nullptr;
+    QAction* m_getdata = nullptr;
+    QAction* m_StartStop = nullptr;
+    QAction* m_rawsave = nullptr;
+    QAction* m_hilbert = nullptr;
+    QAction* m_fft = nullptr;
+    QAction* m_cepstrum = nullptr;
+    QAction* m_params = nullptr;
+    QAction* m_showdef = nullptr;
+    QAction* m_orvi = nullptr;
+    QAction* m_koenner = nullptr;
+    QAction* m_selectsimdat = nullptr;
+    QAction* m_useselectedsimdat = nullptr;
+
+protected:
+    void FormCreate() override;
+    void closeEvent(QCloseEvent* e) override;
+    void resizeEvent(QResizeEvent* e) override;
+    void showEvent(QShowEvent* e) override;
+    bool eventFilter(QObject* o, QEvent* e) override;
+
+private:
+    void build_left();
+    void build_centre();
+    void build_right();
+    void build_menus();
+    void redraw_warnings();
+    void switch_side_panel(bool left, bool expand);
+};

@@ -1,0 +1,411 @@
+// The main window's start, frame, panels, warnings, colour schemes, menus and close.
+#include "app/main/uf_main.h"
+
+#include "app/ascan/uf_ascan.h"
+#include "app/cycle/u_messen.h"
+#include "app/def/uf_def.h"
+#include "app/diagrams/u_dias.h"
+#include "app/diagrams/ufr_dia.h"
+#include "app/orvi/uf_orvi.h"
+#include "app/scanner/scanner_panel.h"
+#include "app/scanner/u_scanner.h"
+#include "app/spectra/uf_fft.h"
+#include "foundation/about/ufr_about.h"
+#include "foundation/ui/ui_services.h"
+#include "instrument/orvi/k_orvi.h"
+#include "instrument/stage/k_axo.h"
+
+#include <QApplication>
+#include <QCloseEvent>
+#include <QCoreApplication>
+#include <QMenuBar>
+#include <QMouseEvent>
+#include <QScrollArea>
+#include <QScrollBar>
+#include <QToolBar>
+
+using namespace sonavix::vcl;
+
+namespace {
+
+constexpr TColor status_grey = 0xC0C0C0;
+
+void process_messages() { QCoreApplication::processEvents(); }
+
+} // namespace
+
+void Tf_main::FormCreate()
+{
+    f_main = this;
+    l_workplace->adjustSize();
+    omessage->show(product_name + QStringLiteral(" Start"), QStringLiteral("program is starting\rmoment please"));
+    const QStringList args = QCoreApplication::arguments();
+    if (args.size() > 1 && args.at(1).toUpper().contains(QStringLiteral("CONFIG")))
+        config_mode = true;
+    f_def = TFautoform::create<Tf_def>(nullptr);
+    set_hilbert(2, 5);
+    init();
+    l_simulation->hide();
+    ascanonlineClick_active = false;
+    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this] { isidle(); });
+    bsw_freeze->setEnabled(false);
+    ev_prfvaluechanged();
+    bsw_amode->set_Down(true);
+    modeshow(bsw_amode);
+    fb_refreshfrontClick();
+    if (warnings[6])
+        sonavix::ui().message(product_name,
+                              QStringLiteral(" Attention !!!\r The external trigger switch on rear panel of the device is activated. \r If not needed switch it off "),
+                              sonavix::MsgKind::Warning);
+    omessage->close();
+    show();
+}
+
+void Tf_main::init()
+{
+    // Step 1 (the configuration window's settings) joins with that window.
+    cp_warnings->set_Collapsed(false);
+    cp_infor->set_Collapsed(false);
+    PC_main->setCurrentWidget(ts_params);
+    if (f_orvi)
+        f_orvi->ev_timervaluechanged(nullptr);
+    cp_paramain->set_headercaption(QString());
+    rg_ascanonline->setEnabled(false);
+    cp_navil->set_Collapsed(false);
+    cp_navir->set_Collapsed(false);
+    cp_infor->set_headercaption(QString());
+    // Tabs of pages that are not part of the program yet stay hidden.
+    for (QWidget* t : {ts_scanner, ts_bmode, ts_ctmode, ts_sfs, ts_presets})
+        PC_main->setTabVisible(PC_main->indexOf(t), false);
+    show_it();
+    if (f_orvi)
+        f_orvi->onorvichange = [this](QObject*) { update_usbinfo(); };
+    sv_scannerini->hide();
+
+    is_init = true;
+    para_changing = false;
+    change_paramain();
+
+    if (evp_bright->val1() == -1 || evp_bright->val2() == -1)
+        bsw_coldefaultClick();
+    rg_diacolorsClick();
+
+    if (f_ascan && f_ascan->p_mitte) {
+        f_ascan->p_mitte->setParent(fp_mitte);
+        set_align(f_ascan->p_mitte, alClient);
+        f_ascan->p_mitte->hide();
+    }
+    if (f_ascan && f_ascan->pc_scrollbox) {
+        f_ascan->pc_scrollbox->setParent(ts_amode);
+        set_align(f_ascan->pc_scrollbox, alClient);
+        f_ascan->pc_scrollbox->show();
+    }
+    f_def->imaging_available() ? bsw_imag->show() : bsw_imag->hide();
+    modeshow(this);
+    para_changing = false;
+    warning(1, o_orvi && o_orvi->Tarr->simul);
+    cpascanenabled(!(o_orvi && o_orvi->Tarr->simul));
+}
+
+void Tf_main::show_it()
+{
+    if (!f_ascan)
+        return;
+    cb_paramsslowmode->setVisible(koenner);
+    m_special->menuAction()->setVisible(koenner);
+    m_setup->menuAction()->setVisible((koenner || config_mode) && !m_setup->actions().isEmpty());
+    sv_ss->setVisible(koenner);
+    sv_times->setVisible(koenner);
+    p_navil->setVisible(!cp_navil->Collapsed());
+    fp_navil->setVisible(cp_navil->Collapsed());
+    p_navir->setVisible(!cp_navir->Collapsed());
+    fp_navir->setVisible(cp_navir->Collapsed());
+    const bool measuring = bsw_measure->Down();
+    for (QWidget* w : {static_cast<QWidget*>(rg_ascanonline->parentWidget()), static_cast<QWidget*>(rg_ctonline->parentWidget()),
+                       static_cast<QWidget*>(b_refresh), static_cast<QWidget*>(fb_refreshfront)})
+        w->setEnabled(!measuring);
+    const bool raw = f_orvi && f_orvi->cb_rawsave->isChecked();
+    fb_rawsave->set_Down(raw);
+    fb_rawsave->setVisible(koenner || raw);
+    bsw_SFS->setVisible(cp_scannerstatus->isVisible());
+    f_ascan->show_it();
+    const QString wp; // the workplace description comes with the configuration window
+    l_workplace->setText(wp);
+    l_workplace->setVisible(!wp.isEmpty());
+}
+
+void Tf_main::isidle()
+{
+    if (fr_about)
+        fr_about->is_idle();
+}
+
+void Tf_main::warning(int nr, bool value)
+{
+    const int i = nr < 0 ? -nr : nr;
+    if (i < 1 || i > warning_count)
+        return; // outside the flags: nothing to set
+    warnings[static_cast<std::size_t>(i)] = value;
+    redraw_warnings();
+}
+
+void Tf_main::redraw_warnings()
+{
+    struct W {
+        Tsv* sv;
+        QString on, off;
+    };
+    const W panels[] = {{sv_warnsimul, QStringLiteral("Simulation data"), QStringLiteral("Online data")},
+                        {sv_warnfft, QStringLiteral("FFT filter on"), QStringLiteral("FFT filter off")},
+                        {sv_warnoverrun, QStringLiteral("HF data overrun"), QStringLiteral("HF data in range")},
+                        {sv_warnframerate, QStringLiteral("Frame rate"), QStringLiteral("Frame rate")},
+                        {sv_average, QStringLiteral("Average"), QStringLiteral("Average")},
+                        {sv_trigger, QStringLiteral("Trigger extern"), QStringLiteral("Trigger intern")}};
+    for (int k = 0; k < 6; ++k) {
+        const bool on = warnings[static_cast<std::size_t>(k + 1)];
+        panels[k].sv->set_l0_text(on ? panels[k].on : panels[k].off);
+        panels[k].sv->set_farbpanel_color(on ? warn_on_colour : warn_off_colour);
+    }
+    bool any = false;
+    for (int k = 1; k <= warning_count; ++k)
+        any = any || warnings[static_cast<std::size_t>(k)];
+    cp_warnings->set_headercolor(any ? warn_on_colour : status_grey);
+    l_simulation->setVisible(warnings[1]);
+    fp_mitte->set_Color(warnings[1] ? sonavix::clRed : sonavix::clWhite);
+}
+
+void Tf_main::update_infos(QObject* /*Sender*/)
+{
+    if (!f_orvi)
+        return;
+    const int rt = f_orvi->rg_rt->ItemIndex();
+    sv_rt->set_l1_text(rt >= 0 ? f_orvi->rg_rt->Items().value(rt) : QString());
+    QString kind = QStringLiteral("unknowm");
+    if (rt == 0 || rt == 3)
+        kind = QStringLiteral("reflection");
+    else if (rt == 1 || rt == 2)
+        kind = QStringLiteral("transmission");
+    else if (rt == 4)
+        kind = QStringLiteral("test pulse");
+    sv_rt->set_l2_text(kind);
+    hilbert_changed();
+    const int out = f_orvi->rg_output->ItemIndex();
+    const QString out_text = f_orvi->rg_output->Items().value(out);
+    sv_output->set_l1_text(out == 0 ? out_text : out_text + QStringLiteral(" dB"));
+    sv_gain->set_l1_text(f_orvi->rg_gain->Items().value(f_orvi->rg_gain->ItemIndex()) + QStringLiteral(" dB"));
+    auto probe = [](Tsv* sv, float code) {
+        const int c = static_cast<int>(std::nearbyint(code));
+        sv->set_l1_text(TOrvi::sk_text(c));
+        TColor col = sonavix::clSilver;
+        switch (c) {
+        case 0: col = sonavix::clBlack; break;
+        case 1: col = sonavix::clBlue; break;
+        case 2: col = sonavix::clRed; break;
+        case 3: col = sonavix::clGreen; break;
+        default: break;
+        }
+        sv->set_farbpanel_color(col);
+    };
+    probe(sv_probe1, aparaset.headarr.sk1);
+    probe(sv_probe2, aparaset.headarr.sk2);
+    sv_ss->set_l1_text(f_orvi->sv_ss->l1_text() + QStringLiteral(" ") + f_orvi->sv_ss->l2_text());
+    warning(6, f_orvi->rg_trigger->ItemIndex() == 1);
+    if (f_orvi->lastinfochange > 1) {
+        get_forvi();
+        change_it_paramain(2);
+    }
+}
+
+// The envelope band for the receiving probe: probe 1 for "T1 - R1" and "T2 - R1", probe 2 for
+// the others; its code picks the row of band width and gate form (the settings window's rows,
+// at their defaults until that window is part of the program).
+void Tf_main::hilbert_changed()
+{
+    if (!f_hilbert || !f_orvi)
+        return;
+    const int rt = f_orvi->rg_rt->ItemIndex();
+    const float code = (rt == 0 || rt == 2) ? aparaset.headarr.sk1 : aparaset.headarr.sk2;
+    const int c = static_cast<int>(std::nearbyint(code));
+    const double width = c == 1 ? 1.0 : c == 3 ? 4.0 : 2.0;
+    const double gate = 5.0;
+    set_hilbert(width, gate);
+}
+
+void Tf_main::set_hilbert(double width, double gate)
+{
+    f_hilbert->ev_middle->set_value(0);
+    f_hilbert->ev_slopefak->set_value(1);
+    f_hilbert->rg_filter->set_ItemIndex(1);
+    f_hilbert->ev_width->set_value(width);
+    f_hilbert->ev_slope->set_value(gate);
+}
+
+void Tf_main::menu(bool an)
+{
+    for (QAction* a : {m_exit, m_about, m_print})
+        a->setEnabled(an);
+}
+
+void Tf_main::panelonoff(bool an)
+{
+    menu(an);
+    cp_paramain->setEnabled(an);
+    for (QWidget* t : {ts_usb, ts_draw, ts_params, ts_amode, ts_bmode, ts_ctmode})
+        PC_main->setTabEnabled(PC_main->indexOf(t), an);
+    fp_mode->setEnabled(an);
+}
+
+void Tf_main::rg_diacolorsClick()
+{
+    if (!is_init)
+        return;
+    Tevp* scheme = rg_diacolors->ItemIndex() == 1 ? evp_bright : evp_dark;
+    const int col1 = scheme->rval1();
+    const int col2 = scheme->rval2();
+    set_diacolors(col1, col2);
+    auto paint = [](Tb* b, int face, int text) {
+        b->setStyleSheet(QStringLiteral("background-color: %1; color: %2;")
+                             .arg(sonavix::to_qcolor(face).name(), sonavix::to_qcolor(text).name()));
+    };
+    paint(bsw_colbackground, col1, col2);
+    paint(bsw_coltext, col2, col1);
+}
+
+void Tf_main::bsw_coldefaultClick()
+{
+    evp_dark->set_val1(3355443);
+    evp_dark->set_val2(6710886);
+    evp_bright->set_val1(16777215);
+    evp_bright->set_val2(0);
+    rg_diacolorsClick();
+}
+
+void Tf_main::bsw_diasloadClick()
+{
+    omessage->show(product_name, QStringLiteral("loading diagrams\rmoment please"));
+    hide();
+    f_def->xml_paras(true);
+    modeshow(this);
+    show();
+    omessage->close();
+}
+
+void Tf_main::bsw_diassaveClick()
+{
+    hide();
+    omessage->show(product_name, QStringLiteral("saving diagrams\rmoment please"));
+    f_def->xml_paras(false);
+    omessage->close();
+    show();
+}
+
+void Tf_main::sv_warnfftDblClick()
+{
+    if (!f_ascan)
+        return;
+    f_ascan->bsw_fft->set_Down(!f_ascan->bsw_fft->Down());
+    f_ascan->bsw_fftClick();
+}
+
+void Tf_main::rg_hfampClick() { set_diatitles(); }
+
+void Tf_main::m_rawsaveClick()
+{
+    if (!f_orvi)
+        return;
+    f_orvi->cb_rawsave->setChecked(!f_orvi->cb_rawsave->isChecked());
+    fb_rawsave->set_Down(f_orvi->cb_rawsave->isChecked());
+    show_it();
+}
+
+void Tf_main::m_printClick()
+{
+    tb1->show();
+    if (dia_fill_infobar)
+        dia_fill_infobar(tb1);
+    const bool was_on = f_def->messtimer->isActive();
+    f_def->messtimer->stop();
+    const int scheme = rg_diacolors->ItemIndex();
+    rg_diacolors->set_ItemIndex(1);
+    rg_diacolorsClick();
+    repaint();
+    const QImage image = grab().toImage();
+    hide();
+    if (dia_print_image)
+        dia_print_image(image);
+    rg_diacolors->set_ItemIndex(scheme);
+    rg_diacolorsClick();
+    tb1->hide();
+    show();
+    if (was_on)
+        f_def->messtimer->start();
+}
+
+void Tf_main::m_exitClick()
+{
+    if (sonavix::ui().question(product_name, QStringLiteral("Exit program  now?"), sonavix::mb_yes | sonavix::mb_no) == sonavix::mb_yes)
+        close();
+}
+
+void Tf_main::FormClose()
+{
+    if (closing)
+        return;
+    closing = true;
+    all_axes_current(false);
+    if (bsw_measure->Down()) {
+        bsw_measure->set_Down(false);
+        bsw_freeze->set_Down(false);
+        bsw_measureClick();
+    }
+    process_messages();
+    TCloseAction action = TCloseAction::caFree;
+    if (f_def)
+        f_def->FormClose(this, action);
+}
+
+void Tf_main::closeEvent(QCloseEvent* e)
+{
+    FormClose();
+    e->accept();
+    // The definitions window goes with the main window, after the tool windows.
+    if (f_def) {
+        Tf_def* d = f_def;
+        f_def = nullptr;
+        delete d;
+    }
+    deleteLater();
+}
+
+void Tf_main::resizeEvent(QResizeEvent* e)
+{
+    TFautoform::resizeEvent(e);
+    // The settings window's size display joins with that window.
+    if (sb_info && sb_info->verticalScrollBar())
+        p_navir->setFixedWidth(sb_info->verticalScrollBar()->isVisible() ? 150 : 120);
+}
+
+void Tf_main::showEvent(QShowEvent* e)
+{
+    TFautoform::showEvent(e);
+    show_it();
+}
+
+bool Tf_main::eventFilter(QObject* o, QEvent* e)
+{
+    if (o == sv_warnfft && e->type() == QEvent::MouseButtonDblClick) {
+        sv_warnfftDblClick();
+        return true;
+    }
+    return TFautoform::eventFilter(o, e);
+}
+
+void Tf_main::switch_side_panel(bool left, bool expand)
+{
+    fp_mitte->hide();
+    Tcollapse* cp = left ? cp_navil : cp_navir;
+    if (expand && cp->Collapsed())
+        cp->set_Collapsed(false);
+    fp_mitte->show();
+    show_it();
+}

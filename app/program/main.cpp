@@ -1,0 +1,33 @@
+// The program's entry: tool objects, single-instance check, branding, the imaging module's
+// name, the application and its main window.
+#include "app/def/uf_def.h"
+#include "app/main/uf_main.h"
+#include "emulator/lab/virtual_lab.h"
+#include "foundation/about/k_about.h"
+#include "foundation/globals/bktools.h"
+#include "foundation/xml/k_xmlser.h"
+#include "instrument/stagewin/axo_windows.h"
+
+#include <QApplication>
+#include <QStyleFactory>
+
+int main(int argc, char* argv[])
+{
+    QApplication app(argc, argv);
+    QApplication::setApplicationName(QStringLiteral("sonavix"));
+    oreg_env() = default_oreg_environment();
+    create_tools();
+    if (already_running())
+        return 1;
+    firma_nr = 2;
+    imaging_exe = QStringLiteral("RQimage");
+    // With SONAVIX_FTDI=virtual the virtual instrument stands in for the adapters.
+    sonavix::emu::install_virtual_lab();
+    use_stage_windows();
+    install_colour_scheme();
+    if (QStyle* s = QStyleFactory::create(QStringLiteral("Fusion")))
+        QApplication::setStyle(s);
+    TFautoform::create<Tf_main>(nullptr);
+    const int rc = app.exec();
+    return rc;
+}

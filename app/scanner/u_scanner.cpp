@@ -1,0 +1,181 @@
+#include "app/scanner/u_scanner.h"
+
+#include "app/scanner/scanner_panel.h"
+#include "foundation/controls/k_valuewins_base.h"
+#include "instrument/stage/k_axo.h"
+#include "instrument/stagewin/axo_windows.h"
+#include "platform/flatpanel/vcl_types.h"
+
+#include <QTime>
+
+#include <cmath>
+#include <utility>
+
+int scan_nr = 0;
+int scan_last = 0;
+double scan_starttime = -1.0;
+int3arr scan_zpos{};
+bool scan_cancel = false;
+
+namespace {
+
+std::function<double()>& now_source()
+{
+    static std::function<double()> f;
+    return f;
+}
+
+// Day 0 of the date-time.
+QDate date_time_origin() { return QDate(1899, 12, 30); }
+
+constexpr double ms_per_day = 86400000.0;
+
+// The chosen item of a radio group, empty when none is chosen.
+QString chosen_item(const Trg* rg)
+{
+    if (!rg)
+        return {};
+    const int i = rg->ItemIndex();
+    const QStringList items = rg->Items();
+    return i >= 0 && i < items.size() ? items[i] : QString();
+}
+
+} // namespace
+
+// ---- date-time
+
+double to_date_time(const QDateTime& t)
+{
+    // Counted on the local wall clock, as the Windows date-time is.
+    const QDateTime wall = t.toLocalTime();
+    return static_cast<double>(date_time_origin().daysTo(wall.date())) + wall.time().msecsSinceStartOfDay() / ms_per_day;
+}
+
+double scan_now()
+{
+    const auto& f = now_source();
+    return f ? f() : to_date_time(QDateTime::currentDateTime());
+}
+
+void set_scan_now_source(std::function<double()> source) { now_source() = std::move(source); }
+
+QString elapsed_time_text(double from, double to)
+{
+    const double d = to - from;
+    if (!(d > 0))
+        return QStringLiteral("00:00:00");
+    const double day_part = d - std::floor(d);
+    const auto ms = static_cast<int>(std::nearbyint(day_part * ms_per_day));
+    return QTime(0, 0).addMSecs(ms).toString(QStringLiteral("HH:mm:ss"));
+}
+
+// ---- angle and Z axis
+
+float angle_to_z(const r_axis& z, float angle)
+{
+    if (z.minangle == 0)
+        return 0.0f;
+    return static_cast<float>(z.mindist * static_cast<double>(angle) / (z.minangle / 1000.0));
+}
+
+float z_to_angle(const r_axis& z, float zpos)
+{
+    if (z.mindist == 0)
+        return 0.0f;
+    return static_cast<float>((z.minangle / 1000.0) * static_cast<double>(zpos) / z.mindist);
+}
+
+float angle_to_z(float angle) { return o_axo ? angle_to_z(o_axo->ax(3), angle) : 0.0f; }
+
+float z_to_angle(float zpos) { return o_axo ? z_to_angle(o_axo->ax(3), zpos) : 0.0f; }
+
+// ---- stage actions
+
+bool all_axes_current(bool an)
+{
+    if (!o_axo)
+        return false;
+    bool ok = false;
+    for (std::uint8_t a = 1; a <= 3; ++a)
+        ok = o_axo->axes_enabled(a, an);
+    return ok;
+}
+
+bool drive_x_to_end(bool positive)
+{
+    if (!o_axo)
+        return false;
+    o_axo->move_it(100, 1, positive ? drive_to_end_nm : -drive_to_end_nm, nullptr);
+    return o_axo->eps(-1) || o_axo->eps(1);
+}
+
+void refresh_scanner(bool read_switches)
+{
+    if (o_axo) {
+        if (read_switches)
+            o_axo->update_eps();
+        o_axo->get_MCstatus();
+        o_axo->get_livepos();
+    }
+    show_scanner_status();
+}
+
+void show_scanner_status()
+{
+    Tscannerpanel* p = scanner_panel;
+    if (!p)
+        return;
+    scanner_view v;
+    if (o_axo) {
+        v.stage = true;
+        v.pos = o_axo->simul ? scan_zpos : o_axo->aktpos();
+        v.angle = z_to_angle(static_cast<float>(v.pos[2]));
+        // "Left" is the end of the X axis's negative travel, whichever switch that is.
+        const switch_colours c = o_axo->get_switches(1);
+        const bool negative_is_first = o_axo->ax(1).direction < 0;
+        v.left_colour = negative_is_first ? c.first : c.third;
+        v.right_colour = negative_is_first ? c.third : c.first;
+        v.mcstatus = o_axo->MCstatus;
+    } else {
+        v.pos = scan_zpos;
+    }
+    if (f_axomove) {
+        v.x_reduce = chosen_item(f_axomove->rg_xreduce);
+        v.z_reduce = chosen_item(f_axomove->rg_zreduce);
+    }
+    v.scan_running = scan_starttime >= 0;
+    if (v.scan_running) {
+        v.scan_text = QStringLiteral("Scan : %1|%2").arg(scan_nr + 1).arg(scan_last + 1);
+        v.time_text = QStringLiteral("time = ") + elapsed_time_text(scan_starttime, scan_now());
+    }
+    p->show_status(v);
+}
+
+// ---- what the panel shows
+
+mcstatus_look mcstatus_look_of(int mcstatus)
+{
+    switch (mcstatus) {
+    case mc_poll: return {QStringLiteral("polling"), axo_colour_ok};
+    case mc_pcf: return {QStringLiteral("PC moving"), axo_colour_active};
+    case mc_manf: return {QStringLiteral("manual moving"), axo_colour_active};
+    case mc_data: return {QStringLiteral("data"), sonavix::clYellow};
+    case mc_noconn: return {QStringLiteral("connected"), sonavix::clYellow};
+    case mc_undef: return {QStringLiteral("undefined"), axo_colour_active};
+    case nosend: return {QStringLiteral("no send"), axo_colour_active};
+    default: return {QStringLiteral("not defined"), axo_colour_active};
+    }
+}
+
+std::int32_t reduce_colour(const QString& item, std::int32_t neutral)
+{
+    if (item == QLatin1String("max"))
+        return axo_colour_active;
+    if (item == QLatin1String("min"))
+        return sonavix::clYellow;
+    return neutral;
+}
+
+QString position_text(std::int32_t x_nm) { return value_text(x_nm * 1e-6, 2) + QStringLiteral("mm"); }
+
+QString angle_text(float degrees) { return value_text(degrees, 1) + QString(QChar(0x00B0)); }

@@ -1,0 +1,70 @@
+#pragma once
+// What the scans that combine the ORVI unit with the stage share: the scan state the runs write
+// and the windows read, the conversion between a rotation angle and the Z axis, the currents of
+// all axes, the drive of X against an end switch, and the refresh of the "Scanner" panel of the
+// main window. The stage is the program's o_axo; none of the helpers reports errors itself (the
+// stage keeps its code in Taxo::err).
+#include "instrument/stage/axo_types.h"
+
+#include <QDateTime>
+#include <QString>
+
+#include <cstdint>
+#include <functional>
+
+// --- scan state ---
+extern int scan_nr;            // 0-based line or angle being measured
+extern int scan_last;          // index of the last line or angle of the running scan
+// Start of the running scan as a date-time: days since 1899-12-30 00:00 local time, the time of
+// day as the fraction (the Windows date-time). -1.0 while no scan runs.
+extern double scan_starttime;
+extern int3arr scan_zpos;      // target position (nm) of a run; the shown position in simulation
+extern bool scan_cancel;       // set by the Cancel buttons, tested by every scan loop
+
+// --- date-time ---
+// A local date-time as days since 1899-12-30.
+double to_date_time(const QDateTime& t);
+// The current date-time (what the runs put into scan_starttime).
+double scan_now();
+// Replaces the source of scan_now (tests); an empty function goes back to the system clock.
+void set_scan_now_source(std::function<double()> source);
+// Elapsed time between two date-times as "hh:mm:ss" (the time of day of the difference;
+// a negative difference shows as 00:00:00).
+QString elapsed_time_text(double from, double to);
+
+// --- angle and Z axis ---
+// Z position in nm for an angle in degrees: mindist * angle / (minangle / 1000) of the Z axis.
+// 0 when the axis has no step angle (the division would give no number).
+float angle_to_z(const r_axis& z, float angle);
+float z_to_angle(const r_axis& z, float zpos);
+// The same with the Z axis of o_axo; 0 without a stage object.
+float angle_to_z(float angle);
+float z_to_angle(float zpos);
+
+// --- stage actions ---
+// Current of axes 1, 2 and 3 on or off, in this order; the result of axis 3. False without a
+// stage object.
+bool all_axes_current(bool an);
+// One blocking move of X at speed 100 longer than any axis, so that it ends at an end switch;
+// true when an X end switch is active afterwards.
+bool drive_x_to_end(bool positive);
+constexpr int drive_to_end_nm = 1410065408;
+// Re-reads the end switches when asked, then the controller state and the live position, and
+// refreshes the "Scanner" panel.
+void refresh_scanner(bool read_switches);
+// Fills the "Scanner" panel from the stage, the move-test window's current reduction and the
+// scan state. Nothing to do while no panel exists.
+void show_scanner_status();
+
+// --- what the panel shows (pure) ---
+struct mcstatus_look {
+    QString text;
+    std::int32_t colour; // TColor of the colour patch
+};
+// Text and colour of a controller state (values beyond the known ones: "not defined").
+mcstatus_look mcstatus_look_of(int mcstatus);
+// Colour of a current cell for the reduction item chosen ("max", "min", anything else neutral).
+std::int32_t reduce_colour(const QString& item, std::int32_t neutral);
+// "12.35mm", "45.0°" with the locale's decimal separator.
+QString position_text(std::int32_t x_nm);
+QString angle_text(float degrees);

@@ -1,0 +1,95 @@
+#include "tests/app/program/program_fixture.h"
+
+#include "app/diagrams/ufr_dia.h"
+#include "platform/plot/scope.h"
+
+#include <QImage>
+
+namespace {
+
+void save_picture(QWidget* w, const QString& name)
+{
+    const QString out = qEnvironmentVariable("SONAVIX_TEST_OUTPUT", QStringLiteral("test-output")) + QStringLiteral("/app");
+    QDir().mkpath(out);
+    w->grab().toImage().save(out + QLatin1Char('/') + name);
+}
+
+} // namespace
+
+TEST_F(ProgramTest, StartsInOrderGoesOnlineAndShutsDownWritingItsSettings)
+{
+    start_program();
+    // Progress of the start, in order, and its texts.
+    std::vector<double> positions;
+    for (const Trace& t : trace)
+        if (t.what == "pbar")
+            positions.push_back(t.pos);
+    EXPECT_EQ(positions, (std::vector<double>{5, 10, 20, 50, 55, 60, 65, 70, 75, 80, 90}));
+    EXPECT_TRUE(traced("show", "sonavix Start", "program is starting\rmoment please"));
+    EXPECT_TRUE(traced("show", "sonavix Start", "loading colors\rmoment please"));
+    EXPECT_TRUE(traced("show", "sonavix Start", "loading diagrams\rmoment please"));
+    EXPECT_FALSE(omessage->visible());
+
+    ASSERT_TRUE(f_main->isVisible());
+    EXPECT_EQ(f_main->windowTitle(), QStringLiteral("sonavix: A-mode"));
+    EXPECT_EQ(mode_nr, 1);
+    EXPECT_TRUE(f_orvi && f_fft && f_hilbert && f_cepstrum && f_ascan && o_orvi);
+    EXPECT_FALSE(f_orvi->isVisible());
+    // The virtual unit answers: online, no simulation, no question asked.
+    EXPECT_EQ(script.count(sonavix::ScriptedUi::Kind::Question), 0);
+    EXPECT_EQ(f_main->rg_ascanonline->ItemIndex(), 0);
+    EXPECT_TRUE(f_main->rg_ascanonline->isEnabled());
+    EXPECT_FALSE(o_orvi->Tarr->simul);
+    EXPECT_FALSE(warnings[1]);
+    EXPECT_FALSE(f_main->l_simulation->isVisible());
+    // Without "Auto load" nothing is read from conf/, and the folder is not made at start.
+    EXPECT_FALSE(QFileInfo::exists(prog + QStringLiteral("conf")));
+
+    f_main->cb_diaautosave->setChecked(true);
+    trace.clear();
+    close_program();
+    EXPECT_EQ(f_main, nullptr);
+    EXPECT_EQ(f_orvi, nullptr);
+    EXPECT_EQ(o_orvi, nullptr);
+    EXPECT_TRUE(traced("show", "sonavix Close", "program is closing\rsaving data"));
+    EXPECT_TRUE(traced("show", "sonavix Close", "program is closing\rmoment please"));
+    // Auto save wrote the A-scan page's setups; every window wrote its settings.
+    EXPECT_TRUE(QFileInfo::exists(prog + QStringLiteral("conf/diaas.xml")));
+    for (const char* section : {"f_main", "f_orvi", "f_ascan", "f_def"})
+        EXPECT_NE(ini_value(QString::fromLatin1(section), QStringLiteral("width")), QStringLiteral("<none>")) << section;
+    EXPECT_EQ(ini_value(QStringLiteral("f_main"), QStringLiteral("cb_diaautosave")).isEmpty(), false);
+}
+
+TEST_F(ProgramTest, LiveAScansStreamWithSpectraAndEnvelope)
+{
+    start_program();
+    f_main->resize(1200, 760);
+    press_measure();
+    ASSERT_TRUE(f_main->bsw_measure->Down());
+    ASSERT_TRUE(o_orvi->running());
+    for (int i = 0; i < 40; ++i)
+        tick(10000);
+    // A measured row reached the shared arrays, the spectra and the envelope.
+    ASSERT_GT(ascan_hf.size(), 100u);
+    float peak = 0;
+    for (float v : ascan_hf)
+        peak = std::max(peak, std::fabs(v));
+    EXPECT_GT(peak, 0.05f);
+    EXPECT_GT(f_fft->fanz2, 0);
+    float env = 0;
+    for (float v : ascan_env)
+        env = std::max(env, v);
+    EXPECT_GT(env, 0.05f);
+    EXPECT_TRUE(f_main->sv_warnframerate->l1_text().endsWith(QStringLiteral(" Hz")));
+    // The four diagrams carry the curves.
+    EXPECT_GT(f_ascan->fr_dia1->Scope->Channels()->Items(0)->Count(), 100);
+    EXPECT_GT(f_ascan->fr_dia3->Scope->Channels()->Items(0)->Count(), 10);
+    EXPECT_GT(f_ascan->fr_dia4->Scope->Channels()->Items(0)->Count(), 10);
+    save_picture(f_ascan->p_mitte, QStringLiteral("ascan_page.png"));
+    save_picture(f_main, QStringLiteral("main_window_offscreen.png"));
+
+    f_main->bsw_measure->set_Down(false);
+    f_main->bsw_measureClick();
+    EXPECT_FALSE(o_orvi->running());
+    EXPECT_FALSE(f_def->messtimer->isActive());
+}

@@ -1,0 +1,209 @@
+// The whole program as a user starts it: the built executable in a program folder of its own,
+// under a real X server, on the virtual instrument. The test waits until the main window shows
+// live A-scans, keeps a picture of it, closes the window as a user would (the window manager's
+// close request) and checks that the program ended cleanly and wrote its settings.
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QCoreApplication>
+#include <QImage>
+#include <QSet>
+#include <QStandardPaths>
+#include <QProcess>
+#include <QTemporaryDir>
+#include <QThread>
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <functional>
+#include <optional>
+#include <string>
+
+// Xlib's macros (None, Bool, Status ...) come after every C++ header.
+#include <X11/Xatom.h>
+#include <X11/Xlib.h>
+#include <X11/Xutil.h>
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+
+bool wait_for(const std::function<bool()>& ok, int ms)
+{
+    const auto end = Clock::now() + std::chrono::milliseconds(ms);
+    while (Clock::now() < end) {
+        if (ok())
+            return true;
+        QThread::msleep(50);
+    }
+    return ok();
+}
+
+QString window_name(Display* d, Window w)
+{
+    char* name = nullptr;
+    if (XFetchName(d, w, &name) && name) {
+        QString s = QString::fromLocal8Bit(name);
+        XFree(name);
+        return s;
+    }
+    return {};
+}
+
+// The top-level window whose title starts with prefix.
+std::optional<Window> find_window(Display* d, const QString& prefix)
+{
+    Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, root, &root, &parent, &children, &n))
+        return std::nullopt;
+    std::optional<Window> found;
+    for (unsigned i = 0; i < n && !found; ++i) {
+        XWindowAttributes a;
+        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
+            window_name(d, children[i]).startsWith(prefix))
+            found = children[i];
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+QImage grab(Display* d, Window w)
+{
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a))
+        return {};
+    XImage* x = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
+    if (!x)
+        return {};
+    QImage img(a.width, a.height, QImage::Format_RGB32);
+    for (int y = 0; y < a.height; ++y)
+        for (int xx = 0; xx < a.width; ++xx)
+            img.setPixel(xx, y, static_cast<QRgb>(XGetPixel(x, xx, y)) | 0xFF000000u);
+    XDestroyImage(x);
+    return img;
+}
+
+void request_close(Display* d, Window w)
+{
+    XEvent e{};
+    e.xclient.type = ClientMessage;
+    e.xclient.window = w;
+    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
+    e.xclient.format = 32;
+    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
+    e.xclient.data.l[1] = CurrentTime;
+    XSendEvent(d, w, False, NoEventMask, &e);
+    XFlush(d);
+}
+
+// Distinct colours in the picture: a window that draws curves shows many.
+int colour_count(const QImage& img)
+{
+    QSet<QRgb> seen;
+    for (int y = 0; y < img.height(); y += 2)
+        for (int x = 0; x < img.width(); x += 2)
+            seen.insert(img.pixel(x, y));
+    return int(seen.size());
+}
+
+} // namespace
+
+TEST(ProgramUnderX, StartsStreamsAndClosesCleanly)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString prog = tmp.filePath(QStringLiteral("prog"));
+    const QString home = tmp.filePath(QStringLiteral("home"));
+    QDir().mkpath(prog + QStringLiteral("/data"));
+    QDir().mkpath(home);
+    const QString exe = prog + QStringLiteral("/sonavix");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SONAVIX_EXE), exe));
+    QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner);
+    for (const QFileInfo& f : QDir(QStringLiteral(SONAVIX_DATA)).entryInfoList({QStringLiteral("*.barr")}, QDir::Files))
+        QFile::copy(f.absoluteFilePath(), prog + QStringLiteral("/data/") + f.fileName());
+
+    // A display of our own.
+    const int disp = 90 + static_cast<int>(QCoreApplication::applicationPid() % 400);
+    const QString display = QStringLiteral(":%1").arg(disp);
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"), {display, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1400x900x24"),
+                                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    ASSERT_TRUE(xvfb.waitForStarted(5000));
+    Display* d = nullptr;
+    ASSERT_TRUE(wait_for([&] { return (d = XOpenDisplay(display.toLocal8Bit().constData())) != nullptr; }, 10000));
+
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+    env.insert(QStringLiteral("SONAVIX_FTDI"), QStringLiteral("virtual"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("TMPDIR"), tmp.filePath(QStringLiteral("tmp")));
+    QDir().mkpath(tmp.filePath(QStringLiteral("tmp")));
+    app.setProcessEnvironment(env);
+    app.setWorkingDirectory(prog);
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(exe, {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+
+    std::optional<Window> main;
+    ASSERT_TRUE(wait_for([&] { return (main = find_window(d, QStringLiteral("sonavix: A-mode"))).has_value(); }, 30000))
+        << app.readAll().toStdString();
+
+    // Start the measurement with its shortcut (Alt+S on "&Start A-scan") is not needed: the
+    // picture is taken once the window shows; then the measurement is started from the menu
+    // key of the measure button and the A-scans stream for a while.
+    XRaiseWindow(d, *main);
+    XSetInputFocus(d, *main, RevertToParent, CurrentTime);
+    XFlush(d);
+    QThread::msleep(500);
+    // Alt+S presses "&Start A-scan".
+    const KeyCode alt = XKeysymToKeycode(d, XStringToKeysym("Alt_L"));
+    const KeyCode s = XKeysymToKeycode(d, XStringToKeysym("s"));
+    auto key = [&](KeyCode k, bool down) {
+        XKeyEvent e{};
+        e.display = d;
+        e.window = *main;
+        e.root = DefaultRootWindow(d);
+        e.subwindow = None;
+        e.time = CurrentTime;
+        e.same_screen = True;
+        e.keycode = k;
+        e.state = k == s ? Mod1Mask : 0;
+        e.type = down ? KeyPress : KeyRelease;
+        XSendEvent(d, *main, True, down ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*>(&e));
+    };
+    key(alt, true);
+    key(s, true);
+    key(s, false);
+    key(alt, false);
+    XFlush(d);
+    QThread::msleep(4000);
+
+    const QImage shot = grab(d, *main);
+    ASSERT_FALSE(shot.isNull());
+    const QString out = qEnvironmentVariable("SONAVIX_TEST_OUTPUT", QStringLiteral("test-output")) + QStringLiteral("/app");
+    QDir().mkpath(out);
+    EXPECT_TRUE(shot.save(out + QStringLiteral("/main_window.png")));
+    EXPECT_GT(colour_count(shot), 20) << "the window looks empty";
+
+    request_close(d, *main);
+    const bool ended = app.waitForFinished(30000);
+    const QByteArray log = app.readAll();
+    if (!ended)
+        app.kill();
+    EXPECT_TRUE(ended) << log.toStdString();
+    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << log.toStdString();
+    EXPECT_EQ(app.exitCode(), 0) << log.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(prog + QStringLiteral("/sonavix.ini"))) << QDir(prog).entryList().join(u' ').toStdString();
+
+    XCloseDisplay(d);
+    xvfb.terminate();
+    xvfb.waitForFinished(5000);
+}
