@@ -74,6 +74,8 @@ void Tf_main::init()
     cp_navil->set_Collapsed(false);
     cp_navir->set_Collapsed(false);
     cp_infor->set_headercaption(QString());
+    if (fr_about)
+        fr_about->init();
     // Tabs of pages that are not part of the program yet stay hidden.
     for (QWidget* t : {ts_scanner, ts_bmode, ts_ctmode, ts_sfs, ts_presets})
         PC_main->setTabVisible(PC_main->indexOf(t), false);

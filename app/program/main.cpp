@@ -7,6 +7,7 @@
 #include "foundation/globals/bktools.h"
 #include "foundation/xml/k_xmlser.h"
 #include "instrument/stagewin/axo_windows.h"
+#include "instrument/stagewin/uf_axomove.h"
 
 #include <QApplication>
 #include <QStyleFactory>
@@ -24,6 +25,7 @@ int main(int argc, char* argv[])
     // With SONAVIX_FTDI=virtual the virtual instrument stands in for the adapters.
     sonavix::emu::install_virtual_lab();
     use_stage_windows();
+    Tf_axomove::show_about_box = [] { oabout->show(); };
     install_colour_scheme();
     if (QStyle* s = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(s);

@@ -16,14 +16,6 @@ std::uint8_t reverse8(std::uint8_t b)
 
 } // namespace
 
-std::uint16_t orvi_sample_value(float amplitude)
-{
-    if (!(amplitude > -1.0f))
-        return 0;
-    const long v = std::lrint((static_cast<double>(amplitude) + 1.0) * 8192.0);
-    return static_cast<std::uint16_t>(v > orvi_sample_max ? orvi_sample_max : v);
-}
-
 void orvi_sample_bytes(std::uint16_t value, unsigned junk, std::uint8_t* low, std::uint8_t* high)
 {
     *low = reverse8(static_cast<std::uint8_t>(value & 0xFF));

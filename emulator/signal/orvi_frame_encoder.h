@@ -2,6 +2,7 @@
 // The virtual ORVI unit's frames on channel A: a 64-byte head (shot counter, counters, information
 // bytes, the head mark 1 at offset 59) followed by 14-bit samples as two bit-reversed bytes each,
 // with junk in the two bits the reader masks. Pure: bytes out, no I/O.
+#include <cmath>
 #include <cstdint>
 #include <vector>
 
@@ -23,7 +24,13 @@ constexpr int orvi_frame_head_bytes = 64;
 constexpr std::uint16_t orvi_sample_max = 16383;
 
 // Amplitude -1..1 to the 14-bit sample value (8192 is 0; clipped at the ends).
-std::uint16_t orvi_sample_value(float amplitude);
+inline std::uint16_t orvi_sample_value(float amplitude)
+{
+    if (!(amplitude > -1.0f))
+        return 0;
+    const long v = std::lrint((static_cast<double>(amplitude) + 1.0) * 8192.0);
+    return static_cast<std::uint16_t>(v > orvi_sample_max ? orvi_sample_max : v);
+}
 
 // The two bytes of a sample value as they travel: low byte, high byte, each bit-reversed; junk
 // (0..3) fills the two masked bits of the high byte.

@@ -46,24 +46,40 @@ void add_pulse(const Echo& e, double f_mhz, bool envelope, double t0_us, double 
 
 } // namespace
 
-void PlateInWater::render(const OrviShot& shot, float* out, int n)
+// Unit-variance noise values, made once; a shot reads a stretch of them from a place its
+// counter and channel choose, so the same shot always gets the same noise.
+const std::vector<float>& noise_table()
 {
-    if (n <= 0)
-        return;
-    const double dt_us = 1e6 / shot.sample_rate_hz;
-    const double t0 = shot.delay_us;
-    Noise rng((std::uint64_t{shot.counter} << 3) ^ shot.channel_code);
-    for (int i = 0; i < n; ++i)
-        out[i] = static_cast<float>(noise * rng.gauss());
+    static const std::vector<float> table = [] {
+        std::vector<float> t(1u << 16);
+        Noise rng(0x5eed);
+        for (float& v : t)
+            v = static_cast<float>(rng.gauss());
+        return t;
+    }();
+    return table;
+}
 
+std::vector<double> PlateInWater::clean_key(const OrviShot& shot, int n) const
+{
+    return {double(n), double(shot.channel_code), double(shot.rt), shot.sample_rate_hz, shot.delay_us,
+            shot.gain_db, shot.output_db, shot.probe_mhz, water_mm, plate_mm, water_m_s, plate_m_s,
+            front_echo, back_ratio, multiple_ratio, plate_db_per_mm, through_gain, flaw_mm, flaw_echo, noise};
+}
+
+// The echoes of the shot without noise (envelope channel: the signed sum before its magnitude).
+void PlateInWater::render_clean(const OrviShot& shot, float* out, int n) const
+{
+    std::fill(out, out + n, 0.0f);
     if (shot.channel_code == orvi_ch_tgc) { // the time-gain curve: a ramp over the window
         for (int i = 0; i < n; ++i)
-            out[i] += static_cast<float>(-0.8 + 1.6 * i / n);
+            out[i] = static_cast<float>(-0.8 + 1.6 * i / n);
         return;
     }
     if (shot.channel_code == orvi_ch_spare || shot.output_db < 0 || shot.probe_mhz <= 0)
         return;
-
+    const double dt_us = 1e6 / shot.sample_rate_hz;
+    const double t0 = shot.delay_us;
     const double level = front_echo * std::pow(10.0, (shot.gain_db + shot.output_db) / 20.0);
     const double water_us = water_mm * 1e3 / water_m_s;  // one way, mm / (m/s) in us
     const double plate_us = plate_mm * 1e3 / plate_m_s;
@@ -85,11 +101,31 @@ void PlateInWater::render(const OrviShot& shot, float* out, int n)
         for (int k = 1; k <= 6 && a > noise; ++k, a *= multiple_ratio * round_trip)
             add_pulse({front + 2 * k * plate_us, -a}, f, envelope, t0, dt_us, out, n);
     }
-    if (envelope) // the envelope channel shows magnitudes
-        for (int i = 0; i < n; ++i)
-            out[i] = std::fabs(out[i]) - 0.9f;
-    for (int i = 0; i < n; ++i)
-        out[i] = std::clamp(out[i], -1.0f, 1.0f);
+}
+
+void PlateInWater::render(const OrviShot& shot, float* out, int n)
+{
+    if (n <= 0)
+        return;
+    Clean& c = clean_[std::min<int>(shot.channel_code, 4)];
+    std::vector<double> key = clean_key(shot, n);
+    if (key != c.key) {
+        c.values.resize(static_cast<std::size_t>(n));
+        render_clean(shot, c.values.data(), n);
+        c.key = std::move(key);
+    }
+    const std::vector<float>& table = noise_table();
+    const std::size_t mask = table.size() - 1;
+    Noise pick((std::uint64_t{shot.counter} << 3) ^ shot.channel_code);
+    const std::size_t start = static_cast<std::size_t>(pick.uniform() * double(table.size()));
+    const float sd = static_cast<float>(noise);
+    const bool envelope = shot.channel_code == orvi_ch_nf && shot.output_db >= 0 && shot.probe_mhz > 0;
+    for (int i = 0; i < n; ++i) {
+        float v = sd * table[(start + static_cast<std::size_t>(i)) & mask] + c.values[static_cast<std::size_t>(i)];
+        if (envelope) // the envelope channel shows magnitudes
+            v = std::fabs(v) - 0.9f;
+        out[i] = std::clamp(v, -1.0f, 1.0f);
+    }
 }
 
 } // namespace sonavix::emu

@@ -2,6 +2,7 @@
 // What the virtual ORVI unit's receiver sees on one shot: a pluggable signal model renders the
 // amplitudes (-1..1, before the ADC) of one channel for the unit's settings of that shot.
 #include <cstdint>
+#include <vector>
 
 namespace sonavix::emu {
 
@@ -47,6 +48,17 @@ public:
     double noise = 0.002;     // standard deviation of the noise
 
     void render(const OrviShot& shot, float* out, int n) override;
+
+private:
+    // The echoes without noise depend only on the settings and the scene: the last ones of each
+    // channel are kept, so a stream of equal shots only adds fresh noise.
+    struct Clean {
+        std::vector<double> key;
+        std::vector<float> values;
+    };
+    std::vector<double> clean_key(const OrviShot& shot, int n) const;
+    void render_clean(const OrviShot& shot, float* out, int n) const;
+    Clean clean_[5];
 };
 
 } // namespace sonavix::emu

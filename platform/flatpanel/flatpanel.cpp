@@ -34,6 +34,10 @@ TFlatPanel::TFlatPanel(QWidget* parent) : QWidget(parent)
 
 void TFlatPanel::set_Caption(const QString& v)
 {
+    // Panels set their caption while they paint: an unchanged caption must not ask for another
+    // paint, or the panel and everything beneath it repaint without end.
+    if (fcaption_ == v)
+        return;
     fcaption_ = v;
     update();
 }

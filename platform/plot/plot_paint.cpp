@@ -4,6 +4,8 @@
 
 #include <QPainter>
 #include <QPainterPath>
+#include <QPixmap>
+#include <QStaticText>
 #include <cmath>
 
 namespace sonavix {
@@ -84,6 +86,73 @@ void glyph(QPainter& p, const QString& caption, const QRectF& r)
 
 } // namespace
 
+// One line of text aligned in r, as drawText(r, flags, text) places it. Laying out text is the
+// costly part of painting a plot, and its texts rarely change: each is laid out once per font.
+void PlotWidget::drawTextCached(QPainter& p, const QRect& r, int flags, const QString& text) const
+{
+    if (text.isEmpty())
+        return;
+    // One cache per font (the title's and the axes' fonts alternate within a paint).
+    QHash<QString, QStaticText>* cache = nullptr;
+    for (auto& [font, texts] : text_caches_)
+        if (font == p.font()) {
+            cache = &texts;
+            break;
+        }
+    if (!cache) {
+        if (text_caches_.size() >= 4)
+            text_caches_.clear();
+        text_caches_.emplace_back(p.font(), QHash<QString, QStaticText>());
+        cache = &text_caches_.back().second;
+    }
+    auto it = cache->find(text);
+    if (it == cache->end()) {
+        if (cache->size() > 512)
+            cache->clear();
+        QStaticText st(text);
+        st.setTextFormat(Qt::PlainText);
+        st.setPerformanceHint(QStaticText::AggressiveCaching);
+        st.prepare(QTransform(), p.font());
+        it = cache->insert(text, st);
+    }
+    const QSizeF sz = it->size();
+    double x = r.left();
+    if (flags & Qt::AlignRight)
+        x = r.right() + 1 - sz.width();
+    else if (flags & Qt::AlignHCenter)
+        x = r.left() + (r.width() - sz.width()) / 2.0;
+    double y = r.top();
+    if (flags & Qt::AlignBottom)
+        y = r.bottom() + 1 - sz.height();
+    else if (flags & Qt::AlignVCenter)
+        y = r.top() + (r.height() - sz.height()) / 2.0;
+    p.drawStaticText(QPointF(x, y), *it);
+}
+
+// The advance of a text in a font, as QFontMetrics gives it, measured once.
+int PlotWidget::textAdvance(const QFont& font, const QString& text) const
+{
+    QHash<QString, int>* cache = nullptr;
+    for (auto& [f, widths] : advance_caches_)
+        if (f == font) {
+            cache = &widths;
+            break;
+        }
+    if (!cache) {
+        if (advance_caches_.size() >= 4)
+            advance_caches_.clear();
+        advance_caches_.emplace_back(font, QHash<QString, int>());
+        cache = &advance_caches_.back().second;
+    }
+    auto it = cache->find(text);
+    if (it == cache->end()) {
+        if (cache->size() > 512)
+            cache->clear();
+        it = cache->insert(text, QFontMetrics(font).horizontalAdvance(text));
+    }
+    return *it;
+}
+
 void PlotWidget::paintAll(QPainter& p, QSize size, bool screen) const
 {
     const PlotFrame f = frame(size);
@@ -157,19 +226,19 @@ void PlotWidget::paintAxes(QPainter& p, const PlotFrame& f) const
                 continue;
             p.setPen(QPen(tcolor_to_qcolor(ha->Color()), 0));
             p.drawLine(QPointF(x, r.bottom() + 1), QPointF(x, r.bottom() + 4));
-            const int tw = fm.horizontalAdvance(f.hlabels[int(i)]);
+            const int tw = textAdvance(p.font(), f.hlabels[int(i)]);
             int tx = int(std::lround(x)) - tw / 2;
             tx = std::clamp(tx, 0, std::max(0, f.size.width() - tw));
             if (tx < last_right + 4)
                 continue;
             last_right = tx + tw;
             p.setPen(tcolor_to_qcolor(ha->TickFontColor()));
-            p.drawText(QRect(tx, r.bottom() + 5, tw, fm.height()), Qt::AlignCenter, f.hlabels[int(i)]);
+            drawTextCached(p, QRect(tx, r.bottom() + 5, tw, fm.height()), Qt::AlignCenter, f.hlabels[int(i)]);
         }
         if (ha->LabelVisible() && !ha->Label().isEmpty()) {
             p.setPen(tcolor_to_qcolor(ha->LabelFontColor()));
-            p.drawText(QRect(r.left(), r.bottom() + 5 + fm.height(), r.width(), fm.height() + 2),
-                       Qt::AlignCenter, ha->Label());
+            drawTextCached(p, QRect(r.left(), r.bottom() + 5 + fm.height(), r.width(), fm.height() + 2),
+                           Qt::AlignCenter, ha->Label());
         }
     }
     if (va->Visible()) {
@@ -189,15 +258,15 @@ void PlotWidget::paintAxes(QPainter& p, const PlotFrame& f) const
             p.setPen(tcolor_to_qcolor(va->TickFontColor()));
             const int ty = std::clamp(int(std::lround(y)) - fm.height() / 2, 0,
                                       std::max(0, f.size.height() - fm.height()));
-            p.drawText(QRect(f.vaxis.left(), ty, r.left() - 5 - f.vaxis.left(), fm.height()),
-                       Qt::AlignRight | Qt::AlignVCenter, f.vlabels[int(i)]);
+            drawTextCached(p, QRect(f.vaxis.left(), ty, r.left() - 5 - f.vaxis.left(), fm.height()),
+                           Qt::AlignRight | Qt::AlignVCenter, f.vlabels[int(i)]);
         }
         if (va->LabelVisible() && !va->Label().isEmpty()) {
             p.save();
             p.setPen(tcolor_to_qcolor(va->LabelFontColor()));
             p.translate(f.vaxis.left(), r.bottom());
             p.rotate(-90);
-            p.drawText(QRect(0, 0, r.height(), fm.height() + 2), Qt::AlignCenter, va->Label());
+            drawTextCached(p, QRect(0, 0, r.height(), fm.height() + 2), Qt::AlignCenter, va->Label());
             p.restore();
         }
     }
@@ -211,10 +280,10 @@ void PlotWidget::paintTitle(QPainter& p, const PlotFrame& f) const
     p.setPen(tcolor_to_qcolor(title_->FontColor()));
     // Centred over the whole width unless the tool bar is in the way.
     QRect r(0, f.title.top(), f.size.width(), f.title.height());
-    const int tw = QFontMetrics(titleFont()).horizontalAdvance(title_->Text());
+    const int tw = textAdvance(titleFont(), title_->Text());
     if ((f.size.width() - tw) / 2 < f.title.left())
         r = f.title;
-    p.drawText(r, Qt::AlignCenter, title_->Text());
+    drawTextCached(p, r, Qt::AlignCenter, title_->Text());
     p.setFont(font());
 }
 
@@ -231,8 +300,8 @@ void PlotWidget::paintLegend(QPainter& p, const PlotFrame& f) const
         const QColor c = tcolor_to_qcolor(e.color);
         p.fillRect(QRect(f.legend.left() + 2, y + fm.height() / 2 - 2, 14, 4), c);
         p.setPen(tcolor_to_qcolor(legend_->FontColor()));
-        p.drawText(QRect(f.legend.left() + 20, y, f.legend.width() - 20, fm.height()),
-                   Qt::AlignLeft | Qt::AlignVCenter, e.name);
+        drawTextCached(p, QRect(f.legend.left() + 20, y, f.legend.width() - 20, fm.height()),
+                       Qt::AlignLeft | Qt::AlignVCenter, e.name);
         y += fm.height();
     }
 }
@@ -244,19 +313,35 @@ void PlotWidget::paintButtons(QPainter& p, const PlotFrame& f) const
     const QColor bg = tcolor_to_qcolor(color_);
     const QColor fg = contrast(bg);
     const QColor face = bg.lightness() < 128 ? bg.lighter(150) : bg.darker(110);
-    p.save();
-    p.setRenderHint(QPainter::Antialiasing, true);
+    // Antialiased buttons are costly to draw on every frame: each look is drawn once and kept.
+    const qreal dpr = p.device() ? p.device()->devicePixelRatioF() : 1.0;
     for (const auto& [b, r] : f.buttons) {
         const bool down = b == pressed_button_;
-        p.setPen(QPen(fg, 1));
-        p.setBrush(down ? face.darker(130) : face);
-        p.drawRoundedRect(QRectF(r).adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
-        p.setBrush(Qt::NoBrush);
-        p.setPen(QPen(fg, 1.2));
-        const double in = r.width() >= 16 ? 4 : 3;
-        glyph(p, b->caption(), QRectF(r).adjusted(in, in, -in, -in));
+        const QString key = b->caption() + QLatin1Char('|') + QString::number(r.width()) + QLatin1Char('x') +
+                            QString::number(r.height()) + QLatin1Char('|') + QString::number(bg.rgba()) +
+                            QLatin1Char('|') + QString::number(down) + QLatin1Char('|') + QString::number(dpr);
+        auto it = button_pictures_.find(key);
+        if (it == button_pictures_.end()) {
+            QPixmap pm(QSize(r.width(), r.height()) * dpr);
+            pm.setDevicePixelRatio(dpr);
+            pm.fill(Qt::transparent);
+            QPainter bp(&pm);
+            bp.setRenderHint(QPainter::Antialiasing, true);
+            const QRectF br(0, 0, r.width(), r.height());
+            bp.setPen(QPen(fg, 1));
+            bp.setBrush(down ? face.darker(130) : face);
+            bp.drawRoundedRect(br.adjusted(0.5, 0.5, -0.5, -0.5), 2, 2);
+            bp.setBrush(Qt::NoBrush);
+            bp.setPen(QPen(fg, 1.2));
+            const double in = r.width() >= 16 ? 4 : 3;
+            glyph(bp, b->caption(), br.adjusted(in, in, -in, -in));
+            bp.end();
+            if (button_pictures_.size() > 64)
+                button_pictures_.clear();
+            it = button_pictures_.insert(key, pm);
+        }
+        p.drawPixmap(r.topLeft(), it.value());
     }
-    p.restore();
 }
 
 void PlotWidget::paintCursors(QPainter& p, const PlotFrame& f) const

@@ -209,7 +209,7 @@ PlotFrame PlotWidget::frame(QSize size) const
         if (va->AutoSize()) {
             int lw = 0;
             for (const QString& s : f.vlabels)
-                lw = std::max(lw, fm.horizontalAdvance(s));
+                lw = std::max(lw, textAdvance(font(), s));
             vw = 5 + lw + 3 + strip_w;
         } else {
             vw = va->Size();
@@ -239,7 +239,7 @@ PlotFrame PlotWidget::frame(QSize size) const
     f.mx = vertical() ? vm : hm;
     f.my = vertical() ? hm : vm;
 
-    f.hticks = ha->ticks(plot_w, std::max(60, fm.horizontalAdvance(QStringLiteral("-0.0000")) + 16), f.hstep);
+    f.hticks = ha->ticks(plot_w, std::max(60, textAdvance(font(), QStringLiteral("-0.0000")) + 16), f.hstep);
     for (double v : f.hticks)
         f.hlabels.push_back(ha->tickText(v, f.hstep));
 

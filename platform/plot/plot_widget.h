@@ -8,7 +8,10 @@
 #include "platform/plot/plot_toolbar.h"
 #include "platform/plot/scope_channel.h"
 
+#include <QHash>
 #include <QImage>
+#include <QPixmap>
+#include <QStaticText>
 #include <QWidget>
 #include <functional>
 #include <vector>
@@ -145,6 +148,8 @@ protected:
     void paintAll(QPainter& p, QSize size, bool screen) const;
     void paintCursors(QPainter& p, const PlotFrame& f) const;
     QString valueText(const PlotAxis* a, double v) const;
+    void drawTextCached(QPainter& p, const QRect& r, int flags, const QString& text) const;
+    int textAdvance(const QFont& font, const QString& text) const;
 
     PlotAxis* xaxis_ = nullptr;
 
@@ -195,6 +200,9 @@ private:
     PlotButton* pressed_button_ = nullptr;
     QPoint mouse_;
     bool mouse_inside_ = false;
+    mutable QHash<QString, QPixmap> button_pictures_; // drawn tool-bar buttons, by look
+    mutable std::vector<std::pair<QFont, QHash<QString, QStaticText>>> text_caches_; // laid-out texts by font
+    mutable std::vector<std::pair<QFont, QHash<QString, int>>> advance_caches_;      // text widths by font
 };
 
 } // namespace sonavix
