@@ -52,20 +52,6 @@ private:
     std::function<void()> f_;
 };
 
-Tfsv* readout(QWidget* parent, const char* name, const QString& caption, bool patch)
-{
-    auto* f = new Tfsv(parent);
-    f->setObjectName(QLatin1String(name));
-    f->set_l0_text(caption);
-    f->set_l2_visible(false);
-    f->set_farbpanel_visible(patch);
-    vcl::set_width(f, 120);
-    vcl::set_height(f, 26);
-    vcl::set_align(f, vcl::alLeft);
-    vcl::set_margins(f, QMargins(2, 2, 2, 2));
-    vcl::set_align_with_margins(f, true);
-    return f;
-}
 
 } // namespace
 
@@ -80,22 +66,16 @@ Tfr_2dia::~Tfr_2dia() = default;
 
 void Tfr_2dia::build()
 {
-    tb1 = new QToolBar(this);
-    tb1->setObjectName(QStringLiteral("tb1"));
-    tb1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (int i = 0; i < 4; ++i)
-        tb1->addAction(QString());
-    vcl::set_height(tb1, 22);
-    vcl::set_align(tb1, vcl::alBottom);
+    tb1 = dia_make_infobar(this);
 
     fp_cursors = new TFlatPanel(this);
     fp_cursors->setObjectName(QStringLiteral("fp_cursors"));
     fp_cursors->set_BevelOuter(vcl::bvNone);
     vcl::set_height(fp_cursors, 30);
     vcl::set_align(fp_cursors, vcl::alBottom);
-    fsv_cur1 = readout(fp_cursors, "fsv_cur1", QStringLiteral("Cursor 1"), true);
-    fsv_cur2 = readout(fp_cursors, "fsv_cur2", QStringLiteral("Cursor 2"), true);
-    fsv_curd = readout(fp_cursors, "fsv_curd", QStringLiteral("delta Cursors"), false);
+    fsv_cur1 = dia_make_readout(fp_cursors, "fsv_cur1", QStringLiteral("Cursor 1"), true);
+    fsv_cur2 = dia_make_readout(fp_cursors, "fsv_cur2", QStringLiteral("Cursor 2"), true);
+    fsv_curd = dia_make_readout(fp_cursors, "fsv_curd", QStringLiteral("delta Cursors"), false);
 
     wscope = new TSLWaterfall(this);
     wscope->setObjectName(QStringLiteral("wscope"));

@@ -53,7 +53,32 @@ TFlatPanel* make_panel(QWidget* parent, const char* name)
     return p;
 }
 
-Tfsv* make_readout(QWidget* parent, const char* name, const QString& caption, bool patch)
+
+Tfcb* make_check(QWidget* parent, const char* name, const QString& caption, int left, int top)
+{
+    auto* c = new Tfcb(parent);
+    c->setObjectName(QLatin1String(name));
+    c->setText(caption);
+    c->setGeometry(left, top, 90, 17);
+    return c;
+}
+
+} // namespace
+
+
+QToolBar* dia_make_infobar(QWidget* frame)
+{
+    auto* tb = new QToolBar(frame);
+    tb->setObjectName(QStringLiteral("tb1"));
+    tb->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    for (int i = 0; i < 4; ++i)
+        tb->addAction(QString());
+    vcl::set_height(tb, 22);
+    vcl::set_align(tb, vcl::alBottom);
+    return tb;
+}
+
+Tfsv* dia_make_readout(QWidget* parent, const char* name, const QString& caption, bool patch)
 {
     auto* f = new Tfsv(parent);
     f->setObjectName(QLatin1String(name));
@@ -68,17 +93,6 @@ Tfsv* make_readout(QWidget* parent, const char* name, const QString& caption, bo
     return f;
 }
 
-Tfcb* make_check(QWidget* parent, const char* name, const QString& caption, int left, int top)
-{
-    auto* c = new Tfcb(parent);
-    c->setObjectName(QLatin1String(name));
-    c->setText(caption);
-    c->setGeometry(left, top, 90, 17);
-    return c;
-}
-
-} // namespace
-
 Tfr_dia::Tfr_dia(QWidget* parent, const QString& name) : TFrame(parent)
 {
     setObjectName(name);
@@ -91,13 +105,7 @@ Tfr_dia::~Tfr_dia() = default;
 void Tfr_dia::build()
 {
     // The information bar lies outermost at the bottom while it is shown.
-    tb1 = new QToolBar(this);
-    tb1->setObjectName(QStringLiteral("tb1"));
-    tb1->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    for (int i = 0; i < 4; ++i)
-        tb1->addAction(QString());
-    vcl::set_height(tb1, 22);
-    vcl::set_align(tb1, vcl::alBottom);
+    tb1 = dia_make_infobar(this);
 
     pnBottom = make_panel(this, "pnBottom");
     vcl::set_height(pnBottom, 20);
@@ -142,9 +150,9 @@ void Tfr_dia::build()
     fp_cursors = make_panel(p_dia, "fp_cursors");
     vcl::set_height(fp_cursors, 30);
     vcl::set_align(fp_cursors, vcl::alBottom);
-    fsv_cur1 = make_readout(fp_cursors, "fsv_cur1", QStringLiteral("Cursor 1"), true);
-    fsv_cur2 = make_readout(fp_cursors, "fsv_cur2", QStringLiteral("Cursor 2"), true);
-    fsv_curd = make_readout(fp_cursors, "fsv_curd", QStringLiteral("delta Cursors"), false);
+    fsv_cur1 = dia_make_readout(fp_cursors, "fsv_cur1", QStringLiteral("Cursor 1"), true);
+    fsv_cur2 = dia_make_readout(fp_cursors, "fsv_cur2", QStringLiteral("Cursor 2"), true);
+    fsv_curd = dia_make_readout(fp_cursors, "fsv_curd", QStringLiteral("delta Cursors"), false);
 
     fp_options = make_panel(p_dia, "fp_options");
     fp_options->set_Caption(QStringLiteral("options:"));

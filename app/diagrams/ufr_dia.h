@@ -80,6 +80,11 @@ extern std::function<void(QToolBar*)> dia_fill_infobar;
 // happens and -1 comes back.
 extern std::function<int(int)> dia_switch_scheme;
 
+// The information bar of a frame: four text buttons at its bottom, shown while printing.
+QToolBar* dia_make_infobar(QWidget* frame);
+// A cursor read-out of the read-out panel, with a colour patch when patch is set.
+Tfsv* dia_make_readout(QWidget* parent, const char* name, const QString& caption, bool patch);
+
 class Tfr_dia : public sonavix::TFrame {
     Q_OBJECT
     Q_PROPERTY(bool oldversion READ oldversion WRITE set_oldversion)

@@ -70,6 +70,7 @@ void Tf_main::build_menus()
     m_special->setObjectName(QStringLiteral("m_special"));
     m_getdata = act(m_special, "m_getdata", QStringLiteral("get_data"), {}, [this] { m_getdataClick(); });
     m_StartStop = act(m_special, "m_StartStop", QStringLiteral("Start-Stop"), QStringLiteral("Ctrl+S"), [this] { m_StartStopClick(); });
+    m_StartStop->setVisible(false); // starts B-scans and CTs: shown when those pages are built
     m_rawsave = act(m_special, "m_rawsave", QStringLiteral("rawsave"), QStringLiteral("Ctrl+R"), [this] { m_rawsaveClick(); });
     auto toggle_window = [](QWidget* w) {
         if (w)
@@ -310,8 +311,9 @@ void Tf_main::build_right()
     sb_info->setWidget(box);
 
     cp_warnings = panel(box, "cp_warnings", QStringLiteral("Status"), 6 * 36 + 22);
-    auto warn = [&](const char* name, const QString& caption) {
-        auto* s = add<Tsv>(cp_warnings, name, alTop, 36);
+    // The status and front-panel cells: caption above the value, a colour patch at the left.
+    auto cell = [&](QWidget* panel, const char* name, const QString& caption) {
+        auto* s = add<Tsv>(panel, name, alTop, 36);
         s->set_l0_text(caption);
         s->set_nebeneinander(false);
         s->set_l2_visible(false);
@@ -319,6 +321,7 @@ void Tf_main::build_right()
         not_stored(s);
         return s;
     };
+    auto warn = [&](const char* name, const QString& caption) { return cell(cp_warnings, name, caption); };
     sv_warnsimul = warn("sv_warnsimul", QStringLiteral("Data mode"));
     sv_warnfft = warn("sv_warnfft", QStringLiteral("FFT filter"));
     sv_warnfft->setToolTip(QStringLiteral("switch with mouseclick"));
@@ -331,15 +334,7 @@ void Tf_main::build_right()
     sv_trigger = warn("sv_trigger", QStringLiteral("Trigger"));
 
     cp_infor = panel(box, "cp_infor", QStringLiteral("Front panel"), 6 * 36 + 22);
-    auto front = [&](const char* name, const QString& caption) {
-        auto* s = add<Tsv>(cp_infor, name, alTop, 36);
-        s->set_l0_text(caption);
-        s->set_nebeneinander(false);
-        s->set_l2_visible(false);
-        s->set_farbpanel_visible(true);
-        not_stored(s);
-        return s;
-    };
+    auto front = [&](const char* name, const QString& caption) { return cell(cp_infor, name, caption); };
     sv_rt = front("sv_rt", QStringLiteral("Mode"));
     sv_rt->set_l2_visible(true);
     sv_output = front("sv_output", QStringLiteral("Output"));

@@ -22,6 +22,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QTimer>
 #include <QToolBar>
 
 using namespace sonavix::vcl;
@@ -47,7 +48,11 @@ void Tf_main::FormCreate()
     init();
     l_simulation->hide();
     ascanonlineClick_active = false;
-    connect(qApp, &QGuiApplication::applicationStateChanged, this, [this] { isidle(); });
+    // The idle work (the about frame's clock) runs on a slow timer: a zero timer would spin.
+    auto* idle = new QTimer(this);
+    idle->setObjectName(QStringLiteral("idletimer"));
+    connect(idle, &QTimer::timeout, this, [this] { isidle(); });
+    idle->start(250);
     bsw_freeze->setEnabled(false);
     ev_prfvaluechanged();
     bsw_amode->set_Down(true);

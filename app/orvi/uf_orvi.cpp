@@ -2,6 +2,8 @@
 // the window and the wiring of the controls.
 #include "app/orvi/uf_orvi.h"
 
+#include <algorithm>
+
 #include "app/def/uf_def.h"
 #include "app/diagrams/ufr_dia.h"
 #include "app/main/uf_main.h"
@@ -95,6 +97,8 @@ void Tf_orvi::init()
     para_change(this);
     o_orvi->set_inverted(cb_invert->isChecked() ? -1 : 1);
     o_orvi->correct_reading = cb_correctreading->isChecked();
+    ev_paratoutvaluechanged(this);
+    ev_latenz_changed(this);
     o_orvi->Tarr->simrepeat = cb_repeatsimul->isChecked();
     o_orvi->Tarr->rawsave = cb_rawsave->isChecked();
     o_orvi->Tarr->autoname = cb_autoname->isChecked();
@@ -188,6 +192,20 @@ void Tf_orvi::fit_controls()
         p_controls->resize(p_controls->width(), h + 4);
 }
 
+void Tf_orvi::ev_paratoutvaluechanged(QObject*)
+{
+    if (o_orvi)
+        o_orvi->para_tout = ev_paratout->rvalue();
+}
+
+void Tf_orvi::ev_latenz_changed(QObject*)
+{
+    if (!o_orvi)
+        return;
+    o_orvi->latenz_fast = static_cast<std::uint8_t>(std::clamp(ev_latenz_fast->rvalue(), 0, 255));
+    o_orvi->latenz_slow = static_cast<std::uint8_t>(std::clamp(ev_latenz_slow->rvalue(), 0, 255));
+}
+
 void Tf_orvi::connect_handlers()
 {
     auto on_click = [this](Trg* r, void (Tf_orvi::*f)(QObject*)) {
@@ -215,6 +233,9 @@ void Tf_orvi::connect_handlers()
     on_value(ev_prfsoll, &Tf_orvi::ev_prfsollvaluechanged);
     on_value(ev_scanz, &Tf_orvi::ev_scanzvaluechanged);
     on_value(ev_spl, &Tf_orvi::ev_splvaluechanged);
+    on_value(ev_paratout, &Tf_orvi::ev_paratoutvaluechanged);
+    on_value(ev_latenz_fast, &Tf_orvi::ev_latenz_changed);
+    on_value(ev_latenz_slow, &Tf_orvi::ev_latenz_changed);
     for (Tcb* c : {cb_invert, cb_repeatsimul, cb_autoname})
         on_check(c, &Tf_orvi::para_change);
     on_check(cb_double, &Tf_orvi::cb_doubleClick);

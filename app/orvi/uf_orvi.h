@@ -101,6 +101,9 @@ public:
     void ev_prfsollvaluechanged(QObject* Sender);
     void ev_scanzvaluechanged(QObject* Sender);
     void ev_splvaluechanged(QObject* Sender);
+    // The driver's parameter-echo time-out and its two adapter latencies.
+    void ev_paratoutvaluechanged(QObject* Sender);
+    void ev_latenz_changed(QObject* Sender);
     void b_closeClick(QObject* Sender);
     // Diagram layout: fr_dia2 and fr_dia3 shown with " dias2", fr_dia1 above them.
     void cb_dia2Click(QObject* Sender);

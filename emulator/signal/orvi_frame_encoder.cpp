@@ -6,13 +6,23 @@ namespace sonavix::emu {
 
 namespace {
 
-std::uint8_t reverse8(std::uint8_t b)
-{
-    b = static_cast<std::uint8_t>(((b & 0xF0) >> 4) | ((b & 0x0F) << 4));
-    b = static_cast<std::uint8_t>(((b & 0xCC) >> 2) | ((b & 0x33) << 2));
-    b = static_cast<std::uint8_t>(((b & 0xAA) >> 1) | ((b & 0x55) << 1));
-    return b;
-}
+// Bit order reversed, by table: every sample of every frame passes here.
+struct Reversed {
+    std::uint8_t v[256];
+    constexpr Reversed() : v{}
+    {
+        for (int i = 0; i < 256; ++i) {
+            int r = 0;
+            for (int b = 0; b < 8; ++b)
+                if (i & (1 << b))
+                    r |= 1 << (7 - b);
+            v[i] = static_cast<std::uint8_t>(r);
+        }
+    }
+};
+constexpr Reversed reversed;
+
+inline std::uint8_t reverse8(std::uint8_t b) { return reversed.v[b]; }
 
 } // namespace
 

@@ -28,8 +28,12 @@ inline std::uint16_t orvi_sample_value(float amplitude)
 {
     if (!(amplitude > -1.0f))
         return 0;
-    const long v = std::lrint((static_cast<double>(amplitude) + 1.0) * 8192.0);
-    return static_cast<std::uint16_t>(v > orvi_sample_max ? orvi_sample_max : v);
+    // Round half to even without a library call: adding and taking away 1.5 * 2^52 leaves the
+    // nearest integer in the default rounding mode (the values stay far below 2^51).
+    constexpr double magic = 6755399441055744.0;
+    const double x = (static_cast<double>(amplitude) + 1.0) * 8192.0;
+    const double r = (x + magic) - magic;
+    return static_cast<std::uint16_t>(r > orvi_sample_max ? orvi_sample_max : r);
 }
 
 // The two bytes of a sample value as they travel: low byte, high byte, each bit-reversed; junk

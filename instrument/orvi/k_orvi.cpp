@@ -126,7 +126,7 @@ int TOrvi::send_para(std::uint8_t cmd)
     touttimer.Pause(1000, false);
     if (ferr == 0) {
         std::uint8_t last = 0;
-        await_reply(orvi::echo_window_ms, [cmd](std::uint8_t r) { return r == cmd; }, &last);
+        await_reply(para_tout, [cmd](std::uint8_t r) { return r == cmd; }, &last);
         if (last != cmd)
             ferr = orvi_err_para_echo;
     }
@@ -214,7 +214,7 @@ bool TOrvi::open_usb()
             ferr = are_open ? 0 : orvi_err_not_open;
             if (!are_open)
                 break;
-            set_usbpara(500, 2);
+            set_usbpara(500, latenz_slow);
             if (!are_open) {
                 // A set-up that keeps failing ends here with err 10.
                 if (attempt < orvi::open_tries)
@@ -298,7 +298,7 @@ int TOrvi::check_loop()
         leave_mode();
     // 2. Set the channels up again.
     if (MCstatus != mcloop) {
-        set_usbpara(500, 2);
+        set_usbpara(500, latenz_slow);
         leave_mode();
         if (MCstatus != mcloop)
             leave_mode();
@@ -310,7 +310,7 @@ int TOrvi::check_loop()
         cha->Purge_both();
         chb->Purge_both();
         if (ferr == 0)
-            ferr = set_usbpara(500, 2);
+            ferr = set_usbpara(500, latenz_slow);
         if (ferr == 0)
             leave_mode();
     }

@@ -153,6 +153,11 @@ public:
     TOrviarr* Tarr = nullptr;
     bool readonemore = false;
     bool correct_reading = true;
+    // Time-out of a parameter message's echo (ms) and the adapter latencies (ms) for the
+    // synchronous start (fast) and for opening, asynchronous mode and leaving a mode (slow).
+    int para_tout = orvi::echo_window_ms;
+    std::uint8_t latenz_fast = 2;
+    std::uint8_t latenz_slow = 2;
     int testtag = -1, tzall1 = -1, tzall2 = -1, tzfehl1 = -1, tzfehl2 = -1, testdall = -1, testdfehl = -1;
     double testz1 = -1, testz2 = -1, testdz = -1;
     o_timer testtimer;

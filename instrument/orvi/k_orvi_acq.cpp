@@ -76,7 +76,7 @@ int TOrvi::start_sync()
     if (ferr == 0 && MCstatus != mcloop)
         ferr = check_loop();
     if (ferr == 0)
-        ferr = set_usbpara(100, 2);
+        ferr = set_usbpara(100, latenz_fast);
     if (ferr != 0)
         return ferr;
     foverbyte = 4;
@@ -104,7 +104,7 @@ int TOrvi::start_async()
     if (MCstatus != mcloop)
         ferr = check_loop();
     if (ferr == 0)
-        ferr = set_usbpara(500, 2);
+        ferr = set_usbpara(500, latenz_slow);
     if (ferr != 0) {
         ferr = orvi_err_cmd_echo;
     } else {
@@ -149,7 +149,7 @@ void TOrvi::stop_sync()
     if (!are_open)
         open_usb();
     if (ferr == 0)
-        ferr = set_usbpara(500, 2); // also takes channel A out of the FIFO mode
+        ferr = set_usbpara(500, latenz_slow); // also takes channel A out of the FIFO mode
     if (ferr == 0 && send_cmd(orvi::cmd_leave_sync) != orvi::cmd_leave_sync)
         ferr = orvi_err_cmd_echo;
     if (ferr != 0)

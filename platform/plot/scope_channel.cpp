@@ -121,21 +121,29 @@ void ScopeChannel::Clear()
 
 void ScopeChannel::update_extent()
 {
+    // One pass for the extents of the finite points; the orders follow.
     has_extent_ = false;
-    for (size_t i = 0; i < x_.size(); ++i) {
-        const double x = x_[i], y = y_[i];
-        if (!std::isfinite(x) || !std::isfinite(y))
-            continue;
-        if (!has_extent_) {
-            xlo_ = xhi_ = x;
-            ylo_ = yhi_ = y;
-            has_extent_ = true;
-            continue;
+    const size_t n = x_.size();
+    size_t i = 0;
+    for (; i < n; ++i)
+        if (std::isfinite(x_[i]) && std::isfinite(y_[i]))
+            break;
+    if (i < n) {
+        has_extent_ = true;
+        double xlo = x_[i], xhi = x_[i], ylo = y_[i], yhi = y_[i];
+        for (++i; i < n; ++i) {
+            const double x = x_[i], y = y_[i];
+            if (!(std::isfinite(x) && std::isfinite(y)))
+                continue;
+            xlo = x < xlo ? x : xlo;
+            xhi = x > xhi ? x : xhi;
+            ylo = y < ylo ? y : ylo;
+            yhi = y > yhi ? y : yhi;
         }
-        xlo_ = std::min(xlo_, x);
-        xhi_ = std::max(xhi_, x);
-        ylo_ = std::min(ylo_, y);
-        yhi_ = std::max(yhi_, y);
+        xlo_ = xlo;
+        xhi_ = xhi;
+        ylo_ = ylo;
+        yhi_ = yhi;
     }
     x_order_ = order_of(x_);
     y_order_ = order_of(y_);

@@ -5,31 +5,7 @@
 #include <QFile>
 #include <gtest/gtest.h>
 
-namespace {
-int argc_ = 1;
-char arg0_[] = "test_app_diagrams";
-char* argv_[] = {arg0_, nullptr};
-
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        QLocale::setDefault(QLocale::c());
-        if (!qApp)
-            app_ = new QApplication(argc_, argv_);
-    }
-    void TearDown() override
-    {
-        delete app_;
-        app_ = nullptr;
-    }
-
-private:
-    QApplication* app_ = nullptr;
-};
-
-[[maybe_unused]] auto* const env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
-} // namespace
+// The QApplication comes from tests/platform/plot/qt_env.cpp.
 
 QByteArray read_bytes(const QString& file)
 {

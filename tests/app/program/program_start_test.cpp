@@ -93,3 +93,31 @@ TEST_F(ProgramTest, LiveAScansStreamWithSpectraAndEnvelope)
     EXPECT_FALSE(o_orvi->running());
     EXPECT_FALSE(f_def->messtimer->isActive());
 }
+
+TEST_F(ProgramTest, DiagramSetupsRoundTripThroughTheirFiles)
+{
+    start_program();
+    sonavix::TSLScope* scope = f_ascan->fr_dia1->Scope;
+    scope->Channels()->Items(0)->setColor(0x123456);
+    scope->Title()->setFontSize(14);
+    f_main->bsw_diassaveClick();
+    ASSERT_TRUE(QFileInfo::exists(prog + QStringLiteral("conf/diaas.xml")));
+    scope->Channels()->Items(0)->setColor(0x000001);
+    scope->Title()->setFontSize(8);
+    f_main->bsw_diasloadClick();
+    EXPECT_EQ(scope->Channels()->Items(0)->Color(), 0x123456);
+    EXPECT_EQ(scope->Title()->FontSize(), 14);
+    EXPECT_TRUE(f_main->isVisible());
+    EXPECT_EQ(mode_nr, 1);
+}
+
+TEST_F(ProgramTest, DriverTimeOutsFollowTheControlWindow)
+{
+    start_program();
+    f_orvi->ev_paratout->set_value(150);
+    f_orvi->ev_latenz_fast->set_value(5);
+    f_orvi->ev_latenz_slow->set_value(9);
+    EXPECT_EQ(o_orvi->para_tout, 150);
+    EXPECT_EQ(o_orvi->latenz_fast, 5);
+    EXPECT_EQ(o_orvi->latenz_slow, 9);
+}

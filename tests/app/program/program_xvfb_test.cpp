@@ -156,9 +156,10 @@ TEST(ProgramUnderX, StartsStreamsAndClosesCleanly)
     ASSERT_TRUE(wait_for([&] { return (main = find_window(d, QStringLiteral("sonavix: A-mode"))).has_value(); }, 30000))
         << app.readAll().toStdString();
 
-    // Start the measurement with its shortcut (Alt+S on "&Start A-scan") is not needed: the
-    // picture is taken once the window shows; then the measurement is started from the menu
-    // key of the measure button and the A-scans stream for a while.
+    // The diagrams before the measurement: empty. Then the user starts the measurement with the
+    // measure button's key and the A-scans stream for a while.
+    QThread::msleep(500);
+    const QImage before = grab(d, *main);
     XRaiseWindow(d, *main);
     XSetInputFocus(d, *main, RevertToParent, CurrentTime);
     XFlush(d);
@@ -184,14 +185,28 @@ TEST(ProgramUnderX, StartsStreamsAndClosesCleanly)
     key(s, false);
     key(alt, false);
     XFlush(d);
-    QThread::msleep(4000);
-
-    const QImage shot = grab(d, *main);
+    // Wait until live A-scans have changed the diagrams in the centre of the window.
+    auto changed_pixels = [&](const QImage& now) {
+        int n = 0;
+        if (before.size() == now.size())
+            for (int y = now.height() / 4; y < now.height() * 3 / 4; ++y)
+                for (int x = now.width() / 4; x < now.width() * 3 / 4; ++x)
+                    n += before.pixel(x, y) != now.pixel(x, y);
+        return n;
+    };
+    QImage shot;
+    wait_for([&] {
+        shot = grab(d, *main);
+        return changed_pixels(shot) > 500;
+    }, 30000);
+    QThread::msleep(1000); // a few more frames
+    shot = grab(d, *main);
     ASSERT_FALSE(shot.isNull());
     const QString out = qEnvironmentVariable("SONAVIX_TEST_OUTPUT", QStringLiteral("test-output")) + QStringLiteral("/app");
     QDir().mkpath(out);
     EXPECT_TRUE(shot.save(out + QStringLiteral("/main_window.png")));
     EXPECT_GT(colour_count(shot), 20) << "the window looks empty";
+    EXPECT_GT(changed_pixels(shot), 500) << "no A-scans were drawn";
 
     request_close(d, *main);
     const bool ended = app.waitForFinished(30000);

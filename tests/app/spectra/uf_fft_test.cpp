@@ -17,29 +17,7 @@ using sonavix::ScriptedUi;
 
 namespace {
 
-int argc_ = 1;
-char arg0_[] = "test_app_spectra_window";
-char* argv_[] = {arg0_, nullptr};
-
-class QtEnvironment : public ::testing::Environment {
-public:
-    void SetUp() override
-    {
-        QLocale::setDefault(QLocale::c());
-        if (!qApp)
-            app_ = new QApplication(argc_, argv_);
-    }
-    void TearDown() override
-    {
-        delete app_;
-        app_ = nullptr;
-    }
-
-private:
-    QApplication* app_ = nullptr;
-};
-
-[[maybe_unused]] auto* const env = ::testing::AddGlobalTestEnvironment(new QtEnvironment);
+// The QApplication comes from tests/platform/plot/qt_env.cpp.
 
 constexpr float dx = 0.01f;
 constexpr float sentinel = -777.0f;

@@ -1,11 +1,12 @@
 // One QApplication for the whole test program, with the C locale so number texts are fixed.
+// Test programs of several folders take this file into their sources.
 #include <QApplication>
 #include <QLocale>
 #include <gtest/gtest.h>
 
 namespace {
 int argc_ = 1;
-char arg0_[] = "test_platform_plot";
+char arg0_[] = "qt_test";
 char* argv_[] = {arg0_, nullptr};
 
 class QtEnvironment : public ::testing::Environment {
