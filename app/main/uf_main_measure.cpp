@@ -51,7 +51,7 @@ void Tf_main::modeshow(QObject* /*Sender*/)
         f_ascan->p_mitte->hide();
 
     QString name;
-    const sonavix::TFlatSpeedButton* buttons[] = {bsw_amode, bsw_bmode, bsw_mmode, bsw_ctmode, bsw_imag, bsw_SFS};
+    sonavix::TFlatSpeedButton* const buttons[] = {bsw_amode, bsw_bmode, bsw_mmode, bsw_ctmode, bsw_imag, bsw_SFS};
     int pressed = 0;
     for (int i = 0; i < 6; ++i)
         if (buttons[i]->Down()) {
@@ -62,7 +62,7 @@ void Tf_main::modeshow(QObject* /*Sender*/)
         mode_nr = pressed;
         name = mode_name(pressed);
     } else if (mode_nr >= 1 && mode_nr <= 6) {
-        const_cast<sonavix::TFlatSpeedButton*>(buttons[mode_nr - 1])->set_Down(true);
+        buttons[mode_nr - 1]->set_Down(true);
     }
     setWindowTitle(product_name + QStringLiteral(": ") + name);
 

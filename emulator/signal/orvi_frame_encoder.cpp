@@ -4,34 +4,6 @@
 
 namespace sonavix::emu {
 
-namespace {
-
-// Bit order reversed, by table: every sample of every frame passes here.
-struct Reversed {
-    std::uint8_t v[256];
-    constexpr Reversed() : v{}
-    {
-        for (int i = 0; i < 256; ++i) {
-            int r = 0;
-            for (int b = 0; b < 8; ++b)
-                if (i & (1 << b))
-                    r |= 1 << (7 - b);
-            v[i] = static_cast<std::uint8_t>(r);
-        }
-    }
-};
-constexpr Reversed reversed;
-
-inline std::uint8_t reverse8(std::uint8_t b) { return reversed.v[b]; }
-
-} // namespace
-
-void orvi_sample_bytes(std::uint16_t value, unsigned junk, std::uint8_t* low, std::uint8_t* high)
-{
-    *low = reverse8(static_cast<std::uint8_t>(value & 0xFF));
-    *high = reverse8(static_cast<std::uint8_t>(((value >> 8) & 0x3F) | ((junk & 3u) << 6)));
-}
-
 void encode_orvi_frame(const OrviFrameHead& h, const std::uint16_t* values, int n, int tail,
                        std::uint32_t junk_seed, std::vector<std::uint8_t>& out)
 {

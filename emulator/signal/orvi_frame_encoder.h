@@ -36,9 +36,31 @@ inline std::uint16_t orvi_sample_value(float amplitude)
     return static_cast<std::uint16_t>(r > orvi_sample_max ? orvi_sample_max : r);
 }
 
+namespace detail {
+// Bit order reversed, by table: every sample of every frame passes here.
+struct Reversed {
+    std::uint8_t v[256];
+    constexpr Reversed() : v{}
+    {
+        for (int i = 0; i < 256; ++i) {
+            int r = 0;
+            for (int b = 0; b < 8; ++b)
+                if (i & (1 << b))
+                    r |= 1 << (7 - b);
+            v[i] = static_cast<std::uint8_t>(r);
+        }
+    }
+};
+inline constexpr Reversed reversed{};
+} // namespace detail
+
 // The two bytes of a sample value as they travel: low byte, high byte, each bit-reversed; junk
 // (0..3) fills the two masked bits of the high byte.
-void orvi_sample_bytes(std::uint16_t value, unsigned junk, std::uint8_t* low, std::uint8_t* high);
+inline void orvi_sample_bytes(std::uint16_t value, unsigned junk, std::uint8_t* low, std::uint8_t* high)
+{
+    *low = detail::reversed.v[value & 0xFF];
+    *high = detail::reversed.v[((value >> 8) & 0x3F) | ((junk & 3u) << 6)];
+}
 
 // Appends one frame to out: the head, then the samples, then tail bytes that continue the
 // samples (the reader takes a few bytes more than the unit's own count). junk_seed varies the
