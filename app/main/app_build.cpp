@@ -1,5 +1,7 @@
 #include "app/main/app_build.h"
 
+#include "foundation/widgets/k_fbutton.h"
+
 namespace appbuild {
 
 using namespace sonavix::vcl;
@@ -85,6 +87,8 @@ sonavix::TFlatSpeedButton* toggle(QWidget* parent, const char* name, const QStri
     static int next_group = 1000;
     b->set_GroupIndex(group != 0 ? group : next_group++);
     b->set_AllowAllUp(group == 0);
+    // A button that is down shows it, as the program's flat buttons do.
+    b->set_ColorDown(Tfbutton::down_colour);
     return b;
 }
 
