@@ -95,31 +95,6 @@ void depth_x_min(Tfr_dia* fr, bool starts_below_zero)
     }
 }
 
-void set_tfsv_colors(Tfsv* s, TColor col1, TColor col2)
-{
-    if (!s)
-        return;
-    s->set_Color(col1);
-    s->set_ColorHighLight(col2);
-    s->set_ColorShadow(col2);
-    s->set_FontColor(col2);
-    s->set_l0_color(col1);
-    s->set_l1_color(col1);
-    s->set_l2_color(col1);
-}
-
-void set_checkbox_colors(sonavix::TFlatCheckBox* b, TColor col1, TColor col2)
-{
-    if (!b)
-        return;
-    b->set_Color(col1);
-    b->set_FontColor(col2);
-    b->set_ColorBorder(col2);
-    b->set_ColorCheck(col2);
-    b->set_ColorFocused(col1);
-    b->set_ColorDown(col1);
-}
-
 } // namespace
 
 QString depth_unit_text(int unit)
@@ -305,6 +280,6 @@ void set_diacolors(int col1, int col2)
         return;
     for (Tfr_dia* fr : {static_cast<Tfr_dia*>(f_ascan->fr_dia1), f_ascan->fr_dia2, f_ascan->fr_dia3, f_ascan->fr_dia4})
         fr->set_colors(col1, col2);
-    set_tfsv_colors(f_ascan->fsv_fftxsource, col1, col2);
-    set_checkbox_colors(f_ascan->fr_dia1->cb_fftcursor, col1, col2);
+    dia_colour_readout(f_ascan->fsv_fftxsource, col1, col2);
+    dia_colour_checkbox(f_ascan->fr_dia1->cb_fftcursor, col1, col2);
 }

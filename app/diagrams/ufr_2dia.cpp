@@ -268,24 +268,12 @@ void Tfr_2dia::set_colors(TColor col1, TColor col2)
         a->setTickFontColor(col2);
         a->setLabelFontColor(col2);
     }
-    cb_cursor->set_Color(col1);
-    cb_cursor->set_ColorBorder(col2);
-    cb_cursor->set_ColorCheck(col2);
-    cb_cursor->set_ColorFocused(col1);
-    cb_cursor->set_ColorDown(col1);
-    cb_cursor->set_FontColor(col2);
+    dia_colour_checkbox(cb_cursor, col1, col2);
     fp_cursors->set_Color(col1);
     fp_cursors->set_ColorHighLight(col1);
     fp_cursors->set_ColorShadow(col1);
-    for (Tfsv* f : {fsv_cur1, fsv_cur2, fsv_curd}) {
-        f->set_Color(col1);
-        f->set_ColorHighLight(col2);
-        f->set_ColorShadow(col2);
-        f->set_FontColor(col2);
-        f->set_l0_color(col1);
-        f->set_l1_color(col1);
-        f->set_l2_color(col1);
-    }
+    for (Tfsv* f : {fsv_cur1, fsv_cur2, fsv_curd})
+        dia_colour_readout(f, col1, col2);
     PlotCursors* cu = wscope->Cursors();
     if (cu->Count() >= 2) {
         fsv_cur1->set_farbpanel_color(cu->Items(0)->Color());

@@ -66,6 +66,31 @@ Tfcb* make_check(QWidget* parent, const char* name, const QString& caption, int 
 } // namespace
 
 
+void dia_colour_readout(Tfsv* s, TColor col1, TColor col2)
+{
+    if (!s)
+        return;
+    s->set_Color(col1);
+    s->set_ColorHighLight(col2);
+    s->set_ColorShadow(col2);
+    s->set_FontColor(col2);
+    s->set_l0_color(col1);
+    s->set_l1_color(col1);
+    s->set_l2_color(col1);
+}
+
+void dia_colour_checkbox(sonavix::TFlatCheckBox* b, TColor col1, TColor col2)
+{
+    if (!b)
+        return;
+    b->set_Color(col1);
+    b->set_FontColor(col2);
+    b->set_ColorBorder(col2);
+    b->set_ColorCheck(col2);
+    b->set_ColorFocused(col1);
+    b->set_ColorDown(col1);
+}
+
 QToolBar* dia_make_infobar(QWidget* frame)
 {
     auto* tb = new QToolBar(frame);
@@ -520,12 +545,7 @@ void Tfr_dia::set_colors(TColor col1, TColor col2)
         a->setZeroLineColor(col2);
     }
 
-    cb_cursor->set_Color(col1);
-    cb_cursor->set_FontColor(col2);
-    cb_cursor->set_ColorBorder(col2);
-    cb_cursor->set_ColorCheck(col2);
-    cb_cursor->set_ColorFocused(col1);
-    cb_cursor->set_ColorDown(col1);
+    dia_colour_checkbox(cb_cursor, col1, col2);
 
     fp_options->set_Color(col1);
     fp_options->set_ColorHighLight(col2);
@@ -536,15 +556,8 @@ void Tfr_dia::set_colors(TColor col1, TColor col2)
     fp_cursors->set_ColorShadow(col1);
     fp_cursors->set_FontColor(col2);
 
-    for (Tfsv* f : {fsv_cur1, fsv_cur2, fsv_curd}) {
-        f->set_Color(col1);
-        f->set_ColorHighLight(col2);
-        f->set_ColorShadow(col2);
-        f->set_FontColor(col2);
-        f->set_l0_color(col1);
-        f->set_l1_color(col1);
-        f->set_l2_color(col1);
-    }
+    for (Tfsv* f : {fsv_cur1, fsv_cur2, fsv_curd})
+        dia_colour_readout(f, col1, col2);
     PlotCursors* cu = Scope->Cursors();
     if (cu->Count() >= 2) {
         fsv_cur1->set_farbpanel_color(cu->Items(0)->Color());

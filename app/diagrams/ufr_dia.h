@@ -25,6 +25,7 @@ class PlotWidget;
 class TSLScope;
 class TFlatPanel;
 class TFlatButton;
+class TFlatCheckBox;
 } // namespace sonavix
 
 // Number format kinds of the cursor read-outs.
@@ -80,6 +81,9 @@ extern std::function<void(QToolBar*)> dia_fill_infobar;
 // happens and -1 comes back.
 extern std::function<int(int)> dia_switch_scheme;
 
+// Colour scheme of a read-out (col1 background, col2 text and edges) and of a flat check box.
+void dia_colour_readout(Tfsv* s, TColor col1, TColor col2);
+void dia_colour_checkbox(sonavix::TFlatCheckBox* b, TColor col1, TColor col2);
 // The information bar of a frame: four text buttons at its bottom, shown while printing.
 QToolBar* dia_make_infobar(QWidget* frame);
 // A cursor read-out of the read-out panel, with a colour patch when patch is set.
