@@ -1,6 +1,8 @@
 // libBrelkMath against its references in the same run:
 //   bmath_fft    = time(BMath_FFTFwd) / time(bare FFTW split plan), N = 16384 (goal <= 1.05)
 //   bmath_stream = time(STREAM-style add loop) / time(BMath_Add), 3 x 16 M floats (goal >= 0.9)
+//   bmath_fft_create = time(BMath_FFTCreate + BMath_FFTDestroy) / time(one BMath_FFTFwd),
+//                      N = 2^20 (goal <= 20)
 #include "bench/common/bench_ratio.h"
 
 #include "BrelkMath.h"
@@ -8,6 +10,7 @@
 #include <fftw3.h>
 
 #include <cstddef>
+#include <vector>
 
 namespace {
 
@@ -60,6 +63,38 @@ void BM_FftwSplitPlan(benchmark::State& state)
 }
 BENCHMARK(BM_FftwSplitPlan);
 
+constexpr int kLargeLen = 1 << 20;
+
+void BM_BMathFFTCreateLarge(benchmark::State& state)
+{
+    for (auto _ : state) {
+        // Each creation as a program's first: without what earlier plannings remembered.
+        state.PauseTiming();
+        fftwf_forget_wisdom();
+        state.ResumeTiming();
+        FFTContext* h = BMath_FFTCreate(kLargeLen);
+        benchmark::DoNotOptimize(h);
+        BMath_FFTDestroy(h);
+    }
+}
+BENCHMARK(BM_BMathFFTCreateLarge)->Unit(benchmark::kMillisecond)->Iterations(5);
+
+void BM_BMathFFTFwdLarge(benchmark::State& state)
+{
+    std::vector<float> re(kLargeLen), im(kLargeLen), ore(kLargeLen), oim(kLargeLen);
+    for (int i = 0; i < kLargeLen; ++i) {
+        re[std::size_t(i)] = static_cast<float>(i % 17) - 8.0f;
+        im[std::size_t(i)] = static_cast<float>(i % 13) * 0.5f;
+    }
+    FFTContext* h = BMath_FFTCreate(kLargeLen);
+    for (auto _ : state) {
+        BMath_FFTFwd(h, re.data(), im.data(), ore.data(), oim.data());
+        benchmark::ClobberMemory();
+    }
+    BMath_FFTDestroy(h);
+}
+BENCHMARK(BM_BMathFFTFwdLarge)->Unit(benchmark::kMillisecond);
+
 constexpr std::size_t kStreamLen = 16u << 20;
 alignas(64) float g_a[kStreamLen];
 alignas(64) float g_b[kStreamLen];
@@ -102,4 +137,5 @@ BENCHMARK(BM_BMathAdd)->Unit(benchmark::kMillisecond);
 } // namespace
 
 SONAVIX_BENCH_MAIN({"bmath_fft", "BM_BMathFFTFwd", "BM_FftwSplitPlan"},
-                   {"bmath_stream", "BM_StreamAdd", "BM_BMathAdd"})
+                   {"bmath_stream", "BM_StreamAdd", "BM_BMathAdd"},
+                   {"bmath_fft_create", "BM_BMathFFTCreateLarge", "BM_BMathFFTFwdLarge"})

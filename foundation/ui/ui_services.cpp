@@ -158,6 +158,8 @@ UiServices& ui()
     return g_installed ? *g_installed : qt_ui();
 }
 
+bool ui_is_qt() { return g_installed == nullptr; }
+
 void set_ui(UiServices* services)
 {
     g_installed = services;

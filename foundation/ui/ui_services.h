@@ -67,6 +67,8 @@ public:
 UiServices& ui();
 // Installs services (not owned); nullptr restores the Qt dialogs.
 void set_ui(UiServices* services);
+// The Qt dialogs are in use (no other services are installed).
+bool ui_is_qt();
 
 // Installs services for the lifetime of a scope.
 class ScopedUi {

@@ -50,11 +50,17 @@ std::unique_ptr<SplitFft> SplitFft::create(int n)
     fft->out_ = fftwf_alloc_real(2 * static_cast<std::size_t>(n));
     if (!fft->in_ || !fft->out_)
         return nullptr; // the destructor frees what was allocated
-    const unsigned rigor = is_power_of_two(n) ? FFTW_MEASURE : FFTW_ESTIMATE;
+    // Measuring finds the fastest plan, but its time grows quickly with the length (seconds
+    // above 2^17): larger powers of two are measured only for a bounded time, other lengths
+    // estimated.
+    const bool pow2 = is_power_of_two(n);
+    const unsigned rigor = pow2 ? FFTW_MEASURE : FFTW_ESTIMATE;
     {
         std::lock_guard lock(planner_mutex());
+        fftwf_set_timelimit(pow2 && n > measured_max ? large_plan_seconds : FFTW_NO_TIMELIMIT);
         fft->plan_ = fftwf_plan_dft_1d(n, reinterpret_cast<fftwf_complex*>(fft->in_),
                                        reinterpret_cast<fftwf_complex*>(fft->out_), FFTW_FORWARD, rigor);
+        fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
     }
     if (!fft->plan_)
         return nullptr;

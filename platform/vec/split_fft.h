@@ -20,9 +20,12 @@ namespace sonavix::vec {
 
 class SplitFft {
 public:
-    // nullptr when n <= 0 or the transform cannot be set up. Lengths that are powers of two
-    // are planned by measurement, others by estimate (measuring large odd lengths is slow).
+    // nullptr when n <= 0 or the transform cannot be set up. Powers of two are planned by
+    // measurement (above measured_max for at most large_plan_seconds), other lengths by
+    // estimate (measuring large or odd lengths takes seconds).
     static std::unique_ptr<SplitFft> create(int n);
+    static constexpr int measured_max = 1 << 16;
+    static constexpr double large_plan_seconds = 0.05;
     ~SplitFft();
     SplitFft(const SplitFft&) = delete;
     SplitFft& operator=(const SplitFft&) = delete;

@@ -18,6 +18,7 @@
 #endif
 
 #include <QApplication>
+#include <QGuiApplication>
 #include <QByteArray>
 
 #include <algorithm>
@@ -51,6 +52,7 @@ library_state& lib()
 constexpr std::int32_t err_no_stage = -1;
 constexpr std::int32_t err_not_open = -2;
 constexpr std::int32_t err_bad_pointer = -int(sonavix::FT_INVALID_PARAMETER);
+constexpr std::int32_t err_no_display = -1002;
 
 // Widgets need a QApplication. A host without any Qt application gets one, made in the calling
 // thread; a host with a plain core application keeps it and the stage runs without windows.
@@ -68,6 +70,17 @@ bool ensure_widgets()
     static char* argv[] = {name, nullptr};
     s.own_app = new QApplication(argc, argv);
     return true;
+}
+
+// The library's dialogs need a screen: without one (no display, the offscreen platform) a box
+// or window would wait for ever on something nobody sees. Services a host installed answer
+// without a screen.
+bool windows_possible()
+{
+    if (!sonavix::ui_is_qt())
+        return true;
+    const QString p = QGuiApplication::platformName();
+    return !(p == QLatin1String("offscreen") || p == QLatin1String("minimal"));
 }
 
 void ensure_settings()
@@ -282,6 +295,8 @@ AXO_API const char* errortxt(int32_t code)
     case -3: text = QStringLiteral("USB not open\r") + t->errtxt(code); break;
     case -2: text = QStringLiteral("no USB communication\r") + t->errtxt(code); break;
     case -1: text = QStringLiteral("usb not create"); break;
+    case axo_err_busy: text = QStringLiteral("move refused: another move is running"); break;
+    case err_no_display: text = QStringLiteral("no display: the library's windows cannot be shown"); break;
     default: text = t->errtxt(code); break;
     }
     return keep_text(text);
@@ -305,6 +320,10 @@ AXO_API void dllmessage(void)
         axo_dll_start(own_environment_default());
     ensure_settings();
     ensure_widgets();
+    if (!windows_possible()) {
+        s.last_error = err_no_display;
+        return;
+    }
     const QString name = oreg.prod_name + QLatin1Char(' ') + oreg.prod_version;
     const QString path = oreg.ininame;
     // The caller's stage and its settings stay untouched: the information comes from its open
@@ -329,6 +348,10 @@ AXO_API void dllmessage(void)
 AXO_API void show_movetest(uint8_t visible)
 {
     get_stage();
+    if (visible && !windows_possible()) {
+        lib().last_error = err_no_display;
+        return;
+    }
 #if AXO_HAVE_STAGE_WINDOWS
     if (f_axomove)
         f_axomove->setVisible(visible != 0);
@@ -340,6 +363,10 @@ AXO_API void show_movetest(uint8_t visible)
 AXO_API void show_resolution(uint8_t visible)
 {
     get_stage();
+    if (visible && !windows_possible()) {
+        lib().last_error = err_no_display;
+        return;
+    }
 #if AXO_HAVE_STAGE_WINDOWS
     if (f_axodef)
         f_axodef->setVisible(visible != 0);

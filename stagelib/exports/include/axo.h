@@ -7,7 +7,8 @@
  *
  * Error codes: 0 ok; 201..500 stage errors; negative numbers are the USB link's status
  * negated, -1 no stage object, -2 link not open, -6 a null pointer was passed, -1001 a move
- * asked for while another runs.
+ * asked for while another runs, -1002 no display for the dialogs (dllmessage, show_movetest and
+ * show_resolution return at once then).
  *
  * The library keeps its settings beside the host program, in <host stem><version>.bni. In a
  * host without a Qt application it creates one in the calling thread at the first call that

@@ -151,6 +151,9 @@ TEST_F(AxoExports, ErrorTextsAndTheirCopies)
     EXPECT_STREQ(buf, "OK !!!");
     EXPECT_EQ(buf[255], '\0');
     EXPECT_STREQ(errortxt(-1), "usb not create");
+    EXPECT_STREQ(errortxt(-1001), "move refused: another move is running");
+    char busy[256];
+    EXPECT_GT(errortext(-1001, busy), 0);
     EXPECT_EQ(std::string(errortxt(-2)).rfind("no USB communication\r", 0), 0u);
     EXPECT_EQ(std::string(errortxt(-3)).rfind("USB not open\r - Device not opened", 0), 0u);
     EXPECT_STREQ(errortxt(206), "other error");
@@ -343,6 +346,22 @@ TEST_F(AxoExports, ShowsAndHidesTheTwoWindows)
     EXPECT_TRUE(f_axodef->isVisible());
     show_resolution(0);
     EXPECT_FALSE(f_axodef->isVisible());
+}
+
+TEST_F(AxoExports, WithoutADisplayTheDialogsReturnAtOnceAndSayWhy)
+{
+    // The real dialogs on the offscreen platform: nobody could see or answer them.
+    sonavix::set_ui(nullptr);
+    dllmessage();
+    EXPECT_EQ(last_error(), -1002);
+    EXPECT_STREQ(errortxt(-1002), "no display: the library's windows cannot be shown");
+    show_movetest(1);
+    EXPECT_EQ(last_error(), -1002);
+    EXPECT_FALSE(f_axomove && f_axomove->isVisible());
+    show_resolution(1);
+    EXPECT_EQ(last_error(), -1002);
+    EXPECT_FALSE(f_axodef && f_axodef->isVisible());
+    sonavix::set_ui(&ui);
 }
 #endif
 
