@@ -124,7 +124,10 @@ void Tfr_diaf::ScopeResize(QObject* Sender)
     Tfr_dia::ScopeResize(Sender);
     if (!cb_fftcursor)
         return;
-    cb_fftcursor->move(Scope->pos() + QPoint(2, 2));
+    // At the scope's top right: its top left holds the scope's own tool bar, which the box
+    // would cover.
+    const int x = std::max(2, Scope->width() - cb_fftcursor->width() - 3);
+    cb_fftcursor->move(Scope->pos() + QPoint(x, 3));
     cb_fftcursor->raise();
 }
 
