@@ -18,6 +18,7 @@ VirtualLab::VirtualLab()
 {
     orvi.connect_external_trigger(&trigger_wire);
     stage.connect_trigger(&stage_output);
+    orvi.set_stage_position_source([this](std::int64_t t) { return stage.position_at(t); });
 }
 
 VirtualLab* install_virtual_lab()

@@ -194,6 +194,11 @@ void OrviUnit::shot_channel(std::uint8_t code, std::uint8_t rt, std::int64_t t_u
         s.output_db = params_.trans == 255 ? -1 : (255 - params_.trans) * 30.0 / 255.0;
     }
     s.probe_mhz = probe_mhz((rt == 1 || rt == 3) ? probe2_raw : probe1_raw);
+    s.time_us = t_us;
+    if (stage_position_) {
+        s.stage_known = true;
+        s.stage_microsteps = stage_position_(t_us);
+    }
     render_.resize(static_cast<std::size_t>(n));
     values_.resize(static_cast<std::size_t>(n));
     signal_->render(s, render_.data(), n);

@@ -11,6 +11,7 @@
 
 #include <array>
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -146,6 +147,10 @@ public:
     // The signal the receiver sees (by default a plate in water).
     OrviSignal& signal() { return *signal_; }
     void set_signal(std::unique_ptr<OrviSignal> s) { signal_ = std::move(s); }
+    // Where the stage stood at a clock time: scene models that depend on the position read it
+    // from each shot.
+    using StagePositionSource = std::function<std::array<std::int64_t, 3>(std::int64_t t_us)>;
+    void set_stage_position_source(StagePositionSource f) { stage_position_ = std::move(f); }
     // The front "PC / Schalter" switch: true lets the knobs set T/R, gain and output.
     bool front_switch_mode = false;
     // Frames waiting on channel A beyond this are lost (the unit's FIFO overflows).
@@ -202,6 +207,7 @@ private:
     std::int64_t next_shot_us() const;
     std::size_t backlog();
     std::unique_ptr<OrviSignal> signal_;
+    StagePositionSource stage_position_;
     bool streaming_ = false;
     std::int64_t next_internal_us_ = 0; // next shot on the unit's own trigger
     std::int64_t last_due_us_ = 0;      // end of the last frame's transfer

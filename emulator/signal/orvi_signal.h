@@ -1,6 +1,7 @@
 #pragma once
 // What the virtual ORVI unit's receiver sees on one shot: a pluggable signal model renders the
 // amplitudes (-1..1, before the ADC) of one channel for the unit's settings of that shot.
+#include <array>
 #include <cstdint>
 #include <vector>
 
@@ -18,6 +19,11 @@ struct OrviShot {
     double gain_db = 20;            // receiver gain
     double output_db = 15;          // transmitter output; negative: transmitter off
     double probe_mhz = 2;           // centre frequency of the receiving probe; 0: no probe
+    std::int64_t time_us = 0;       // clock time of the shot
+    // Where the stage's axes (X, Y, Z) stood at the shot, in micro-steps; known only when a
+    // stage is wired to the unit (the virtual lab does).
+    bool stage_known = false;
+    std::array<std::int64_t, 3> stage_microsteps{};
 };
 
 class OrviSignal {

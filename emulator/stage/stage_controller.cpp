@@ -143,6 +143,8 @@ void StageController::settle(std::int64_t t)
         }
     }
     move_.done = done;
+    if (!spans_.empty())
+        spans_.back().done = done;
     counter_ = static_cast<std::int32_t>(std::min<std::int64_t>(done, 0xFFFFFF));
     if (move_.moves)
         axes[static_cast<std::size_t>(move_.axis)].position = move_.pos0 + move_.dir * done * move_.micro;
@@ -172,9 +174,38 @@ void StageController::start(int axis, int dir, std::int64_t steps, bool manual, 
     move_.moves = a.current_on;
     move_.pos0 = a.position;
     move_.limit = step_limit(a, dir, move_.micro);
+    note_span();
     counter_ = 0;
     state_ = manual ? StageState::manual_move : StageState::pc_move;
     settle(t);
+}
+
+void StageController::note_span()
+{
+    constexpr std::size_t kept = 64;
+    if (spans_.size() >= kept)
+        spans_.erase(spans_.begin());
+    spans_.push_back({move_.axis, move_.dir, move_.t0, move_.period, move_.pos0, move_.micro, move_.moves, 0});
+}
+
+std::array<std::int64_t, 3> StageController::position_at(std::int64_t t_us) const
+{
+    std::array<std::int64_t, 3> p{axes[0].position, axes[1].position, axes[2].position};
+    for (int axis = 0; axis < 3; ++axis) {
+        for (auto it = spans_.rbegin(); it != spans_.rend(); ++it) {
+            if (it->axis != axis)
+                continue;
+            if (t_us < it->t0) {
+                p[static_cast<std::size_t>(axis)] = it->pos0;
+                continue;
+            }
+            std::int64_t steps = static_cast<std::int64_t>(std::floor(static_cast<double>(t_us - it->t0) / it->period));
+            steps = std::clamp<std::int64_t>(steps, 0, it->done);
+            p[static_cast<std::size_t>(axis)] = it->moves ? it->pos0 + it->dir * steps * it->micro : it->pos0;
+            break;
+        }
+    }
+    return p;
 }
 
 void StageController::start_manual_move(int axis, int motor_dir, std::int32_t steps)

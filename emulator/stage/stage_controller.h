@@ -122,6 +122,9 @@ public:
 
     // Brings the motion up to the clock time now_us (pulses and the end of a move included).
     void advance_to(std::int64_t now_us);
+    // Micro-step positions of the three axes at clock time t_us as far as the model has run:
+    // shots are rendered after the fact, so the recent moves are kept to date them.
+    std::array<std::int64_t, 3> position_at(std::int64_t t_us) const;
 
     // PortModel
     void received(TimedPort& port, const std::uint8_t* data, std::size_t n, std::int64_t now_us) override;
@@ -144,6 +147,20 @@ private:
         bool moves = true;       // current on: the axis follows the steps
         std::int64_t next_pulse = 0; // step of the next trigger pulse
     };
+
+    // A move as far as it went: when a shot at time t saw the axis where.
+    struct Span {
+        int axis = 0;
+        int dir = 0;
+        std::int64_t t0 = 0;
+        double period = 100;
+        std::int64_t pos0 = 0;
+        std::int64_t micro = 1;
+        bool moves = true;
+        std::int64_t done = 0;
+    };
+    std::vector<Span> spans_; // recent moves, oldest first (the running one last)
+    void note_span();
 
     void byte(std::uint8_t b, std::int64_t t);
     void command(std::uint8_t c, std::int64_t t);

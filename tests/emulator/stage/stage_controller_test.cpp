@@ -99,6 +99,29 @@ TEST_F(StageControllerTest, MoveRunsOnTheClockCountsStepsAndStopsAtItsSwitch)
     EXPECT_EQ(mc.state(), StageState::poll);
 }
 
+TEST_F(StageControllerTest, PositionAtDatesShotsDuringRecentMoves)
+{
+    prepare(1000);
+    const std::int64_t t0 = clock.now_us();
+    talk({2}); // X motor -, 100 us a step, starts when the byte arrives
+    clock.advance_us(100 * 1000);
+    talk({100});
+    prepare(500);
+    const std::int64_t t1 = clock.now_us();
+    talk({1}); // back by 500
+    clock.advance_us(100 * 1000);
+    mc.advance_to(clock.now_us());
+    ASSERT_EQ(mc.axes[0].position, -500);
+    // Asked after both moves ended, the positions are those at the times asked for.
+    EXPECT_EQ(mc.position_at(t0 - 10)[0], 0);
+    EXPECT_NEAR(static_cast<double>(mc.position_at(t0 + 50'000)[0]), -500, 2);
+    EXPECT_NEAR(static_cast<double>(mc.position_at(t0 + 99'000)[0]), -990, 20);
+    EXPECT_EQ(mc.position_at(t1 - 1)[0], -1000);
+    EXPECT_NEAR(static_cast<double>(mc.position_at(t1 + 25'000)[0]), -750, 20);
+    EXPECT_EQ(mc.position_at(clock.now_us())[0], -500);
+    EXPECT_EQ(mc.position_at(t0 + 50'000)[1], 0);
+}
+
 TEST_F(StageControllerTest, StopCurrentOffAndManualMove)
 {
     prepare(1000);
