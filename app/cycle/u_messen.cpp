@@ -5,6 +5,8 @@
 #include "app/diagrams/u_dias.h"
 #include "app/main/uf_main.h"
 #include "app/orvi/uf_orvi.h"
+#include "app/settings/uf_config.h"
+#include "app/settings/uf_params.h"
 #include "app/spectra/uf_fft.h"
 #include "foundation/globals/bktools.h"
 #include "foundation/ui/ui_services.h"
@@ -36,7 +38,7 @@ o_timer& watch()
     return *frame_watch;
 }
 
-// The settings window's "overrun offset [us]" until that window is part of the program.
+// The settings window's "overrun offset [us]" when that window does not exist (unit tests).
 constexpr double default_overrun_offset_us = 10.0;
 
 QString fixed0(double v) { return QLocale().toString(v, 'f', 0); }
@@ -260,6 +262,10 @@ float mean_offset(bool subtract, int n, Arrsingle& arr)
     return mean;
 }
 
-double overrun_offset_us() { return default_overrun_offset_us; }
-bool cfg_simulation_enabled = true;
-bool simulation_enabled() { return cfg_simulation_enabled; }
+double overrun_offset_us()
+{
+    return f_params ? f_params->ev_overrunoffset->value() : default_overrun_offset_us;
+}
+
+// Allowed, as the box's default is, when the configuration window does not exist.
+bool simulation_enabled() { return !f_config || f_config->cb_simulenabled->isChecked(); }

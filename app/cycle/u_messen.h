@@ -29,8 +29,7 @@ bool check_overrun();
 // Mean of the first n values (0 for n 0), subtracted from them when subtract is true.
 float mean_offset(bool subtract, int n, Arrsingle& arr);
 
-// Settings of windows that are not part of the program yet, at their defaults: the settings
-// window's "overrun offset [us]" and the configuration window's "simulation enabled".
+// The settings window's "overrun offset [us]" and the configuration window's "simulation
+// enabled"; their defaults (10 us, allowed) when those windows do not exist.
 double overrun_offset_us();
 bool simulation_enabled();
-extern bool cfg_simulation_enabled; // "simulation enabled" until its window is built

@@ -1,11 +1,18 @@
 #include "app/def/uf_def.h"
 
 #include "app/ascan/uf_ascan.h"
+#include "app/bmode/uf_bmode.h"
+#include "app/diagrams/ufr_2dia.h"
+#include "app/ct/uf_ct.h"
+#include "app/ct/ufr_ct.h"
 #include "app/diagrams/u_dias.h"
 #include "app/diagrams/ufr_dia.h"
 #include "app/diagrams/ufr_diaf.h"
 #include "app/main/uf_main.h"
 #include "app/orvi/uf_orvi.h"
+#include "app/settings/uf_config.h"
+#include "app/settings/uf_params.h"
+#include "app/settings/uf_presets.h"
 #include "app/spectra/uf_fft.h"
 #include "app/cycle/u_messen.h"
 #include "foundation/about/k_about.h"
@@ -142,6 +149,12 @@ void Tf_def::FormCreate()
     f_cepstrum = new Tf_fft(nullptr);
     omessage->pbar(20, 100);
 
+    f_bmode = TFautoform::create<Tf_bmode>(nullptr);
+    f_bmode->hide();
+    omessage->pbar(30, 100);
+    f_ct = TFautoform::create<Tf_ct>(nullptr);
+    f_ct->hide();
+    omessage->pbar(40, 100);
     f_ascan = TFautoform::create<Tf_ascan>(nullptr);
     omessage->pbar(50, 100);
     f_fft->setWindowTitle(QStringLiteral("FFT"));
@@ -153,6 +166,10 @@ void Tf_def::FormCreate()
     f_cepstrum->setWindowTitle(QStringLiteral("Cepstrum"));
     f_cepstrum->hide();
     omessage->pbar(65, 100);
+
+    f_params = TFautoform::create<Tf_params>(nullptr);
+    f_config = TFautoform::create<Tf_config>(nullptr);
+    f_presets = TFautoform::create<Tf_presets>(nullptr);
 
     omessage->show(product_name + QStringLiteral(" Start"), QStringLiteral("loading colors\rmoment please"));
     omessage->pbar(70, 100);
@@ -166,12 +183,16 @@ void Tf_def::FormCreate()
     if (f_main && f_main->cb_diaautoload && f_main->cb_diaautoload->isChecked())
         xml_paras(true);
     omessage->pbar(80, 100);
+    if (f_params && f_params->fcb_autoforms->isChecked())
+        omessage->pbar(85, 100);
 
     dtimer = new o_timer();
     omean = new o_mw();
     frame_mean = new o_mw();
     messtimerakt = false;
     losts = 0;
+    if (f_main && f_params)
+        f_params->show_wsize(f_main->width(), f_main->height());
     omessage->pbar(90, 100);
 }
 
@@ -192,7 +213,11 @@ void Tf_def::xml_paras(bool rein)
     };
     if (f_ascan)
         run(QStringLiteral("diaas.xml"), {f_ascan->fr_dia1, f_ascan->fr_dia2, f_ascan->fr_dia3, f_ascan->fr_dia4});
-    // The B-mode and CT pages add their frames ("diabm.xml", "diact.xml") when they exist.
+    if (f_bmode)
+        run(QStringLiteral("diabm.xml"), {static_cast<QObject*>(f_bmode->fr_dia1), f_bmode->fr_dia2, f_bmode->fr_2dia});
+    if (f_ct)
+        run(QStringLiteral("diact.xml"), {static_cast<QObject*>(f_ct->fr_dia1), f_ct->fr_dia2, f_ct->fr_dia3, f_ct->fr_amp1,
+                                          f_ct->fr_amp2, f_ct->fr_amp3, f_ct->fr_vel1, f_ct->fr_vel2, f_ct->fr_vel3});
     set_diatitles();
 }
 
@@ -248,16 +273,22 @@ void Tf_def::FormClose(QObject* /*Sender*/, TCloseAction& Action)
         ++close_steps;
     };
     try {
-        // f_sfs, f_ct, f_bmode, f_params: pages that join later count as freed steps.
+        // f_sfs: a page that joins later counts as a freed step.
         ++close_steps;
-        ++close_steps;
+        free_window(f_ct);
         free_window(f_ascan);
-        ++close_steps; // f_bmode
-        ++close_steps; // f_params
+        free_window(f_bmode);
+        free_window(f_params);
         free_window(f_fft);
         free_window(f_hilbert);
         free_window(f_cepstrum);
         {
+            auto* c = f_config;
+            f_config = nullptr;
+            delete c;
+            auto* p = f_presets;
+            f_presets = nullptr;
+            delete p;
             auto* t = dtimer;
             dtimer = nullptr;
             delete t;
@@ -327,6 +358,9 @@ int Tf_def::load_params(const QString& dat)
         return 1;
     try {
         TBmeminifile ini(dat);
+        // A file that cannot be read is a failure, not a file without keys.
+        if (ini.load_failed())
+            return 1;
         if (f_main) {
             auto label = [&](Tsv* sv, const char* key) {
                 sv->set_l1_text(ini.ReadString(QStringLiteral("front_panel"), QString::fromLatin1(key), sv->l1_text()));

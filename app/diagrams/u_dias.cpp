@@ -1,6 +1,8 @@
 #include "app/diagrams/u_dias.h"
 
 #include "app/ascan/uf_ascan.h"
+#include "app/bmode/bmode_draw.h"
+#include "app/ct/ct_draw.h"
 #include "app/cycle/u_messen.h"
 #include "app/def/uf_def.h"
 #include "app/diagrams/ufr_diaf.h"
@@ -154,10 +156,16 @@ void show_dias()
         case 1:
             show_amode();
             break;
+        case 2:
+        case 3:
+            bmode_show_dias();
+            break;
+        case 4:
+            ct_show_dias();
+            break;
         default:
-            // B/M-mode, CT and sound-field pages draw through show_ascan_curves (turned for
-            // the B-mode page) and add_scan_lines once their windows are part of the program;
-            // until then f_bmode, f_ct and f_sfs are null and nothing is drawn for them.
+            // The sound-field page draws through show_ascan_curves and add_scan_lines once it is
+            // part of the program; until then f_sfs is null and nothing is drawn for it.
             break;
         }
     } catch (...) {
@@ -194,6 +202,8 @@ void init_diaarrays(int unit)
             for (Tfr_dia* fr : {static_cast<Tfr_dia*>(f_ascan->fr_dia1), f_ascan->fr_dia2, f_ascan->fr_dia4})
                 depth_x_min(fr, below);
         }
+        bmode_init_axes(u);
+        ct_init_axes(u);
     } catch (...) {
         cursor_sync_hold = false;
     }
@@ -233,6 +243,8 @@ void set_diatitles()
             set_visible(f_ascan->fr_dia4, 1, cep_on);
             set_visible(f_ascan->fr_dia4, 2, cep_on);
         }
+        bmode_titles(fft_on, selection, ymin);
+        ct_titles(fft_on, selection, ymin);
         sync_ascan_cursors(0);
         if (f_ascan)
             for (Tfr_dia* fr : {static_cast<Tfr_dia*>(f_ascan->fr_dia1), f_ascan->fr_dia2, f_ascan->fr_dia3, f_ascan->fr_dia4})
@@ -282,4 +294,6 @@ void set_diacolors(int col1, int col2)
         fr->set_colors(col1, col2);
     dia_colour_readout(f_ascan->fsv_fftxsource, col1, col2);
     dia_colour_checkbox(f_ascan->fr_dia1->cb_fftcursor, col1, col2);
+    bmode_colors(col1, col2);
+    ct_colors(col1, col2);
 }

@@ -73,7 +73,7 @@ constexpr int mark_color = 32768;
 // "save picture" leaves the next click on the scope's Save button to the scope.
 extern bool save_picture_pending;
 
-// Printing of a frame's bitmap; default: the plot platform's image printer.
+// Printing of a frame's bitmap; default: the print preview (print_image).
 extern std::function<void(const QImage&)> dia_print_image;
 // Fills the information bar before printing; default empty: the bar stays as it is.
 extern std::function<void(QToolBar*)> dia_fill_infobar;

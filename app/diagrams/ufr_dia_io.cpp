@@ -4,6 +4,7 @@
 #include "app/diagrams/ufr_dia.h"
 
 #include "foundation/globals/bktools.h"
+#include "foundation/print/bk_special.h"
 #include "foundation/tools/bk_fileseam.h"
 #include "foundation/tools/bk_numtext.h"
 #include "foundation/ui/ui_services.h"
@@ -16,8 +17,6 @@
 #include <QFileInfo>
 #include <QMenu>
 #include <QPainter>
-#include <QPrintDialog>
-#include <QPrinter>
 #include <QTemporaryFile>
 #include <QToolBar>
 
@@ -28,18 +27,6 @@
 using namespace sonavix;
 
 namespace {
-
-void default_print(const QImage& img)
-{
-    QPrinter printer;
-    QPrintDialog dlg(&printer);
-    if (dlg.exec() != QDialog::Accepted)
-        return;
-    QPainter p(&printer);
-    const QRect page = p.viewport();
-    const QSize s = img.size().scaled(page.size(), Qt::KeepAspectRatio);
-    p.drawImage(QRect(page.topLeft(), s), img);
-}
 
 // Mantissa digits and decimal exponent of v rounded to precision significant digits
 // ("1.234e+05" -> "1234", 5). v must be finite and not 0.
@@ -105,7 +92,7 @@ QWidget* main_window()
 
 } // namespace
 
-std::function<void(const QImage&)> dia_print_image = default_print;
+std::function<void(const QImage&)> dia_print_image = print_image;
 std::function<void(QToolBar*)> dia_fill_infobar;
 std::function<int(int)> dia_switch_scheme = [](int) { return -1; };
 

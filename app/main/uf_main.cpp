@@ -6,10 +6,15 @@
 #include "app/main/app_build.h"
 #include "app/orvi/uf_orvi.h"
 #include "app/scanner/scanner_panel.h"
+#include "app/scanner/scanner_tab.h"
 #include "app/scanner/u_scanner.h"
+#include "app/settings/uf_config.h"
+#include "app/settings/uf_params.h"
+#include "app/settings/uf_presets.h"
 #include "app/spectra/uf_fft.h"
 #include "foundation/about/k_about.h"
 #include "foundation/about/ufr_about.h"
+#include "foundation/print/bk_special.h"
 #include "foundation/ui/ui_services.h"
 #include "instrument/orvi/k_orvi.h"
 #include "instrument/stage/k_axo.h"
@@ -64,13 +69,13 @@ void Tf_main::build_menus()
         return a;
     };
     m_exit = act(nullptr, "m_exit", QStringLiteral("E&xit"), {}, [this] { m_exitClick(); });
-    m_about = act(nullptr, "m_about", QStringLiteral("Ab&out"), {}, [] { oabout->show(); });
+    m_about = act(nullptr, "m_about", QStringLiteral("Ab&out"), {}, [] { oabout2.show(); });
     m_print = act(nullptr, "m_print", QStringLiteral("&Print"), {}, [this] { m_printClick(); });
     m_special = mainmenu->addMenu(QStringLiteral("special"));
     m_special->setObjectName(QStringLiteral("m_special"));
     m_getdata = act(m_special, "m_getdata", QStringLiteral("get_data"), {}, [this] { m_getdataClick(); });
     m_StartStop = act(m_special, "m_StartStop", QStringLiteral("Start-Stop"), QStringLiteral("Ctrl+S"), [this] { m_StartStopClick(); });
-    m_StartStop->setVisible(false); // starts B-scans and CTs: shown when those pages are built
+    // Starts B-scans and CTs.
     m_rawsave = act(m_special, "m_rawsave", QStringLiteral("rawsave"), QStringLiteral("Ctrl+R"), [this] { m_rawsaveClick(); });
     auto toggle_window = [](QWidget* w) {
         if (w)
@@ -93,10 +98,10 @@ void Tf_main::build_menus()
     m_useselectedsimdat->setShortcutContext(Qt::WidgetShortcut); // the "0"/"1" mark is a label, not a key
     m_setup = mainmenu->addMenu(QStringLiteral("Setup"));
     m_setup->setObjectName(QStringLiteral("m_setup"));
-    // The configuration, preset and settings windows join this menu when they are built.
-    m_config = nullptr;
-    m_presets = nullptr;
-    m_params = nullptr;
+    m_config = act(m_setup, "m_config", QStringLiteral("Config"), QStringLiteral("Ctrl+C"), [=] { toggle_window(f_config); });
+    m_config->setShortcutContext(Qt::WindowShortcut); // copying in the tool windows keeps Ctrl+C
+    m_presets = act(m_setup, "m_presets", QStringLiteral("Presets "), QStringLiteral("Ctrl+P"), [=] { toggle_window(f_presets); });
+    m_params = act(m_special, "m_params", QStringLiteral("show params"), QStringLiteral("Ctrl+Alt+P"), [=] { toggle_window(f_params); });
     m_setup->menuAction()->setVisible(false);
     m_special->menuAction()->setVisible(false);
 }
@@ -148,6 +153,7 @@ void Tf_main::build_left()
     ts_ctmode = page("ts_ctmode", QStringLiteral("CT-mode"));
     ts_sfs = page("ts_sfs", QStringLiteral("SFS"));
     ts_presets = page("ts_presets", QStringLiteral("Presets"));
+    scanner_tab = add<Tscannertab>(ts_scanner, "p_scannertab", alClient, 0);
 
     // Params
     auto* gp = panel(ts_params, "cp_ascanparams", QStringLiteral("A-scan parameters"), 290);
@@ -163,11 +169,15 @@ void Tf_main::build_left()
         e->setEnabled(false);
         not_stored(e);
     }
-    auto* ga = panel(ts_params, "cp_additionals", QStringLiteral("Additionals"), 190);
+    auto* ga = panel(ts_params, "cp_additionals", QStringLiteral("Additionals"), 250);
     cb_yoff = check(ga, "cb_yoff", QStringLiteral("Delete amplitude offset"), false);
     ev_prf = number(ga, "ev_prf", QStringLiteral("PRF [Hz]"), 10, 500, 0, 10, 60);
     ev_average = number(ga, "ev_average", QStringLiteral("Averaging"), 1, 10000, 0, 1, 1);
     ev_average->setToolTip(QStringLiteral("only for Ascan mode !!!"));
+    bsw_parasave = button(ga, "bsw_parasave", QStringLiteral("Save parameters"), alTop, 28);
+    bsw_paraload = button(ga, "bsw_paraload", QStringLiteral("Load parameters"), alTop, 28);
+    connect(bsw_parasave, &Tb::OnClick, this, [this] { bsw_parasaveClick(); });
+    connect(bsw_paraload, &Tb::OnClick, this, [this] { bsw_paraloadClick(); });
     ev_framerate = number(ga, "ev_framerate", QStringLiteral("frame rate [Hz]"), 1, 50, 0, 1, 20);
     for (Trg* g : {rg_samplerate, rg_unit})
         connect(g, &Trg::OnClick, this, [this] { change_paramain(); });
@@ -236,6 +246,16 @@ void Tf_main::build_left()
     cb_diaautosave = check(ra, "cb_diaautosave", QStringLiteral("Auto save"), false, alClient, 0);
     auto* go = panel(ts_draw, "cp_scanneroptions", QStringLiteral("Scanner options"), 60);
     ev_showdiv = number(go, "ev_showdiv", QStringLiteral("each X shot will shown while external scanning"), 1, 100, 0, 1, 5);
+
+    // Presets
+    rg_presets = choice(ts_presets, "rg_presets", QStringLiteral("Preset list"), {QStringLiteral("default")}, 0, alTop, 45);
+    not_stored(rg_presets);
+    b_refreshpresets = button(ts_presets, "b_refreshpresets", QStringLiteral("Refresh to selected preset"), alTop, 28);
+    connect(b_refreshpresets, &Tb::OnClick, this, [this] { b_refreshpresetsClick(); });
+    connect(PC_main, &QTabWidget::currentChanged, this, [this] {
+        if (PC_main->currentWidget() == ts_presets)
+            ts_presetsShow();
+    });
 }
 
 void Tf_main::build_centre()
@@ -263,7 +283,7 @@ void Tf_main::build_centre()
     bsw_SFS->setToolTip(QStringLiteral("Sound Field Scans"));
     bsw_amode->set_Down(true);
     // Pages that are not part of the program yet cannot be chosen.
-    for (auto* b : {bsw_bmode, bsw_mmode, bsw_ctmode, bsw_SFS}) {
+    for (auto* b : {bsw_SFS}) {
         b->setEnabled(false);
         b->setToolTip(b->toolTip() + QStringLiteral(" (not available in this version)"));
     }

@@ -22,6 +22,7 @@ class QToolBar;
 class QScrollArea;
 class Tfr_about;
 class Tscannerpanel;
+class Tscannertab;
 
 // Warning panels: 1 simulation, 2 FFT filter, 3 HF overrun, 4 frame rate, 5 averaging,
 // 6 external trigger; 7..10 have no panel.
@@ -73,9 +74,11 @@ public:
     void show_it();
     void isidle();
     void update_infos(QObject* Sender);
-    // The envelope's low pass for the receiving probe's frequency.
-    void hilbert_changed();
-    void set_hilbert(double width, double gate);
+    // Presets tab and parameter files (uf_main_presets.cpp).
+    void ts_presetsShow();
+    void b_refreshpresetsClick();
+    void bsw_parasaveClick();
+    void bsw_paraloadClick();
     // Flag |nr| := value; the panels are redrawn. Numbers outside 1..10 are ignored.
     void warning(int nr, bool value);
     void menu(bool an);
@@ -116,6 +119,7 @@ public:
     QWidget* ts_ctmode = nullptr;
     QWidget* ts_sfs = nullptr;
     QWidget* ts_presets = nullptr;
+    Tscannertab* scanner_tab = nullptr; // the Scanner tab's controls and handlers
     Tcollapse* cp_paramain = nullptr;
     sonavix::TFlatSpeedButton* bsw_measure = nullptr;
     sonavix::TFlatSpeedButton* bsw_freeze = nullptr;
@@ -134,6 +138,11 @@ public:
     Tev* ev_prf = nullptr;
     Tev* ev_average = nullptr;
     Tev* ev_framerate = nullptr;
+    Tb* bsw_parasave = nullptr;
+    Tb* bsw_paraload = nullptr;
+    // Presets tab
+    Trg* rg_presets = nullptr;
+    Tb* b_refreshpresets = nullptr;
     // USB tab
     Trg* rg_ascanonline = nullptr;
     Trg* rg_ctonline = nullptr;

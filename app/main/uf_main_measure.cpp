@@ -3,16 +3,21 @@
 #include "app/main/uf_main.h"
 
 #include "app/ascan/uf_ascan.h"
+#include "app/bmode/uf_bmode.h"
+#include "app/ct/uf_ct.h"
 #include "app/cycle/u_messen.h"
 #include "app/def/uf_def.h"
 #include "app/diagrams/u_dias.h"
+#include "app/diagrams/ufr_2dia.h"
 #include "app/orvi/uf_orvi.h"
 #include "app/scanner/scanner_panel.h"
 #include "app/scanner/u_scanner.h"
+#include "app/settings/uf_config.h"
 #include "foundation/globals/bktools.h"
 #include "foundation/ui/ui_services.h"
 #include "instrument/orvi/k_orvi.h"
 #include "instrument/stage/k_axo.h"
+#include "platform/plot/waterfall.h"
 
 #include <QCoreApplication>
 #include <QFileInfo>
@@ -49,6 +54,14 @@ void Tf_main::modeshow(QObject* /*Sender*/)
         PC_main->setTabVisible(PC_main->indexOf(t), false);
     if (f_ascan && f_ascan->p_mitte)
         f_ascan->p_mitte->hide();
+    if (f_bmode) {
+        f_bmode->p_mitte->hide();
+        f_bmode->fp_buttons->hide();
+    }
+    if (f_ct) {
+        f_ct->p_mitte->hide();
+        f_ct->fp_buttons->hide();
+    }
 
     QString name;
     sonavix::TFlatSpeedButton* const buttons[] = {bsw_amode, bsw_bmode, bsw_mmode, bsw_ctmode, bsw_imag, bsw_SFS};
@@ -64,6 +77,8 @@ void Tf_main::modeshow(QObject* /*Sender*/)
     } else if (mode_nr >= 1 && mode_nr <= 6) {
         buttons[mode_nr - 1]->set_Down(true);
     }
+    if (f_config)
+        f_config->mode_titel = name;
     setWindowTitle(product_name + QStringLiteral(": ") + name);
 
     QString remembered;
@@ -85,6 +100,39 @@ void Tf_main::modeshow(QObject* /*Sender*/)
         modeshow(bsw_amode);
         resize(width(), height() - 1);
         return;
+    case 2:
+    case 3:
+        if (f_bmode) {
+            const bool b = mode_nr == 2;
+            f_bmode->p_mitte->show();
+            PC_main->setTabVisible(PC_main->indexOf(ts_bmode), true);
+            PC_main->setTabText(PC_main->indexOf(ts_bmode), b ? QStringLiteral("B-mode") : QStringLiteral("M-mode"));
+            PC_main->setCurrentWidget(ts_bmode);
+            f_bmode->fp_buttons->show();
+            f_bmode->bsw_start->set_Caption(b ? QStringLiteral("Start B-scan") : QStringLiteral("Start M-scan"));
+            f_bmode->fr_2dia->wscope->Title()->setText(b ? QStringLiteral("B-scan") : QStringLiteral("M-scan"));
+            sonavix::vcl::set_height(f_bmode->rg_scantyp, b ? 35 : 1);
+            f_bmode->rg_scantyp->setVisible(b);
+            f_bmode->ev_mmodewidthvaluechanged(this);
+            f_bmode->rg_scantypClick(this);
+            f_bmode->show_it();
+            f_bmode->p_mitteResize(this);
+        }
+        if (o_orvi)
+            o_orvi->Tarr->simdat = mode_nr == 2 ? simbmode_file : simmmode_file;
+        break;
+    case 4:
+        if (f_ct) {
+            f_ct->p_mitte->show();
+            PC_main->setTabVisible(PC_main->indexOf(ts_ctmode), true);
+            PC_main->setCurrentWidget(ts_ctmode);
+            f_ct->fp_buttons->show();
+            f_ct->activate();
+            f_ct->p_mitteResize(this);
+        }
+        if (o_orvi)
+            o_orvi->Tarr->simdat = simctmode_file;
+        break;
     case 1:
     default:
         mode_nr = 1;
@@ -112,6 +160,8 @@ void Tf_main::modeshow(QObject* /*Sender*/)
         bsw_measureClick();
     }
     fp_mitte->show();
+    if (f_config)
+        f_config->fill_infobar();
 }
 
 void Tf_main::bsw_measureClick()
@@ -132,7 +182,13 @@ void Tf_main::m_getdataClick()
 
 void Tf_main::m_StartStopClick()
 {
-    // Starts or stops a B-scan or a CT when those pages are part of the program.
+    // The B-mode page's start button while that page is shown, likewise "Start CT".
+    if (f_bmode && (mode_nr == 2 || mode_nr == 3)) {
+        f_bmode->bsw_start->set_Down(!f_bmode->bsw_start->Down());
+        f_bmode->bsw_startClick(f_bmode->bsw_start);
+    }
+    if (f_ct && mode_nr == 4 && f_ct->b_start->width() > 0)
+        f_ct->b_startClick(f_ct->b_start);
 }
 
 void Tf_main::starten(int wie)
@@ -284,7 +340,8 @@ void Tf_main::change_paramain()
     lparamain = aparamain;
     if (level != 0)
         change_it_paramain(level);
-    // The B-mode image is redrawn here once that page is part of the program.
+    if (f_bmode)
+        f_bmode->fr_2dia->wscope->Refresh();
     if (timer_on && f_def)
         f_def->messtimer->start();
     if (slow) {
@@ -310,11 +367,17 @@ void Tf_main::change_it_paramain(int was)
         sync_ascan_cursors(1);
         break;
     }
-    case 3: init_diaarrays(rg_unit->ItemIndex()); break;
+    case 3:
+        init_diaarrays(rg_unit->ItemIndex());
+        if (f_bmode)
+            f_bmode->fr_2dia->wscope->Clear();
+        break;
     case 4:
         init_diaarrays(rg_unit->ItemIndex());
         if (f_ascan)
             f_ascan->reset_xzoom();
+        if (f_bmode)
+            f_bmode->fr_2dia->wscope->Clear();
         break;
     default: break;
     }
@@ -415,9 +478,11 @@ bool Tf_main::refresh_connection_ascan(bool still)
 
 void Tf_main::refresh_connection_CT(bool /*still*/)
 {
-    // The stage answers when it can be opened with its ID string.
+    // The stage answers when it can be opened with its ID string (the CT page opens it).
     bool ok = false;
-    if (o_axo) {
+    if (f_ct) {
+        ok = f_ct->check_scanner();
+    } else if (o_axo) {
         ok = o_axo->openstr(sv_scannerini->l1_text()) && o_axo->connected() > 0;
     }
     bsw_openscanner->set_Down(ok);
@@ -431,9 +496,11 @@ void Tf_main::rg_ctonlineClick()
     if (o_axo) {
         o_axo->simul = rg_ctonline->isEnabled() ? rg_ctonline->ItemIndex() == 1 : true;
         cp_scannerstatus->setVisible(!o_axo->simul);
-        PC_main->setTabVisible(PC_main->indexOf(ts_scanner), false); // the Scanner tab joins later
+        PC_main->setTabVisible(PC_main->indexOf(ts_scanner), !o_axo->simul);
         refresh_scanner(false);
     }
+    if (f_bmode && (mode_nr == 2 || mode_nr == 3))
+        f_bmode->show_it();
     show_it();
 }
 
@@ -470,7 +537,12 @@ void Tf_main::update_usbinfo()
 
 void Tf_main::bsw_openscannerClick()
 {
-    if (o_axo) {
+    if (f_ct) {
+        if (bsw_openscanner->Down())
+            bsw_openscanner->set_Down(f_ct->openscanner());
+        else
+            f_ct->closescanner();
+    } else if (o_axo) {
         if (bsw_openscanner->Down())
             bsw_openscanner->set_Down(o_axo->openstr(sv_scannerini->l1_text()));
         else

@@ -2,6 +2,8 @@
 #include "app/main/uf_main.h"
 
 #include "app/ascan/uf_ascan.h"
+#include "app/bmode/uf_bmode.h"
+#include "app/ct/uf_ct.h"
 #include "app/cycle/u_messen.h"
 #include "app/def/uf_def.h"
 #include "app/diagrams/u_dias.h"
@@ -9,6 +11,8 @@
 #include "app/orvi/uf_orvi.h"
 #include "app/scanner/scanner_panel.h"
 #include "app/scanner/u_scanner.h"
+#include "app/settings/uf_config.h"
+#include "app/settings/uf_params.h"
 #include "app/spectra/uf_fft.h"
 #include "foundation/about/ufr_about.h"
 #include "foundation/ui/ui_services.h"
@@ -44,7 +48,6 @@ void Tf_main::FormCreate()
     if (args.size() > 1 && args.at(1).toUpper().contains(QStringLiteral("CONFIG")))
         config_mode = true;
     f_def = TFautoform::create<Tf_def>(nullptr);
-    set_hilbert(2, 5);
     init();
     l_simulation->hide();
     ascanonlineClick_active = false;
@@ -68,7 +71,8 @@ void Tf_main::FormCreate()
 
 void Tf_main::init()
 {
-    // Step 1 (the configuration window's settings) joins with that window.
+    if (f_config)
+        f_config->fb_setClick();
     cp_warnings->set_Collapsed(false);
     cp_infor->set_Collapsed(false);
     PC_main->setCurrentWidget(ts_params);
@@ -82,7 +86,7 @@ void Tf_main::init()
     if (fr_about)
         fr_about->init();
     // Tabs of pages that are not part of the program yet stay hidden.
-    for (QWidget* t : {ts_scanner, ts_bmode, ts_ctmode, ts_sfs, ts_presets})
+    for (QWidget* t : {ts_scanner, ts_bmode, ts_ctmode, ts_sfs})
         PC_main->setTabVisible(PC_main->indexOf(t), false);
     show_it();
     if (f_orvi)
@@ -106,6 +110,28 @@ void Tf_main::init()
         f_ascan->pc_scrollbox->setParent(ts_amode);
         set_align(f_ascan->pc_scrollbox, alClient);
         f_ascan->pc_scrollbox->show();
+    }
+    if (f_bmode) {
+        f_bmode->p_mitte->setParent(fp_mitte);
+        set_align(f_bmode->p_mitte, alClient);
+        f_bmode->p_mitte->hide();
+        f_bmode->pc_scrollbox->setParent(ts_bmode);
+        set_align(f_bmode->pc_scrollbox, alClient);
+        f_bmode->pc_scrollbox->show();
+        f_bmode->fp_buttons->setParent(fp_maintop);
+        set_align(f_bmode->fp_buttons, alLeft);
+        f_bmode->fp_buttons->hide();
+    }
+    if (f_ct) {
+        f_ct->p_mitte->setParent(fp_mitte);
+        set_align(f_ct->p_mitte, alClient);
+        f_ct->p_mitte->hide();
+        f_ct->pc_scrollbox->setParent(ts_ctmode);
+        set_align(f_ct->pc_scrollbox, alClient);
+        f_ct->pc_scrollbox->show();
+        f_ct->fp_buttons->setParent(fp_maintop);
+        set_align(f_ct->fp_buttons, alLeft);
+        f_ct->fp_buttons->hide();
     }
     f_def->imaging_available() ? bsw_imag->show() : bsw_imag->hide();
     modeshow(this);
@@ -136,7 +162,9 @@ void Tf_main::show_it()
     fb_rawsave->setVisible(koenner || raw);
     bsw_SFS->setVisible(cp_scannerstatus->isVisible());
     f_ascan->show_it();
-    const QString wp; // the workplace description comes with the configuration window
+    if (f_ct)
+        f_ct->show_it();
+    const QString wp = f_config ? f_config->ed_workplace->text() : QString();
     l_workplace->setText(wp);
     l_workplace->setVisible(!wp.isEmpty());
 }
@@ -195,7 +223,8 @@ void Tf_main::update_infos(QObject* /*Sender*/)
     else if (rt == 4)
         kind = QStringLiteral("test pulse");
     sv_rt->set_l2_text(kind);
-    hilbert_changed();
+    if (f_params)
+        f_params->hilbert_changed(this);
     const int out = f_orvi->rg_output->ItemIndex();
     const QString out_text = f_orvi->rg_output->Items().value(out);
     sv_output->set_l1_text(out == 0 ? out_text : out_text + QStringLiteral(" dB"));
@@ -221,30 +250,8 @@ void Tf_main::update_infos(QObject* /*Sender*/)
         get_forvi();
         change_it_paramain(2);
     }
-}
-
-// The envelope band for the receiving probe: probe 1 for "T1 - R1" and "T2 - R1", probe 2 for
-// the others; its code picks the row of band width and gate form (the settings window's rows,
-// at their defaults until that window is part of the program).
-void Tf_main::hilbert_changed()
-{
-    if (!f_hilbert || !f_orvi)
-        return;
-    const int rt = f_orvi->rg_rt->ItemIndex();
-    const float code = (rt == 0 || rt == 2) ? aparaset.headarr.sk1 : aparaset.headarr.sk2;
-    const int c = static_cast<int>(std::nearbyint(code));
-    const double width = c == 1 ? 1.0 : c == 3 ? 4.0 : 2.0;
-    const double gate = 5.0;
-    set_hilbert(width, gate);
-}
-
-void Tf_main::set_hilbert(double width, double gate)
-{
-    f_hilbert->ev_middle->set_value(0);
-    f_hilbert->ev_slopefak->set_value(1);
-    f_hilbert->rg_filter->set_ItemIndex(1);
-    f_hilbert->ev_width->set_value(width);
-    f_hilbert->ev_slope->set_value(gate);
+    if (f_config)
+        f_config->fill_infobar();
 }
 
 void Tf_main::menu(bool an)
@@ -387,7 +394,8 @@ void Tf_main::closeEvent(QCloseEvent* e)
 void Tf_main::resizeEvent(QResizeEvent* e)
 {
     TFautoform::resizeEvent(e);
-    // The settings window's size display joins with that window.
+    if (f_params)
+        f_params->show_wsize(width(), height());
     if (sb_info && sb_info->verticalScrollBar())
         p_navir->setFixedWidth(sb_info->verticalScrollBar()->isVisible() ? 150 : 120);
 }

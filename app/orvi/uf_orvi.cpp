@@ -42,6 +42,7 @@ Tf_orvi::Tf_orvi(QWidget* owner) : TFautoform(owner), link_(std::make_unique<Lin
     build_knobs_files();
     build_pc();
     build_dias();
+    build_service();
 
     // The scroll area's content follows the folding of the panels.
     for (auto* col : {p_col1, p_col2})
@@ -94,6 +95,7 @@ void Tf_orvi::init()
     if (!o_orvi)
         return;
     para_changing = false;
+    reconcile_files();
     para_change(this);
     o_orvi->set_inverted(cb_invert->isChecked() ? -1 : 1);
     o_orvi->correct_reading = cb_correctreading->isChecked();
@@ -248,4 +250,5 @@ void Tf_orvi::connect_handlers()
     connect(fb_mcinfo, &Tfbutton::OnClick, this, [this](QObject* s) { fb_mcinfoClick(s); });
     connect(bsw_usb, &sonavix::TFlatSpeedButton::OnClick, this, [this](QObject* s) { bsw_usbClick(s); });
     connect(cp_memo, &Tcollapse::Oncollapse, this, [this](QObject* s) { FP_diaResize(s); });
+    connect_service();
 }

@@ -5,7 +5,8 @@
 // changes of the USB connection. It owns the driver o_orvi and answers the driver's questions
 // (TOrviControl). Files: building the controls and the window's life (uf_orvi.cpp,
 // uf_orvi_build.cpp), the parameter handling (uf_orvi_params.cpp), the unit and the acquisition
-// (uf_orvi_unit.cpp), the statistics of every fetch and the diagram layout (uf_orvi_show.cpp).
+// (uf_orvi_unit.cpp), the statistics of every fetch and the diagram layout (uf_orvi_show.cpp),
+// the service functions: measure loop, trigger test, circle files, files (uf_orvi_service.cpp).
 #include "foundation/controls/k_CollapsePanel.h"
 #include "foundation/controls/k_valuewins.h"
 #include "foundation/forms/k_autoform.h"
@@ -25,6 +26,7 @@
 
 class QPlainTextEdit;
 class QScrollArea;
+class QTimer;
 class Tfbutton;
 class Tfr_dia;
 
@@ -108,6 +110,31 @@ public:
     // Diagram layout: fr_dia2 and fr_dia3 shown with " dias2", fr_dia1 above them.
     void cb_dia2Click(QObject* Sender);
     void FP_diaResize(QObject* Sender);
+
+    // --- service functions (uf_orvi_service.cpp) ---
+    // "measure": the window's own blocking measure loop while the button is down.
+    void bp_measureClick(QObject* Sender);
+    void measure_loop();
+    // Moves the stage with its trigger output on and counts the shots the pulses gave.
+    void b_triggertestClick(QObject* Sender);
+    // The whole ring into a circle file named after the date and time.
+    void b_savecircleClick(QObject* Sender);
+    void ev_autosavetimevaluechanged(QObject* Sender);
+    void cb_autosavetimeClick(QObject* Sender);
+    void autocircletimerTimer();
+    void b_convert2asciiClick(QObject* Sender);
+    void sv_rawdatClick(QObject* Sender);
+    void sv_simamodeClick(QObject* Sender);
+    void sv_simbmodeClick(QObject* Sender);
+    void sv_simmmodeClick(QObject* Sender);
+    void sv_simctmodeClick(QObject* Sender);
+    // Open dialog for a simulation file; the chosen file becomes name and the ring's simdat.
+    void choose_simfile(QString& name, Tsv* panel);
+    void rg_mainsizeClick(QObject* Sender);
+    // The files panel and the program's file names agree (at init).
+    void reconcile_files();
+    // Curve 0 of fr_dia2 and fr_dia3: the ring's per-row error counts and queue fills.
+    void show_ring_curves();
 
     // --- fields ---
     // Fired when the unit's information changed the parameters (lastinfochange: the level).
@@ -204,6 +231,23 @@ public:
     Tsv* sv_atimefreq = nullptr;
     Tsv* sv_runs = nullptr;
     Tsv* sv_circle = nullptr;
+    // Service functions
+    Tcollapse* cp_service = nullptr;
+    Tcb* cb_fft = nullptr;
+    Tb* b_savecircle = nullptr;
+    Tcb* cb_autosavetime = nullptr;
+    Tev* ev_autosavetime = nullptr;
+    QTimer* autocircletimer = nullptr;
+    Tb* b_convert2ascii = nullptr;
+    Tb* b_triggertest = nullptr;
+    Tsv* sv_trig = nullptr;
+    Tsv* sv_trig2 = nullptr;
+    Trg* rg_mainsize = nullptr;
+    Tsv* sv_rawdat = nullptr;
+    Tsv* sv_simamode = nullptr;
+    Tsv* sv_simbmode = nullptr;
+    Tsv* sv_simmmode = nullptr;
+    Tsv* sv_simctmode = nullptr;
     // Diagrams
     sonavix::TFlatPanel* FP_dia = nullptr;
     Tcollapse* cp_memo = nullptr;
@@ -229,7 +273,10 @@ private:
     void build_knobs_files();
     void build_pc();
     void build_dias();
+    void build_service();
     void connect_handlers();
+    void connect_service();
+    void set_file_panel(Tsv* panel, const QString& file);
     void fit_controls();
     void show_ss();
 

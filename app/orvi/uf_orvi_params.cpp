@@ -47,6 +47,7 @@ void Tf_orvi::para_change(QObject*)
         set_time_axis();
         show_it();
     }
+    ev_autosavetimevaluechanged(this);
 }
 
 int Tf_orvi::take_form_values()

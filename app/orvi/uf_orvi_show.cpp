@@ -59,11 +59,8 @@ void Tf_orvi::messung_anzeigen(int anzin)
             const int n = std::min({anzin, int(time_axis.size()), int(data.size())});
             (*chs)[k]->SetXYData(time_axis.data(), data.data(), n);
         }
-        if (cb_dia2->isChecked() && o_orvi) {
-            const r_dataarr& d = o_orvi->Tarr->datarr;
-            ring_curve(fr_dia2, d.errors, d.lanz);
-            ring_curve(fr_dia3, d.rb1, d.lanz);
-        }
+        if (cb_dia2->isChecked())
+            show_ring_curves();
         ++refresh_step;
     }
     if (o_orvi) {
@@ -129,6 +126,15 @@ void Tf_orvi::messung_anzeigen(int anzin)
     case 5: show_it(); break;
     default: break;
     }
+}
+
+void Tf_orvi::show_ring_curves()
+{
+    if (!o_orvi)
+        return;
+    const r_dataarr& d = o_orvi->Tarr->datarr;
+    ring_curve(fr_dia2, d.errors, d.lanz);
+    ring_curve(fr_dia3, d.rb1, d.lanz);
 }
 
 void Tf_orvi::cb_dia2Click(QObject*)

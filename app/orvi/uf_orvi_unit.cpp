@@ -3,6 +3,7 @@
 
 #include "app/def/uf_def.h"
 #include "app/main/uf_main.h"
+#include "app/settings/uf_config.h"
 #include "foundation/ui/ui_services.h"
 #include "instrument/orvi/k_orvi.h"
 
@@ -19,7 +20,7 @@ int item_of(float v)
 
 // The configuration window's "parameters enabled during measurement"; checked by default, and
 // the configuration window does not exist yet.
-bool params_enabled_while_measuring() { return true; }
+bool params_enabled_while_measuring() { return !f_config || f_config->cb_paramsenable->isChecked(); }
 
 // Sets para_changing for a scope and puts back what it was.
 class ChangeGuard {

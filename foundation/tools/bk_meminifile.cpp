@@ -13,6 +13,25 @@ bool same_name(const QString& a, const QString& b)
     return QString::compare(a, b, Qt::CaseInsensitive) == 0;
 }
 
+// Blanks and byte-order marks around names. A mark inside the file (files joined, a mark
+// after a blank line) is no text: kept, it would hide a section header, and written at a
+// line's start it would read back otherwise.
+bool blank_or_mark(QChar c)
+{
+    return c.isSpace() || c == QChar(0xFEFF);
+}
+
+QString trim_name(const QString& s)
+{
+    qsizetype b = 0;
+    qsizetype e = s.size();
+    while (b < e && blank_or_mark(s.at(b)))
+        ++b;
+    while (e > b && blank_or_mark(s.at(e - 1)))
+        --e;
+    return s.mid(b, e - b);
+}
+
 bool parse_int(const QString& text, int* out)
 {
     QString t = text.trimmed();
@@ -108,11 +127,15 @@ void TBmeminifile::SetStrings(const QStringList& List)
     for (QString line : List) {
         if (line.endsWith(u'\r'))
             line.chop(1);
-        const QString t = line.trimmed();
+        // Marks at the start go: a line kept as it stands may be written first, where the
+        // reader would take its mark for the file's.
+        while (line.startsWith(QChar(0xFEFF)))
+            line.remove(0, 1);
+        const QString t = trim_name(line);
         if (t.isEmpty())
             continue;
         if (t.startsWith(u'[') && t.endsWith(u']') && t.size() >= 2) {
-            const QString name = t.mid(1, t.size() - 2).trimmed();
+            const QString name = trim_name(t.mid(1, t.size() - 2));
             cur = find_section(name);
             if (!cur) {
                 sections_.push_back(Section{name, {}});
@@ -125,7 +148,7 @@ void TBmeminifile::SetStrings(const QStringList& List)
             continue;
         }
         const qsizetype eq = line.indexOf(u'=');
-        const QString key = eq > 0 ? line.left(eq).trimmed() : QString();
+        const QString key = eq > 0 ? trim_name(line.left(eq)) : QString();
         if (!key.isEmpty() && !t.startsWith(u';'))
             cur->lines.push_back(Line{key, line.mid(eq + 1), false});
         else

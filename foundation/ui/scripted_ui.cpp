@@ -1,5 +1,7 @@
 #include "foundation/ui/scripted_ui.h"
 
+#include <QPrinter>
+
 #include <stdexcept>
 
 namespace sonavix {
@@ -43,6 +45,18 @@ ScriptedUi& ScriptedUi::answer_folder(const QString& folder)
 ScriptedUi& ScriptedUi::answer_colour(int colour)
 {
     queue_.push_back({Kind::Colour, mb_none, true, {}, colour});
+    return *this;
+}
+
+ScriptedUi& ScriptedUi::answer_printer_setup(bool landscape)
+{
+    queue_.push_back({Kind::PrinterSetup, mb_none, true, {}, landscape ? 1 : 0});
+    return *this;
+}
+
+ScriptedUi& ScriptedUi::cancel_printer_setup()
+{
+    queue_.push_back({Kind::PrinterSetup, mb_none, false, {}, 0});
     return *this;
 }
 
@@ -162,6 +176,18 @@ bool ScriptedUi::choose_colour(int& colour)
     Answer ans{};
     if (!take(Kind::Colour, ans) || !ans.accepted) return false;
     colour = ans.number;
+    return true;
+}
+
+bool ScriptedUi::printer_setup(QPrinter& printer)
+{
+    Asked a;
+    a.kind = Kind::PrinterSetup;
+    a.text = printer.printerName();
+    asked_.push_back(a);
+    Answer ans{};
+    if (!take(Kind::PrinterSetup, ans) || !ans.accepted) return false;
+    printer.setPageOrientation(ans.number ? QPageLayout::Landscape : QPageLayout::Portrait);
     return true;
 }
 

@@ -11,7 +11,7 @@ namespace sonavix {
 
 class ScriptedUi final : public UiServices {
 public:
-    enum class Kind { Message, Question, OpenFile, SaveFile, Folder, Colour };
+    enum class Kind { Message, Question, OpenFile, SaveFile, Folder, Colour, PrinterSetup };
 
     // One request as it was asked.
     struct Asked {
@@ -34,6 +34,9 @@ public:
     ScriptedUi& answer_folder(const QString& folder);  // empty: cancelled
     ScriptedUi& answer_colour(int colour);
     ScriptedUi& cancel_colour();
+    // Printer setup: confirmed, the printer turned to landscape or portrait; or cancelled.
+    ScriptedUi& answer_printer_setup(bool landscape);
+    ScriptedUi& cancel_printer_setup();
 
     const std::vector<Asked>& asked() const { return asked_; }
     const Asked& last() const;                 // the last request (asked() must not be empty)
@@ -49,6 +52,7 @@ public:
     FileDialogAnswer save_file(const FileDialogRequest& request) override;
     QString select_folder(const QString& title, const QString& start, bool allow_create) override;
     bool choose_colour(int& colour) override;
+    bool printer_setup(QPrinter& printer) override;
 
 private:
     struct Answer {

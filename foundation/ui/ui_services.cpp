@@ -5,6 +5,8 @@
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QMessageBox>
+#include <QPrintDialog>
+#include <QPrinter>
 #include <QWidget>
 
 namespace sonavix {
@@ -112,6 +114,12 @@ public:
         if (!c.isValid()) return false;
         colour = c.red() | (c.green() << 8) | (c.blue() << 16);
         return true;
+    }
+
+    bool printer_setup(QPrinter& printer) override
+    {
+        QPrintDialog dlg(&printer, dialog_parent());
+        return dlg.exec() == QDialog::Accepted;
     }
 
 private:

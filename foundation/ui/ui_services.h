@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+class QPrinter;
+
 namespace sonavix {
 
 // Look of a message or question (the icon).
@@ -61,6 +63,8 @@ public:
     virtual QString select_folder(const QString& title, const QString& start, bool allow_create) = 0;
     // A colour dialog on colour (TColor 0x00BBGGRR); true and colour changed when confirmed.
     virtual bool choose_colour(int& colour) = 0;
+    // The printer setup dialog on printer; true when confirmed (printer then holds the choice).
+    virtual bool printer_setup(QPrinter& printer) = 0;
 };
 
 // The services in use: Qt dialogs unless a test installed others.

@@ -3,6 +3,8 @@
 // program that the measurement can ask for.
 #include "tests/app/program/program_fixture.h"
 
+#include "app/settings/uf_config.h"
+
 #include <QTimer>
 
 namespace {
@@ -99,7 +101,7 @@ TEST_F(ProgramTest, SimulationNotAllowedEndsTheProgramAfterTheStartHandler)
     lab->orvi.unplug();
     script.answer(sonavix::mb_no);
     start_program();
-    cfg_simulation_enabled = false;
+    f_config->cb_simulenabled->setChecked(false);
     // The close is posted by the start and runs only once the start itself has finished (the
     // measure button's handler processes pending messages as its last step).
     bool start_returned = false;

@@ -83,7 +83,6 @@ protected:
         for (QString* n : {&rawdat_file, &simamode_file, &simbmode_file, &simmmode_file, &simctmode_file,
                            &simanglescan_file, &simlinescan_file})
             *n = QFileInfo(*n).fileName();
-        cfg_simulation_enabled = true;
     }
 
     void TearDown() override

@@ -59,6 +59,26 @@ TEST_F(MemIni, EncodingUtf8WithLatin1Fallback)
     EXPECT_EQ(slurp(l), QByteArray("[s]\r\nname=M\xC3\xBCller\r\n\r\n"));
 }
 
+TEST_F(MemIni, ByteOrderMarkInsideTheFileIsNoText)
+{
+    // A mark not at the very start (two files joined, a mark after a blank line) hides no
+    // section header or key, and writing the file back and reading it again changes nothing.
+    for (const QByteArray& bytes : {QByteArray("\xEF\xBB\xBF\xEF\xBB\xBF[s]\r\nk=1\r\n"),
+                                    QByteArray("\r\n\xEF\xBB\xBF[s]\r\nk=1\r\n"),
+                                    QByteArray("[t]\r\n\xEF\xBB\xBF\xEF\xBB\xBF[s]\r\nk=1\r\n"),
+                                    QByteArray("\xEF\xBB\xBF[s]\r\n\xEF\xBB\xBFk=1\r\n"),
+                                    QByteArray(" \xEF\xBB\xBF[s]\r\n\r\xEF\xBB\xBFk \xEF\xBB\xBF=1\r\n")}) {
+        SCOPED_TRACE(bytes.toHex().toStdString());
+        const QString p = file("bom.ini");
+        spit(p, bytes);
+        TBmeminifile ini(p);
+        EXPECT_EQ(ini.ReadInteger("s", "k", 0), 1);
+        const QStringList lines = ini.GetStrings();
+        ASSERT_TRUE(ini.UpdateFile());
+        EXPECT_EQ(TBmeminifile(p).GetStrings(), lines);
+    }
+}
+
 TEST_F(MemIni, IntegersBooleansAndSectionEdits)
 {
     TBmeminifile ini(QString{});

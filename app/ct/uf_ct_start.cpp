@@ -1,0 +1,222 @@
+// The CT window's Start, Cancel and Break, and the return of the borrowed main-window parts.
+#include "app/ascan/uf_ascan.h"
+#include "app/ct/u_ctmessen.h"
+#include "app/ct/uf_ct.h"
+#include "app/cycle/u_messen.h"
+#include "app/def/uf_def.h"
+#include "app/main/uf_main.h"
+#include "app/orvi/uf_orvi.h"
+#include "app/scanner/scanner_panel.h"
+#include "app/scanner/u_scanner.h"
+#include "foundation/globals/bktools.h"
+#include "foundation/ui/bk_omess.h"
+#include "foundation/ui/ui_services.h"
+#include "instrument/orvi/k_orvi.h"
+#include "instrument/stage/k_axo.h"
+
+#include <QCoreApplication>
+
+using namespace sonavix::vcl;
+
+namespace {
+
+// What Start changes in other windows and puts back at the end.
+struct start_memory {
+    bool ring_simul = false;
+    bool measure_down = false;
+    bool yoff = false;
+    bool dia12 = true;
+    bool ascan_dia2 = true;
+    int ascan_online = 0;
+    int ct_online = 0;
+};
+start_memory remembered;
+
+} // namespace
+
+void Tf_ct::b_startClick(QObject*)
+{
+    if (!f_main || !f_orvi || !o_orvi)
+        return;
+    // 1. Buttons for a running CT; what is borrowed is remembered.
+    remembered.ring_simul = o_orvi->Tarr->simul;
+    set_width(b_start, 0);
+    set_width(bsw_break, 0);
+    set_width(b_cancel, 70);
+    for (QWidget* w : {static_cast<QWidget*>(b_start), static_cast<QWidget*>(bsw_break), static_cast<QWidget*>(b_cancel)})
+        w->show();
+    fit_buttons();
+    f_main->panelonoff(false);
+    remembered.measure_down = f_main->bsw_measure->Down();
+    remembered.yoff = f_main->cb_yoff->isChecked();
+    remembered.dia12 = cb_dia12->checked();
+    remembered.ascan_dia2 = f_ascan ? f_ascan->cb_dia2->isChecked() : true;
+    if (f_main->bsw_freeze->Down()) {
+        f_main->bsw_freeze->set_Down(false);
+        f_main->bsw_freezeClick();
+    }
+    if (f_main->bsw_measure->Down()) {
+        f_main->bsw_measure->set_Down(false);
+        f_main->bsw_measureClick();
+    }
+    f_main->b_refreshClick();
+    o_orvi->get_MCstatus();
+
+    // 2. Without the TGC channel.
+    cb_dia12->set_checked(false);
+    if (f_ascan)
+        f_ascan->cb_dia2->setChecked(false);
+    p_mitteResize(this);
+    f_main->refresh_connection_ascan(true);
+    check_scanner();
+
+    // 3., 4. What is there, and the question.
+    const bool echo_ready = f_main->rg_ascanonline->ItemIndex() == 0;
+    const bool stage_ready = f_main->rg_ctonline->ItemIndex() == 0;
+    QString text = QStringLiteral("Status: \r");
+    text += echo_ready ? QStringLiteral("  - connection to RQ740 checked") : QStringLiteral("  - no connection to RQ740");
+    text += QStringLiteral("\r");
+    text += stage_ready ? QStringLiteral("  - connection to Scanner Control checked") : QStringLiteral("  - no connection to Scanner Control");
+    text += QStringLiteral("\r");
+    bool simulate = false;
+    if (echo_ready && stage_ready) {
+        o_orvi->Tarr->simul = false;
+        text += cb_externaltrigger->isChecked() ? QStringLiteral("  - external trigger selected") : QStringLiteral("  - internal trigger selected");
+        text += QStringLiteral("\r(the trigger source will be set from software during the measurement)\r\r");
+        text += QStringLiteral("1. Move Scanner to start position\r2. Be sure scan path is free (both end position switches far away)\r");
+        text += QStringLiteral("3. Be sure TGC is off or have constant level! \r\r");
+    } else {
+        text += QStringLiteral("Please check the USB connection and selections\r\rProgram can only start in simulation mode !\r\r");
+        simulate = true;
+    }
+    text += QStringLiteral("Start Scans?\r");
+    const bool yes = sonavix::ui().question(product_name, text, sonavix::mb_yes | sonavix::mb_no) == sonavix::mb_yes;
+
+    // 5.
+    remembered.ascan_online = f_main->rg_ascanonline->ItemIndex();
+    remembered.ct_online = f_main->rg_ctonline->ItemIndex();
+    f_main->ts_params->setEnabled(false);
+
+    if (yes) {
+        // 6. The acquisition for the mode of the run.
+        if (simulate) {
+            f_main->rg_ascanonline->set_ItemIndex(1);
+            f_main->rg_ctonline->set_ItemIndex(1);
+        }
+        f_orvi->get_mcinfo();
+        bool continuous = o_orvi->Tarr->simul;
+        if (!continuous && cb_externaltrigger->isChecked()) {
+            o_orvi->get_MCstatus();
+            o_orvi->get_MCinfos();
+            f_orvi->set_rg_trigger(1);
+            f_orvi->rg_Schalter->set_ItemIndex(0);
+            f_orvi->repaint();
+            continuous = f_orvi->rg_trigger->ItemIndex() == 1;
+        }
+        o_orvi->Tarr->scan_mode = continuous;
+        if (continuous) {
+            f_orvi->rg_typ->set_ItemIndex(1);
+            f_orvi->ev_scanz->set_value(1);
+        } else {
+            f_orvi->rg_typ->set_ItemIndex(2);
+        }
+        // 7. The measurement and the run.
+        f_main->bsw_measure->set_Down(true);
+        f_main->starten(0);
+        if (f_main->rg_hfamp->ItemIndex() == 0)
+            f_main->rg_hfamp->set_ItemIndex(2);
+        scan_cancel = false;
+        set_width(bsw_break, continuous ? 0 : 70);
+        fit_buttons();
+        f_main->cp_scannerstatus->show();
+        ct_run(simulate);
+        f_main->cp_scannerstatus->setVisible(!(o_axo && o_axo->simul));
+        all_axes_current(ct_currents_wanted());
+        show_scanner_status();
+    }
+    // 8. Always.
+    end_ct_ui();
+    o_orvi->Tarr->simul = remembered.ring_simul;
+    f_main->rg_ascanonline->set_ItemIndex(remembered.ascan_online);
+    f_main->rg_ctonline->set_ItemIndex(remembered.ct_online);
+    f_main->bsw_measure->set_Down(remembered.measure_down);
+    f_main->bsw_measureClick();
+    f_main->ts_params->setEnabled(true);
+}
+
+void Tf_ct::end_ct_ui()
+{
+    set_width(b_start, 70);
+    set_width(bsw_break, 0);
+    set_width(b_cancel, 0);
+    bsw_break->set_Down(false);
+    bsw_break->set_Caption(QStringLiteral("Break CT"));
+    b_start->setEnabled(true);
+    fit_buttons();
+    if (f_main) {
+        f_main->panelonoff(true);
+        f_main->cb_yoff->setChecked(remembered.yoff);
+    }
+    cb_dia12->set_checked(remembered.dia12);
+    if (f_ascan)
+        f_ascan->cb_dia2->setChecked(remembered.ascan_dia2);
+    p_mitteResize(this);
+    if (f_orvi && o_orvi) {
+        f_orvi->get_mcinfo();
+        f_orvi->rg_Schalter->set_ItemIndex(1);
+        if (f_orvi->rg_trigger->ItemIndex() == 1) {
+            o_orvi->Tarr->scan_mode = false;
+            if (f_main) {
+                f_main->bsw_measure->set_Down(false);
+                f_main->bsw_measureClick();
+            }
+            f_orvi->rg_typ->set_ItemIndex(1);
+            f_orvi->set_rg_trigger(0);
+        }
+        // A step-mode run leaves the scan mode off as well.
+        o_orvi->Tarr->scan_mode = false;
+    }
+    cb_dia12->set_checked(remembered.dia12);
+    p_mitteResize(this);
+    omessage->close();
+}
+
+void Tf_ct::b_cancelClick(QObject*)
+{
+    omessage->show(QStringLiteral("info"), QStringLiteral("CT canceled,\rplease, wait a moment!"));
+    scan_cancel = true;
+    bsw_break->set_Down(false);
+}
+
+void Tf_ct::bsw_breakClick(QObject*)
+{
+    if (scan_cancel) {
+        bsw_break->set_Down(false);
+        return;
+    }
+    bsw_break->set_Caption(bsw_break->Down() ? QStringLiteral("Continue CT") : QStringLiteral("Break CT"));
+    b_start->setEnabled(!bsw_break->Down());
+    while (bsw_break->Down()) {
+        if (scan_cancel)
+            bsw_break->set_Down(false);
+        else
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    bsw_break->set_Caption(QStringLiteral("Break CT"));
+    b_start->setEnabled(true);
+    const bool continuous = o_orvi && o_orvi->Tarr->scan_mode;
+    set_width(bsw_break, continuous ? 0 : 70);
+    fit_buttons();
+}
+
+void Tf_ct::wait_break(const QString& caption, int width)
+{
+    bsw_break->set_Down(true);
+    set_width(bsw_break, width);
+    bsw_break->set_Caption(caption);
+    fit_buttons();
+    while (bsw_break->Down() && !scan_cancel)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    bsw_break->set_Down(false);
+    bsw_break->set_Caption(QStringLiteral("Break CT"));
+}

@@ -1,0 +1,176 @@
+#include "app/ct/ufr_ct.h"
+
+#include "app/ct/u_ctcalc.h"
+#include "app/diagrams/ufr_dia.h"
+#include "foundation/controls/k_CollapsePanel.h"
+#include "platform/flatpanel/flatpanel.h"
+#include "platform/plot/waterfall.h"
+
+#include <QFile>
+#include <QResizeEvent>
+#include <QToolBar>
+
+#include <algorithm>
+#include <cmath>
+
+using namespace sonavix;
+
+double ct_image_ratio = 1.0;
+
+Tfr_ct::Tfr_ct(QWidget* parent, const QString& name) : TFrame(parent)
+{
+    setObjectName(name);
+    resize(320, 340);
+    tb1 = dia_make_infobar(this);
+    cp_main = new Tcollapse(this);
+    cp_main->setObjectName(QStringLiteral("cp_main"));
+    cp_main->set_Collapsedenabled(false);
+    fp_cursors = new TFlatPanel(cp_main);
+    fp_cursors->setObjectName(QStringLiteral("fp_cursors"));
+    fp_cursors->set_BevelOuter(vcl::bvNone);
+    fp_cursors->setToolTip(QStringLiteral("show cursor values"));
+    vcl::set_height(fp_cursors, 30);
+    vcl::set_align(fp_cursors, vcl::alBottom);
+    fp_cursors->hide();
+    wscope = new TSLWaterfall(cp_main);
+    wscope->setObjectName(QStringLiteral("wscope"));
+    wscope->setSamples(1);
+    wscope->Levels()->setColors({clBlue, clLime, clYellow, clRed});
+}
+
+Tfr_ct::~Tfr_ct() = default;
+
+void Tfr_ct::resizeEvent(QResizeEvent* e)
+{
+    TFrame::resizeEvent(e);
+    frameResize();
+}
+
+void Tfr_ct::Init()
+{
+    tb1->hide();
+    auto* parent_panel = qobject_cast<TFlatPanel*>(parentWidget());
+    const TColor back = parent_panel ? parent_panel->Color() : TColor(clWhite);
+    cp_main->set_Color(back);
+    cp_main->set_headercolor(back);
+    cp_main->HeaderPanel->setStyleSheet(QStringLiteral("color: white;"));
+    wscope->ToolBar()->setOffset(3);
+    wscope->Title()->setVisible(false);
+    wscope->Legend()->setVisible(false);
+    wscope->Levels()->setVisible(false);
+    for (PlotAxis* a : {static_cast<PlotAxis*>(wscope->XAxis()), wscope->YAxis()}) {
+        a->setLabelVisible(false);
+        a->setVisible(false);
+    }
+    wscope->YAxis()->setAutoSize(false);
+    wscope->YAxis()->setSize(40);
+    wscope->XAxis()->setAutoSize(false);
+    wscope->XAxis()->setSize(30);
+    wscope->setGeometry(0, 0, 300, 300);
+    ct_image_ratio = double(wscope->width()) / wscope->height();
+    if (!bound_) {
+        bound_ = true;
+        connect(wscope->XAxis(), &PlotAxis::CustomLabel, this, [this](double v, QString* t) {
+            if (onaxislabel)
+                onaxislabel(v, t);
+        });
+        connect(wscope->ToolBar()->Buttons()->Print(), &PlotButton::Click, this, [this](bool* h) {
+            bool handled = *h;
+            wscopeToolBarButtonsPrintClick(handled);
+            *h = handled;
+        });
+    }
+    frameResize();
+}
+
+void Tfr_ct::frameResize()
+{
+    if (!cp_main || !wscope)
+        return;
+    cp_main->setGeometry(0, 0, width(), height());
+    const int header = cp_main->HeaderPanel->height();
+    int a = cp_main->height() - header - 2;
+    if (fp_cursors->isVisible())
+        a -= fp_cursors->height();
+    const int w = std::max(0, cp_main->width() - 2);
+    int h = ct_image_ratio != 0 ? int(std::nearbyint(w / ct_image_ratio)) : a;
+    int wi = w;
+    if (a < h) {
+        h = std::max(0, a);
+        wi = int(std::nearbyint(ct_image_ratio * h));
+    }
+    wscope->setGeometry((w - wi) / 2 + 1, header + (a - h) / 2, wi, h);
+}
+
+void Tfr_ct::scopecolor(bool gray, bool inverted)
+{
+    wscope->HitPoint()->setColor(clGreen);
+    wscope->HitPoint()->setFontColor(clGreen);
+    wscope->HitPoint()->setChannelColor(false);
+    LevelDisplay* l = wscope->Levels();
+    l->setGrayScale(false);
+    QList<int> c = gray ? QList<int>{clBlack, clWhite} : QList<int>{clBlue, clLime, clYellow, clRed};
+    if (inverted)
+        std::reverse(c.begin(), c.end());
+    l->ClearColors();
+    for (int x : c)
+        l->AddColor(x);
+}
+
+void Tfr_ct::set_colors(TColor col1, TColor col2)
+{
+    cp_main->set_Color(col1);
+    cp_main->set_ColorHighLight(col2);
+    cp_main->set_ColorShadow(col2);
+    wscope->setColor(col1);
+    wscope->Title()->setFontColor(col2);
+    wscope->Legend()->setFontColor(col2);
+    wscope->Levels()->Axis()->setTickFontColor(col2);
+    wscope->Levels()->Axis()->setLabelFontColor(col2);
+    wscope->setZoomColor(col2);
+    for (PlotAxis* a : {static_cast<PlotAxis*>(wscope->XAxis()), wscope->YAxis()}) {
+        a->setColor(col2);
+        a->setTickFontColor(col2);
+        a->setLabelFontColor(col2);
+    }
+}
+
+void Tfr_ct::wscopeToolBarButtonsPrintClick(bool& Handled)
+{
+    dia_print_frame(this, tb1, wscope);
+    Handled = true;
+}
+
+void Tfr_ct::show_image(const RealMatrix& m)
+{
+    if (m.empty())
+        wscope->Clear();
+    else
+        wscope->SetMatrix(m.data.data(), m.rows, m.cols);
+}
+
+void Tfr_ct::clear_image() { wscope->Clear(); }
+
+bool Tfr_ct::save_diadata(const QString& dat)
+{
+    const QString name = dia_default_ext(dat, QStringLiteral("dat"));
+    const int count = wscope->LineCount();
+    return dia_replace_file(name, [&](const QString& tmp) {
+        QFile f(tmp);
+        if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
+            return false;
+        for (int i = 0; i < count; ++i) {
+            const std::vector<float>& line = wscope->Line(i);
+            QString text;
+            for (float v : line)
+                text += float_to_strf(v, TFloatFormat::ffFixed, 6, 3) + QLatin1Char('\t');
+            text += QStringLiteral("\r\n");
+            const QByteArray bytes = text.toLatin1();
+            if (f.write(bytes) != bytes.size())
+                return false;
+        }
+        const bool flushed = f.flush();
+        f.close();
+        return flushed && f.error() == QFileDevice::NoError;
+    });
+}

@@ -1,0 +1,159 @@
+// The CT window in the running program: the arrangement of its displays, the image levels,
+// the square images, the labels of the position axis and the stage's ID check.
+#include "app/ct/ct_draw.h"
+#include "app/ct/u_ctcalc.h"
+#include "app/ct/uf_ct.h"
+#include "app/ct/ufr_ct.h"
+#include "instrument/stage/k_axo.h"
+#include "platform/plot/scope.h"
+#include "platform/plot/waterfall.h"
+#include "tests/app/program/program_fixture.h"
+
+namespace {
+
+class CtWindowTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        start_program();
+        ASSERT_NE(f_ct, nullptr);
+        f_main->resize(1400, 900);
+        f_main->bsw_ctmode->set_Down(true);
+        f_main->modeshow(f_main->bsw_ctmode);
+        QApplication::processEvents();
+    }
+};
+
+TEST_F(CtWindowTest, ModeShowsThePageAndItsButtons)
+{
+    EXPECT_EQ(mode_nr, 4);
+    EXPECT_EQ(f_main->windowTitle(), QStringLiteral("sonavix: CT-mode"));
+    EXPECT_TRUE(f_ct->p_mitte->isVisible());
+    EXPECT_EQ(f_main->PC_main->currentWidget(), f_main->ts_ctmode);
+    EXPECT_TRUE(f_ct->fp_buttons->isVisible());
+    EXPECT_EQ(f_ct->b_start->width(), 70);
+    EXPECT_EQ(f_ct->b_cancel->width(), 0);
+    EXPECT_EQ(f_ct->bsw_break->width(), 0);
+    EXPECT_FALSE(f_ct->cp_special->isVisibleTo(f_ct->p_scrollbox));
+    // Back to A-mode: the CT parts go.
+    f_main->bsw_amode->set_Down(true);
+    f_main->modeshow(f_main->bsw_amode);
+    EXPECT_FALSE(f_ct->p_mitte->isVisible());
+    EXPECT_FALSE(f_ct->fp_buttons->isVisible());
+}
+
+TEST_F(CtWindowTest, SelectionBoxesArrangeTheColumns)
+{
+    Tmcb* boxes[] = {f_ct->cb_dia11, f_ct->cb_dia12, f_ct->cb_dia13, f_ct->cb_dia21, f_ct->cb_dia22,
+                     f_ct->cb_dia23, f_ct->cb_dia31, f_ct->cb_dia32, f_ct->cb_dia33};
+    EXPECT_EQ(f_ct->cb_dia22->Caption(), QStringLiteral("Dia 22 "));
+    for (Tmcb* b : boxes)
+        b->set_checked(false);
+    f_ct->diaselection();
+    EXPECT_TRUE(f_ct->l_nothing->isVisible());
+    for (QWidget* c : {static_cast<QWidget*>(f_ct->cp_mil), static_cast<QWidget*>(f_ct->cp_amp), static_cast<QWidget*>(f_ct->cp_vel)})
+        EXPECT_FALSE(c->isVisible());
+    // Only the velocity column, filtered image only.
+    f_ct->cb_dia33->set_checked(true);
+    f_ct->diaselection();
+    EXPECT_FALSE(f_ct->l_nothing->isVisible());
+    EXPECT_TRUE(f_ct->cp_vel->isVisible());
+    EXPECT_FALSE(f_ct->cp_amp->isVisible());
+    EXPECT_TRUE(f_ct->fr_vel3->isVisible());
+    EXPECT_FALSE(f_ct->fr_vel1->isVisible());
+    // Channel count of the unit follows the TGC diagram.
+    f_ct->cb_dia12->set_checked(true);
+    f_ct->diaselection();
+    EXPECT_EQ(f_orvi->ev_scanz->value(), 2);
+    f_ct->cb_dia12->set_checked(false);
+    f_ct->diaselection();
+    EXPECT_EQ(f_orvi->ev_scanz->value(), 1);
+}
+
+TEST_F(CtWindowTest, LevelsBoundTheColourScaleWithoutAutoRange)
+{
+    f_ct->cb_levelminmax->set_checked(false);
+    f_ct->ev_levelmin->set_value(-0.5);
+    f_ct->ev_levelmax->set_value(2);
+    f_ct->ev_levelchanged();
+    EXPECT_TRUE(f_ct->ev_levelmin->isEnabled());
+    for (Tfr_ct* fr : {f_ct->fr_amp1, f_ct->fr_vel3}) {
+        sonavix::PlotAxis* a = fr->wscope->Levels()->Axis();
+        EXPECT_FALSE(a->Min()->AutoScale());
+        EXPECT_DOUBLE_EQ(a->Min()->DataValue(), -0.5);
+        EXPECT_DOUBLE_EQ(a->Max()->DataValue(), 2);
+    }
+    f_ct->cb_levelgray->set_checked(true);
+    f_ct->cb_levelinvert->set_checked(true);
+    f_ct->cb_levelminmax->set_checked(true);
+    f_ct->ev_levelchanged();
+    EXPECT_FALSE(f_ct->ev_levelmin->isEnabled());
+    EXPECT_TRUE(f_ct->fr_amp2->wscope->Levels()->Axis()->Min()->AutoScale());
+    // Gray inverted: white below, black above.
+    EXPECT_EQ(f_ct->fr_amp2->wscope->Levels()->Colors(), (QList<int>{sonavix::clWhite, sonavix::clBlack}));
+}
+
+TEST_F(CtWindowTest, ImagesStaySquareAndCentred)
+{
+    Tfr_ct* fr = f_ct->fr_amp2;
+    fr->setParent(nullptr); // on its own, sized by the test
+    fr->resize(120, 400);   // tall and narrow
+    fr->frameResize();
+    const QRect g = fr->wscope->geometry();
+    EXPECT_EQ(g.width(), g.height());
+    EXPECT_EQ(g.width(), 118);
+    const int header = fr->cp_main->HeaderPanel->height();
+    const int room = fr->cp_main->height() - header - 2;
+    EXPECT_EQ(g.top(), header + (room - g.height()) / 2);
+    fr->resize(500, 150); // wide and low
+    fr->frameResize();
+    EXPECT_EQ(fr->wscope->width(), fr->wscope->height());
+    EXPECT_EQ(fr->wscope->height(), fr->cp_main->height() - header - 2);
+    delete fr;
+    f_ct->fr_amp2 = nullptr;
+}
+
+TEST_F(CtWindowTest, PositionAxisRunsFromPlusToMinus)
+{
+    f_ct->ev_accu->set_value(0.5);
+    ASSERT_TRUE(ct_prepare(0.5f, 80, 90).ok);
+    QString t;
+    f_ct->wscopeAxisCustomLabel(0, &t);
+    EXPECT_EQ(t, QStringLiteral("40.0"));
+    f_ct->wscopeAxisCustomLabel(80, &t);
+    EXPECT_EQ(t, QStringLiteral("0.0"));
+    f_ct->wscopeAxisCustomLabel(159.6, &t);
+    EXPECT_EQ(t, QStringLiteral("-40.0"));
+}
+
+TEST_F(CtWindowTest, TheUnitsIdIsRefusedForTheStage)
+{
+    for (const QString& id : {QStringLiteral("ORVI"), QStringLiteral("my orviB")}) {
+        script.clear();
+        f_main->sv_scannerini->set_l1_text(id);
+        EXPECT_FALSE(f_ct->check_scanner());
+        EXPECT_EQ(script.count(sonavix::ScriptedUi::Kind::Message), 1);
+        EXPECT_EQ(script.last().text, QStringLiteral("wrong IDstring for Scanner, please use an other one"));
+        EXPECT_FALSE(f_main->bsw_openscanner->Down());
+        EXPECT_TRUE(o_axo->simul);
+    }
+    f_main->sv_scannerini->set_l1_text(QStringLiteral("BKCT"));
+    EXPECT_TRUE(f_ct->check_scanner());
+    EXPECT_FALSE(o_axo->simul);
+    EXPECT_TRUE(f_main->bsw_openscanner->Down());
+}
+
+TEST_F(CtWindowTest, DrawingHooksReachThePage)
+{
+    ct_colors(0x102030, 0xF0E0D0);
+    EXPECT_EQ(f_ct->fr_dia3->Scope->Color(), 0x102030);
+    EXPECT_EQ(f_ct->fr_vel2->wscope->Color(), 0x102030);
+    EXPECT_EQ(f_ct->fr_vel2->wscope->XAxis()->Color(), 0xF0E0D0);
+    ct_init_axes(QStringLiteral(" [mm]"));
+    EXPECT_EQ(f_ct->fr_dia2->Scope->XAxis()->Label(), QStringLiteral("Depth [mm]"));
+    ct_titles(true, 1, 0);
+    EXPECT_EQ(f_ct->fr_dia1->Scope->Title()->Text(), QStringLiteral("A-scan with FFT filter"));
+}
+
+} // namespace
