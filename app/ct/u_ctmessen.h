@@ -29,6 +29,8 @@ float ascan_amp_time(float& amp, float& time);
 void store_ct_point(bool show, int idx, float time, float amp);
 // Reconstruction of one angle and refresh of the six images.
 void update_ct_images(float angle);
+// Sums the angles waiting and shows the images; the run ends with it.
+void refresh_ct_images();
 void clear_ct_images();
 // Step-and-shoot: start position and the lines.
 bool ct_move_to_start();

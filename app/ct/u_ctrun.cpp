@@ -19,6 +19,7 @@
 #include "foundation/ui/ui_services.h"
 #include "instrument/orvi/k_orvi.h"
 #include "instrument/stage/k_axo.h"
+#include "platform/clock/clock.h"
 #include "platform/plot/scope.h"
 #include "platform/plot/waterfall.h"
 
@@ -199,18 +200,32 @@ void store_ct_point(bool show, int idx, float time, float amp)
     show_channel(f_ct->fr_dia3, 1, ct_vel);
 }
 
-void update_ct_images(float angle)
+namespace {
+// Angles that come faster than this are summed together on the next refresh: the images are
+// what the user watches, the sums are the same either way.
+constexpr std::int64_t ct_refresh_us = 200'000;
+std::int64_t ct_last_refresh_us = 0;
+} // namespace
+
+void refresh_ct_images()
 {
-    back_project(angle);
-    if (f_ct) {
-        show_channel(f_ct->fr_dia3, 2, ct_att_f);
-        show_channel(f_ct->fr_dia3, 3, ct_vel_f);
-    }
-    ct_add_last_to_sums();
+    ct_flush_images();
     ct_att_show = ct_att_sum;
     ct_vel_show = ct_vel_sum;
     if (f_ct)
         f_ct->show_images();
+    ct_last_refresh_us = sonavix::active_clock().now_us();
+}
+
+void update_ct_images(float angle)
+{
+    ct_queue_angle(angle);
+    if (f_ct) {
+        show_channel(f_ct->fr_dia3, 2, ct_att_f);
+        show_channel(f_ct->fr_dia3, 3, ct_vel_f);
+    }
+    if (sonavix::active_clock().now_us() - ct_last_refresh_us >= ct_refresh_us)
+        refresh_ct_images();
 }
 
 void clear_ct_images()
@@ -296,10 +311,12 @@ void ct_run(bool simulate)
     scan_nr = 0;
     ref_amp = 1;
     ref_time = 1;
+    ct_last_refresh_us = sonavix::active_clock().now_us() - ct_refresh_us; // the first angle shows at once
     if (continuous)
         ct_run_continuous();
     else
         ct_run_steps();
+    refresh_ct_images();
 
     // 13.-17.
     move_back();
