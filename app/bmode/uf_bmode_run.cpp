@@ -369,6 +369,16 @@ void Tf_bmode::loop_continuous(double w, double a, int d, int speed)
         if (cursor)
             cursor->setX(std::abs(x_nm) * 0.000001);
     };
+    // The forward move is bounded like the return: a stage that never reports its end must
+    // not hold the program in this loop.
+    sonavix::Clock& clock = sonavix::active_clock();
+    std::int64_t forward_limit = 0;
+    if (stage_real) {
+        const double mm_s = o_axo->calc_speed(1, stage_speed(speed));
+        forward_limit = clock.now_us() + static_cast<std::int64_t>((mm_s > 0 ? w / mm_s : 0.0) * 1e6) +
+                        std::int64_t{return_margin_ms} * 1000;
+    }
+    bool forward_stuck = false;
     if (ok) {
         try {
             do_messung();
@@ -385,6 +395,10 @@ void Tf_bmode::loop_continuous(double w, double a, int d, int speed)
                     let_messages_run();
                 }
                 let_messages_run();
+                if (stage_real && clock.now_us() > forward_limit) {
+                    forward_stuck = true;
+                    break;
+                }
             } while (!(o_axo && stage_real ? o_axo->ende_fahren() : true) && bsw_start->Down());
         } catch (...) {
             state = bmode::st_measure;
@@ -396,6 +410,10 @@ void Tf_bmode::loop_continuous(double w, double a, int d, int speed)
             o_axo->move_stop();
         state = bmode::st_canceled;
         ok = false;
+    } else if (forward_stuck) {
+        // What was measured is kept and shown; the run reports the move as failed.
+        o_axo->move_stop();
+        state = bmode::st_move;
     }
     if (o_axo && stage_real) {
         o_axo->trigger_on(false);

@@ -230,7 +230,7 @@ TEST_F(BmodeTest, CancelStopsTheStageAndBringsItBack)
 }
 
 // Hangs in the shutdown while the controller keeps reporting a move; left off until mended.
-TEST_F(BmodeTest, DISABLED_ReturnThatNeverArrivesIsReported)
+TEST_F(BmodeTest, StageThatNeverReportsItsEndIsReportedBothWays)
 {
     start_bmode(true);
     f_bmode->return_margin_ms = 2000;
@@ -251,6 +251,10 @@ TEST_F(BmodeTest, DISABLED_ReturnThatNeverArrivesIsReported)
         return true;
     });
     click_start();
+    // The forward loop gave up after its bound, kept what it measured and said so; the
+    // return wait did the same.
+    EXPECT_EQ(f_bmode->run_state, bmode::st_move);
+    EXPECT_EQ(messages_with(QStringLiteral("error moving the path")), 1);
     EXPECT_EQ(messages_with(QStringLiteral("did not arrive back")), 1);
     EXPECT_FALSE(f_bmode->bsw_start->Down());
     lab->stage.refuse.clear();
