@@ -11,6 +11,7 @@
 #include "foundation/xml/k_xmlser.h"
 #include "platform/plot/scope.h"
 
+#include <QCoreApplication>
 #include <QApplication>
 #include <QCursor>
 #include <QFile>
@@ -310,6 +311,8 @@ void dia_print_frame(QWidget* frame, QToolBar* infobar, PlotWidget* plot)
     const int scheme = dia_switch_scheme ? dia_switch_scheme(1) : -1;
     QWidget* main = main_window();
     const bool main_shown = main && main->isVisible();
+    // The bar got its buttons just now: lay it out before the frame is painted.
+    QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     try {
         const QImage img = dia_frame_bitmap(frame);
         if (main_shown)

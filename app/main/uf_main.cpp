@@ -3,6 +3,7 @@
 #include "app/ascan/uf_ascan.h"
 #include "app/def/uf_def.h"
 #include "app/diagrams/u_dias.h"
+#include "app/diagrams/ufr_dia.h"
 #include "app/main/app_build.h"
 #include "app/orvi/uf_orvi.h"
 #include "app/scanner/scanner_panel.h"
@@ -46,10 +47,18 @@ Tf_main::Tf_main(QWidget* owner) : TFautoform(owner)
     tb1->setObjectName(QStringLiteral("tb1"));
     addToolBar(Qt::BottomToolBarArea, tb1);
     tb1->hide();
+    // Frames print in this window's "Bright" scheme and put back what was chosen.
+    dia_switch_scheme = [this](int item) {
+        const int was = rg_diacolors->ItemIndex();
+        rg_diacolors->set_ItemIndex(item);
+        rg_diacolorsClick();
+        return was;
+    };
 }
 
 Tf_main::~Tf_main()
 {
+    dia_switch_scheme = [](int) { return -1; };
     if (f_main == this)
         f_main = nullptr;
 }

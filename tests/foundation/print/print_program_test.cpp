@@ -19,6 +19,7 @@ protected:
     int runs = 0;
     QSize picture;
     bool main_hidden = false;
+    int scheme_during = -1;
 
     void SetUp() override
     {
@@ -38,6 +39,7 @@ protected:
             ++runs;
             picture = f->bitmap ? f->bitmap->size() : QSize();
             main_hidden = !f_main->isVisible();
+            scheme_during = f_main->rg_diacolors->ItemIndex();
             script.answer_save(file, 1);
             f->BtnPrintClick();
         };
@@ -96,9 +98,13 @@ TEST_F(PrintProgram, DiagramFramePrintsThroughThePreviewToPdf)
     const QString pdf = print_output_dir() + QStringLiteral("/diagram.pdf");
     print_to(pdf);
     bool handled = false;
+    const int scheme = f_main->rg_diacolors->ItemIndex();
     frame->ScopeToolBarButtonsPrintClick(frame, handled);
     EXPECT_TRUE(handled);
     EXPECT_EQ(runs, 1);
+    // Printed in "Bright", the chosen scheme back afterwards.
+    EXPECT_EQ(scheme_during, 1);
+    EXPECT_EQ(f_main->rg_diacolors->ItemIndex(), scheme);
     EXPECT_EQ(picture, frame->size());
     EXPECT_EQ(script.last().text, QStringLiteral("Image succesfull printed"));
     check_raster(pdf, QStringLiteral("diagram"));
