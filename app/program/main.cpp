@@ -3,6 +3,7 @@
 #include "app/def/uf_def.h"
 #include "app/main/uf_main.h"
 #include "emulator/lab/virtual_lab.h"
+#include "emulator/signal/plate_scene.h"
 #include "foundation/about/k_about.h"
 #include "foundation/globals/bktools.h"
 #include "foundation/xml/k_xmlser.h"
@@ -11,6 +12,8 @@
 
 #include <QApplication>
 #include <QStyleFactory>
+
+#include <memory>
 
 int main(int argc, char* argv[])
 {
@@ -22,8 +25,10 @@ int main(int argc, char* argv[])
         return 1;
     firma_nr = 2;
     imaging_exe = QStringLiteral("RQimage");
-    // With SONAVIX_FTDI=virtual the virtual instrument stands in for the adapters.
-    sonavix::emu::install_virtual_lab();
+    // With SONAVIX_FTDI=virtual the virtual instrument stands in for the adapters; its plate
+    // has a step and a hole along X, so a B-scan shows something.
+    if (sonavix::emu::VirtualLab* lab = sonavix::emu::install_virtual_lab())
+        lab->orvi.set_signal(std::make_unique<sonavix::emu::PlateScene>());
     use_stage_windows();
     Tf_axomove::show_about_box = [] { oabout->show(); };
     install_colour_scheme();
