@@ -7,6 +7,8 @@
 #include <QSaveFile>
 #include <QStringDecoder>
 
+#include <algorithm>
+
 namespace {
 bool same_name(const QString& a, const QString& b)
 {
@@ -81,7 +83,8 @@ TBmeminifile::TBmeminifile(const QString& FileName) : fname_(FileName)
         load_failed_ = true;
         return;
     }
-    const QByteArray bytes = f.read(max_file_size + 1);
+    // Asking for the whole limit would allocate it on every read.
+    const QByteArray bytes = f.read(std::min(fi.size(), max_file_size) + 1);
     if (bytes.size() > max_file_size || f.error() != QFileDevice::NoError) {
         load_failed_ = true;
         return;
