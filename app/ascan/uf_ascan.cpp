@@ -132,14 +132,7 @@ void Tf_ascan::build_mitte()
 
 void Tf_ascan::build_controls()
 {
-    pc_scrollbox = add<QScrollArea>(client(), "pc_scrollbox", alLeft, 200);
-    pc_scrollbox->setWidgetResizable(true);
-    pc_scrollbox->setFrameShape(QFrame::NoFrame);
-    pc_scrollbox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    p_scrollbox = new sonavix::TFlatPanel();
-    p_scrollbox->setObjectName(QStringLiteral("p_scrollbox"));
-    p_scrollbox->set_BevelOuter(bvNone);
-    pc_scrollbox->setWidget(p_scrollbox);
+    p_scrollbox = appbuild::scrollbox(client(), pc_scrollbox, 200);
     QWidget* box = p_scrollbox;
 
     cp_cepfilter = appbuild::panel(box, "cp_cepfilter", QStringLiteral("Cepstrum filter"), 4 * 26 + 24);

@@ -122,14 +122,7 @@ void Tf_bmode::build_mitte()
 
 void Tf_bmode::build_controls()
 {
-    pc_scrollbox = add<QScrollArea>(client(), "pc_scrollbox", alLeft, 200);
-    pc_scrollbox->setWidgetResizable(true);
-    pc_scrollbox->setFrameShape(QFrame::NoFrame);
-    pc_scrollbox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    p_scrollbox = new sonavix::TFlatPanel();
-    p_scrollbox->setObjectName(QStringLiteral("p_scrollbox"));
-    p_scrollbox->set_BevelOuter(bvNone);
-    pc_scrollbox->setWidget(p_scrollbox);
+    p_scrollbox = appbuild::scrollbox(client(), pc_scrollbox, 200);
     QWidget* box = p_scrollbox;
 
     cp_diaselection = appbuild::panel(box, "cp_diaselection", QStringLiteral("Diagram selection"), 3 * 20 + 24);

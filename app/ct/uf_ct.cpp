@@ -99,14 +99,7 @@ Tf_ct::~Tf_ct()
 
 void Tf_ct::build_params()
 {
-    pc_scrollbox = add<QScrollArea>(client(), "pc_scrollbox", alLeft, 220);
-    pc_scrollbox->setWidgetResizable(true);
-    pc_scrollbox->setFrameShape(QFrame::NoFrame);
-    pc_scrollbox->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
-    p_scrollbox = new sonavix::TFlatPanel();
-    p_scrollbox->setObjectName(QStringLiteral("p_scrollbox"));
-    p_scrollbox->set_BevelOuter(bvNone);
-    pc_scrollbox->setWidget(p_scrollbox);
+    p_scrollbox = appbuild::scrollbox(client(), pc_scrollbox, 220);
     QWidget* box = p_scrollbox;
 
     cp_ctparams = appbuild::panel(box, "cp_ctparams", QStringLiteral("CT parameters"), 6 * 26 + 24);

@@ -98,4 +98,17 @@ void not_stored(QWidget* w)
     w->setProperty("reg_write", QVariant::fromValue(k_valuewins::m_anaus::aus));
 }
 
+sonavix::TFlatPanel* scrollbox(QWidget* parent, QScrollArea*& area, int width)
+{
+    area = add<QScrollArea>(parent, "pc_scrollbox", sonavix::vcl::alLeft, width);
+    area->setWidgetResizable(true);
+    area->setFrameShape(QFrame::NoFrame);
+    area->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* p = new sonavix::TFlatPanel();
+    p->setObjectName(QStringLiteral("p_scrollbox"));
+    p->set_BevelOuter(sonavix::vcl::bvNone);
+    area->setWidget(p);
+    return p;
+}
+
 } // namespace appbuild

@@ -8,6 +8,7 @@
 #include "platform/flatpanel/vcl_control.h"
 
 #include <QLabel>
+#include <QScrollArea>
 #include <QString>
 #include <QStringList>
 
@@ -45,5 +46,8 @@ sonavix::TFlatSpeedButton* toggle(QWidget* parent, const char* name, const QStri
                                   int size, int group = 0);
 // A value display that is not stored in the settings.
 void not_stored(QWidget* w);
+// A page's control column: a scroll area "pc_scrollbox" of the given width at the left and the
+// panel "p_scrollbox" it scrolls, which is returned.
+sonavix::TFlatPanel* scrollbox(QWidget* parent, QScrollArea*& area, int width);
 
 } // namespace appbuild
