@@ -4,6 +4,8 @@
 #include "foundation/tools/bk_ostrings.h"
 
 #include <QDir>
+#include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 
@@ -76,12 +78,19 @@ bool Tascan_recorder::write_record(int n, const Arrsingle& x, const Arrsingle& h
 {
     if (fname.isEmpty())
         return false;
-    // Each record is appended and closed at once, so a recording survives a crash.
+    // Each record is appended and closed at once, so a recording survives a crash. A record
+    // the disk took only in part is cut off again: the file ends with its last whole record.
+    const qint64 good = QFileInfo(fname).size();
     o_fchar f;
     if (!f.fappend(fname))
         return false;
-    f.fwriteln(ascan_record_line(time_source().time(), n, x, hf, sep));
+    const QString line = ascan_record_line(time_source().time(), n, x, hf, sep);
+    f.fwriteln(line);
     f.fclose();
+    if (QFileInfo(fname).size() != good + line.size() + 2) { // Latin-1: a byte per character
+        QFile::resize(fname, good);
+        return false;
+    }
     ++count;
     return true;
 }

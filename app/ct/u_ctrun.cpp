@@ -145,7 +145,12 @@ void move_back()
     if (!o_axo->simul) {
         o_axo->move_to(100, scan_zpos);
         o_axo->move_to_zero();
-        all_axes_current(ct_currents_wanted());
+        if (!all_axes_current(ct_currents_wanted())) {
+            // A controller that did not take the switch is still moving or lost after a
+            // fault: stopped (or reset), then switched again.
+            o_axo->move_stop();
+            all_axes_current(ct_currents_wanted());
+        }
     }
     omessage->close();
     if (f_main)
@@ -320,7 +325,12 @@ void ct_run(bool simulate)
 
     // 13.-17.
     move_back();
-    sonavix::ui().message(product_name, scan_cancel ? QStringLiteral("CT canceled!") : QStringLiteral("CT finished!"));
+    QString done = scan_cancel ? QStringLiteral("CT canceled!") : QStringLiteral("CT finished!");
+    // A result file that stopped taking lines must not pass for a complete one.
+    const QStringList unwritten = ct_unwritten_files();
+    if (!unwritten.isEmpty())
+        done += QStringLiteral("\r\rnot all results could be written:\r") + unwritten.join(u'\r');
+    sonavix::ui().message(product_name, done);
     scan_starttime = -1.0;
     w.set_image_area_enabled(true);
     // 18.-20.
@@ -340,6 +350,23 @@ bool ct_move_to_start()
     }
     return true;
 }
+
+namespace {
+
+// A point takes a fresh A-scan: one that got none is measured once more after a frame's time.
+// False when the unit still gives none (the message window says why): the run must not fill
+// its images and files with the last A-scan.
+bool ct_point_measured()
+{
+    ct_measure_step();
+    if (miss_count == 0 || !o_orvi || o_orvi->Tarr->simul)
+        return true;
+    sonavix::active_clock().sleep_us(20000);
+    ct_measure_step();
+    return miss_count == 0;
+}
+
+} // namespace
 
 void ct_run_steps()
 {
@@ -382,8 +409,12 @@ void ct_run_steps()
                 }
             }
             show_scanner_status();
+            if (!scan_cancel && !ct_point_measured()) {
+                sonavix::ui().message(product_name, QStringLiteral("no data from device\rplease Check Connection and Trigger\rscan will be canceled"),
+                                      sonavix::MsgKind::Warning);
+                scan_cancel = true;
+            }
             if (!scan_cancel) {
-                ct_measure_step();
                 ascan_amp_time(cur_amp, cur_time);
                 ct_idx = ct_dir == 1 ? k : pos_anz - k - 1;
                 store_ct_point(true, ct_idx, cur_time, cur_amp);

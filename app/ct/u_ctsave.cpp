@@ -4,8 +4,10 @@
 #include "app/diagrams/ufr_dia.h"
 #include "foundation/tools/bk_files.h"
 #include "foundation/tools/bk_oreg.h"
+#include "foundation/ui/bk_omess.h"
 #include "instrument/params/orvi_type.h"
 
+#include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -25,6 +27,7 @@ struct ct_files {
     int bin_danz = 0; // samples per record of org.bin, fixed by its header
     // A file that could not be created is not tried again until the files are closed.
     bool amp_failed = false, vel_failed = false, org_failed = false, orgbin_failed = false;
+    QStringList unwritten; // files of this run that stopped taking lines (disk full, denied)
 };
 
 ct_files& state()
@@ -63,6 +66,38 @@ bool create_text(o_fchar& f, const QString& name)
     return f.fnew(name);
 }
 
+// A file that stopped taking lines is said once, while the run goes on.
+void report_unwritten(const QString& name)
+{
+    ct_files& f = state();
+    if (f.unwritten.contains(name))
+        return;
+    f.unwritten << name;
+    if (omessage && qobject_cast<QApplication*>(QCoreApplication::instance()))
+        omessage->show(QStringLiteral("CT results"), QStringLiteral("unable to write ") + name + QStringLiteral("\rsaving of this file stopped"));
+}
+
+// One whole line or none: the line is appended and the file closed at once, so the disk takes
+// it now; a line it took only in part is cut off again. The file stays open for the next line
+// and is closed after a failure.
+bool put_line(o_fchar& f, const QString& name, const QString& line)
+{
+    f.fclose();
+    const qint64 good = QFileInfo(name).size();
+    bool ok = f.fappend(name);
+    if (ok) {
+        f.fwriteln(line); // Latin-1: one byte per character
+        f.fclose();
+        ok = QFileInfo(name).size() == good + line.size() + 2;
+    }
+    if (!ok) {
+        if (QFileInfo(name).size() > good)
+            QFile::resize(name, good);
+        return false;
+    }
+    return f.fappend(name);
+}
+
 bool write_floats(o_funt& f, const std::vector<float>& v)
 {
     if (!f.is_open())
@@ -72,7 +107,15 @@ bool write_floats(o_funt& f, const std::vector<float>& v)
     std::vector<char> bytes(v.size() * 4);
     if (!v.empty())
         std::memcpy(bytes.data(), v.data(), bytes.size());
-    return f.BlockWrite(bytes.data(), qint64(bytes.size())) == qint64(bytes.size());
+    // A record the disk took only in part is cut off again; the file takes no more.
+    const qint64 good = f.ff.pos();
+    if (f.BlockWrite(bytes.data(), qint64(bytes.size())) == qint64(bytes.size()) && f.ff.flush())
+        return true;
+    const QString name = f.ff.fileName();
+    f.fclose();
+    if (QFileInfo(name).size() > good)
+        QFile::resize(name, good);
+    return false;
 }
 
 } // namespace
@@ -97,25 +140,30 @@ bool write_ct_header(bool amp, const std::vector<double>& x)
 {
     ct_files& f = files();
     o_fchar& t = amp ? f.f_amp : f.f_vel;
-    if (!create_text(t, amp ? f.amp : f.vel))
+    const QString& name = amp ? f.amp : f.vel;
+    if (!create_text(t, name))
         return false;
     QString line = QStringLiteral("° | mm");
     for (double v : x)
         line += tz + fixed(v, 4, 1);
-    t.fwriteln(line);
-    return t.is_open();
+    return put_line(t, name, line);
 }
 
 bool write_ct_row(bool amp, const std::vector<double>& v, float angle)
 {
-    o_fchar& t = amp ? files().f_amp : files().f_vel;
+    ct_files& f = files();
+    o_fchar& t = amp ? f.f_amp : f.f_vel;
     if (!t.is_open())
         return false;
     QString line = fixed(angle, 4, 1);
     for (double d : v)
         line += tz + fixed(d, 4, 3);
-    t.fwriteln(line);
-    return t.is_open();
+    if (put_line(t, amp ? f.amp : f.vel, line))
+        return true;
+    // Never created again: that would delete the lines already written.
+    (amp ? f.amp_failed : f.vel_failed) = true;
+    report_unwritten(amp ? f.amp : f.vel);
+    return false;
 }
 
 bool save_ct_results(const std::vector<double>& x, const std::vector<double>& att,
@@ -123,11 +171,15 @@ bool save_ct_results(const std::vector<double>& x, const std::vector<double>& at
 {
     ct_files& f = files();
     bool ok = true;
-    if (!f.f_amp.is_open() && !f.amp_failed && !write_ct_header(true, x))
+    if (!f.f_amp.is_open() && !f.amp_failed && !write_ct_header(true, x)) {
         f.amp_failed = true;
+        report_unwritten(f.amp);
+    }
     ok = write_ct_row(true, att, angle) && ok;
-    if (!f.f_vel.is_open() && !f.vel_failed && !write_ct_header(false, x))
+    if (!f.f_vel.is_open() && !f.vel_failed && !write_ct_header(false, x)) {
         f.vel_failed = true;
+        report_unwritten(f.vel);
+    }
     ok = write_ct_row(false, vel, angle) && ok;
     return ok;
 }
@@ -142,8 +194,7 @@ bool write_org_header()
     for (int i = 0; i < n; ++i)
         line += tz + fixed(ascan_x[std::size_t(i)], 4, 3);
     line += tz + (depth_fak != 1.0 ? QStringLiteral("depth[mm]") : QStringLiteral("time[µs]"));
-    f.f_org.fwriteln(line);
-    return f.f_org.is_open();
+    return put_line(f.f_org, f.org, line);
 }
 
 bool write_org_row(float pos, float angle)
@@ -155,8 +206,11 @@ bool write_org_row(float pos, float angle)
     const int n = std::min<int>(current_danz(), int(ascan_in.size()));
     for (int i = 0; i < n; ++i)
         line += tz + fixed(ascan_in[std::size_t(i)], 4, 3);
-    f.f_org.fwriteln(line);
-    return f.f_org.is_open();
+    if (put_line(f.f_org, f.org, line))
+        return true;
+    f.org_failed = true;
+    report_unwritten(f.org);
+    return false;
 }
 
 bool write_orgbin_header()
@@ -189,20 +243,28 @@ bool write_orgbin_row(float pos, float angle)
     const int have = std::min<int>(n, int(ascan_in.size()));
     for (int i = 0; i < have; ++i)
         rec[std::size_t(i) + 2] = ascan_in[std::size_t(i)];
-    return write_floats(f.f_orgbin, rec);
+    if (write_floats(f.f_orgbin, rec))
+        return true;
+    f.orgbin_failed = true;
+    report_unwritten(f.orgbin);
+    return false;
 }
 
 bool save_org(int kind, float pos, float angle)
 {
     ct_files& f = files();
     if (kind == 1) {
-        if (!f.f_org.is_open() && !f.org_failed && !write_org_header())
+        if (!f.f_org.is_open() && !f.org_failed && !write_org_header()) {
             f.org_failed = true;
+            report_unwritten(f.org);
+        }
         return write_org_row(pos, angle);
     }
     if (kind == 2) {
-        if (!f.f_orgbin.is_open() && !f.orgbin_failed && !write_orgbin_header())
+        if (!f.f_orgbin.is_open() && !f.orgbin_failed && !write_orgbin_header()) {
             f.orgbin_failed = true;
+            report_unwritten(f.orgbin);
+        }
         return write_orgbin_row(pos, angle);
     }
     return true;
@@ -222,9 +284,12 @@ void ct_delete_files()
 {
     ct_close_files();
     ct_files& f = files();
+    f.unwritten.clear();
     for (const QString& name : {f.amp, f.vel, f.org, f.orgbin})
         QFile::remove(name);
 }
+
+QStringList ct_unwritten_files() { return files().unwritten; }
 
 bool ct_files_open()
 {

@@ -5,6 +5,7 @@
 // lasts; the run renames them afterwards. Text files: Latin-1, CRLF, TAB-separated, numbers
 // with the locale's decimal separator.
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -40,3 +41,6 @@ void ct_close_files();
 // Closes and deletes all four files (start of a run).
 void ct_delete_files();
 bool ct_files_open(); // any of the four is open
+// Files of the run (since ct_delete_files) that stopped taking lines: each was said once in
+// the message window and reads back to its last whole line.
+QStringList ct_unwritten_files();

@@ -13,6 +13,7 @@
 #include "app/settings/uf_config.h"
 #include "app/settings/uf_params.h"
 #include "app/settings/uf_presets.h"
+#include "app/sfs/uf_sfs.h"
 #include "app/spectra/uf_fft.h"
 #include "app/cycle/u_messen.h"
 #include "foundation/about/k_about.h"
@@ -155,6 +156,9 @@ void Tf_def::FormCreate()
     f_ct = TFautoform::create<Tf_ct>(nullptr);
     f_ct->hide();
     omessage->pbar(40, 100);
+    f_sfs = TFautoform::create<Tf_sfs>(nullptr);
+    f_sfs->hide();
+    omessage->pbar(45, 100);
     f_ascan = TFautoform::create<Tf_ascan>(nullptr);
     omessage->pbar(50, 100);
     f_fft->setWindowTitle(QStringLiteral("FFT"));
@@ -273,8 +277,7 @@ void Tf_def::FormClose(QObject* /*Sender*/, TCloseAction& Action)
         ++close_steps;
     };
     try {
-        // f_sfs: a page that joins later counts as a freed step.
-        ++close_steps;
+        free_window(f_sfs);
         free_window(f_ct);
         free_window(f_ascan);
         free_window(f_bmode);
@@ -360,6 +363,10 @@ int Tf_def::load_params(const QString& dat)
         TBmeminifile ini(dat);
         // A file that cannot be read is a failure, not a file without keys.
         if (ini.load_failed())
+            return 1;
+        // Empty, or another kind of file: nothing here is a parameter set.
+        if (!ini.SectionExists(QStringLiteral("front_panel")) && !ini.SectionExists(QStringLiteral("measure")) &&
+            !ini.SectionExists(QStringLiteral("ascan")))
             return 1;
         if (f_main) {
             auto label = [&](Tsv* sv, const char* key) {

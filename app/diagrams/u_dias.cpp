@@ -3,6 +3,7 @@
 #include "app/ascan/uf_ascan.h"
 #include "app/bmode/bmode_draw.h"
 #include "app/ct/ct_draw.h"
+#include "app/sfs/sfs_draw.h"
 #include "app/cycle/u_messen.h"
 #include "app/def/uf_def.h"
 #include "app/diagrams/ufr_diaf.h"
@@ -163,9 +164,10 @@ void show_dias()
         case 4:
             ct_show_dias();
             break;
+        case 6:
+            sfs_show_dias();
+            break;
         default:
-            // The sound-field page draws through show_ascan_curves and add_scan_lines once it is
-            // part of the program; until then f_sfs is null and nothing is drawn for it.
             break;
         }
     } catch (...) {
@@ -204,6 +206,7 @@ void init_diaarrays(int unit)
         }
         bmode_init_axes(u);
         ct_init_axes(u);
+        sfs_init_axes(u);
     } catch (...) {
         cursor_sync_hold = false;
     }
@@ -245,6 +248,7 @@ void set_diatitles()
         }
         bmode_titles(fft_on, selection, ymin);
         ct_titles(fft_on, selection, ymin);
+        sfs_titles(selection, ymin);
         sync_ascan_cursors(0);
         if (f_ascan)
             for (Tfr_dia* fr : {static_cast<Tfr_dia*>(f_ascan->fr_dia1), f_ascan->fr_dia2, f_ascan->fr_dia3, f_ascan->fr_dia4})
@@ -296,4 +300,5 @@ void set_diacolors(int col1, int col2)
     dia_colour_checkbox(f_ascan->fr_dia1->cb_fftcursor, col1, col2);
     bmode_colors(col1, col2);
     ct_colors(col1, col2);
+    sfs_colors(col1, col2);
 }

@@ -291,11 +291,6 @@ void Tf_main::build_centre()
     }
     bsw_SFS->setToolTip(QStringLiteral("Sound Field Scans"));
     bsw_amode->set_Down(true);
-    // Pages that are not part of the program yet cannot be chosen.
-    for (auto* b : {bsw_SFS}) {
-        b->setEnabled(false);
-        b->setToolTip(b->toolTip() + QStringLiteral(" (not available in this version)"));
-    }
     l_simulation = label(fp_maintop, "l_simulation", QStringLiteral("!!! Data Simulation !!!"), alClient, 0);
     QFont f = l_simulation->font();
     f.setPointSize(16);

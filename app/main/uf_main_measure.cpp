@@ -5,6 +5,7 @@
 #include "app/ascan/uf_ascan.h"
 #include "app/bmode/uf_bmode.h"
 #include "app/ct/uf_ct.h"
+#include "app/sfs/uf_sfs.h"
 #include "app/cycle/u_messen.h"
 #include "app/def/uf_def.h"
 #include "app/diagrams/u_dias.h"
@@ -61,6 +62,10 @@ void Tf_main::modeshow(QObject* /*Sender*/)
     if (f_ct) {
         f_ct->p_mitte->hide();
         f_ct->fp_buttons->hide();
+    }
+    if (f_sfs) {
+        f_sfs->p_mitte->hide();
+        f_sfs->fp_buttons->hide();
     }
 
     QString name;
@@ -132,6 +137,18 @@ void Tf_main::modeshow(QObject* /*Sender*/)
         }
         if (o_orvi)
             o_orvi->Tarr->simdat = simctmode_file;
+        break;
+    case 6:
+        if (f_sfs) {
+            f_sfs->p_mitte->show();
+            PC_main->setTabVisible(PC_main->indexOf(ts_sfs), true);
+            PC_main->setCurrentWidget(ts_sfs);
+            f_sfs->fp_buttons->show();
+            f_sfs->activate();
+            f_sfs->p_mitteResize(this);
+        }
+        if (o_orvi)
+            o_orvi->Tarr->simdat = simlinescan_file;
         break;
     case 1:
     default:

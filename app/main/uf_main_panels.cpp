@@ -4,6 +4,7 @@
 #include "app/ascan/uf_ascan.h"
 #include "app/bmode/uf_bmode.h"
 #include "app/ct/uf_ct.h"
+#include "app/sfs/uf_sfs.h"
 #include "app/cycle/u_messen.h"
 #include "app/def/uf_def.h"
 #include "app/diagrams/u_dias.h"
@@ -133,6 +134,17 @@ void Tf_main::init()
         set_align(f_ct->fp_buttons, alLeft);
         f_ct->fp_buttons->hide();
     }
+    if (f_sfs) {
+        f_sfs->p_mitte->setParent(fp_mitte);
+        set_align(f_sfs->p_mitte, alClient);
+        f_sfs->p_mitte->hide();
+        f_sfs->pc_scrollbox->setParent(ts_sfs);
+        set_align(f_sfs->pc_scrollbox, alClient);
+        f_sfs->pc_scrollbox->show();
+        f_sfs->fp_buttons->setParent(fp_maintop);
+        set_align(f_sfs->fp_buttons, alLeft);
+        f_sfs->fp_buttons->hide();
+    }
     f_def->imaging_available() ? bsw_imag->show() : bsw_imag->hide();
     modeshow(this);
     para_changing = false;
@@ -164,6 +176,8 @@ void Tf_main::show_it()
     f_ascan->show_it();
     if (f_ct)
         f_ct->show_it();
+    if (f_sfs)
+        f_sfs->show_it();
     const QString wp = f_config ? f_config->ed_workplace->text() : QString();
     l_workplace->setText(wp);
     l_workplace->setVisible(!wp.isEmpty());

@@ -3,6 +3,7 @@
 #include "app/ascan/uf_ascan.h"
 #include "app/bmode/uf_bmode.h"
 #include "app/ct/uf_ct.h"
+#include "app/sfs/uf_sfs.h"
 #include "app/ct/ufr_ct.h"
 #include "app/diagrams/ufr_2dia.h"
 #include "app/def/uf_def.h"
@@ -139,12 +140,11 @@ void Tf_config::fb_setClick()
         pc->setTabVisible(pc->indexOf(f_main->ts_draw), cb_drawvis->isChecked());
         pc->setTabEnabled(pc->indexOf(f_main->ts_draw), cb_drawen->isChecked());
     }
-    // The SFS page joins these lists when it is part of the program.
     const bool save = cb_save2ini->isChecked();
     for (TFautoform* w : {static_cast<TFautoform*>(f_main), static_cast<TFautoform*>(f_orvi),
                           static_cast<TFautoform*>(f_params), static_cast<TFautoform*>(f_ascan),
                           static_cast<TFautoform*>(f_bmode), static_cast<TFautoform*>(f_ct),
-                          static_cast<TFautoform*>(f_def)})
+                          static_cast<TFautoform*>(f_sfs), static_cast<TFautoform*>(f_def)})
         if (w)
             w->save2ini = save;
     const bool bars = cb_diavis->isChecked();
@@ -162,6 +162,10 @@ void Tf_config::fb_setClick()
         for (Tfr_ct* fr : {f_ct->fr_amp1, f_ct->fr_amp2, f_ct->fr_amp3, f_ct->fr_vel1, f_ct->fr_vel2, f_ct->fr_vel3})
             if (fr)
                 images << fr->wscope;
+    }
+    if (f_sfs) {
+        frames << f_sfs->fr_dia1 << f_sfs->fr_dia2 << f_sfs->fr_dia3;
+        images << f_sfs->fr_2dia->wscope;
     }
     for (Tfr_dia* fr : frames)
         if (fr && fr->Scope)

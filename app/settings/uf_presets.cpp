@@ -3,6 +3,7 @@
 #include "app/ascan/uf_ascan.h"
 #include "app/bmode/uf_bmode.h"
 #include "app/ct/uf_ct.h"
+#include "app/sfs/uf_sfs.h"
 #include "app/def/uf_def.h"
 #include "app/main/app_build.h"
 #include "app/main/uf_main.h"
@@ -150,8 +151,7 @@ bool Tf_presets::eventFilter(QObject* o, QEvent* e)
 
 QList<TFautoform*> Tf_presets::preset_windows()
 {
-    // The SFS page takes its place after the CT page when it exists.
-    QList<TFautoform*> all{f_orvi, f_def, f_main, f_params, f_ascan, f_bmode, f_ct, f_config};
+    QList<TFautoform*> all{f_orvi, f_def, f_main, f_params, f_ascan, f_bmode, f_ct, f_sfs, f_config};
     all.removeAll(nullptr);
     return all;
 }
@@ -213,6 +213,14 @@ bool Tf_presets::load(const QString& dat)
         TBmeminifile file(last_file);
         if (file.load_failed()) {
             last_error = QStringLiteral("the file cannot be read");
+            return false;
+        }
+        // Empty, or another kind of file: no window's settings, nothing to load.
+        bool any = false;
+        for (TFautoform* w : preset_windows())
+            any = any || file.SectionExists(w->objectName());
+        if (!any) {
+            last_error = QStringLiteral("the file holds no settings");
             return false;
         }
         lines = file.GetStrings();

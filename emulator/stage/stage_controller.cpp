@@ -183,6 +183,9 @@ void StageController::start(int axis, int dir, std::int64_t steps, bool manual, 
 void StageController::note_span()
 {
     constexpr std::size_t kept = 64;
+    // A clock that went back (a test's fresh clock) starts a new timeline.
+    if (!spans_.empty() && move_.t0 < spans_.back().t0)
+        spans_.clear();
     if (spans_.size() >= kept)
         spans_.erase(spans_.begin());
     spans_.push_back({move_.axis, move_.dir, move_.t0, move_.period, move_.pos0, move_.micro, move_.moves, 0});
@@ -191,9 +194,10 @@ void StageController::note_span()
 std::array<std::int64_t, 3> StageController::position_at(std::int64_t t_us) const
 {
     std::array<std::int64_t, 3> p{axes[0].position, axes[1].position, axes[2].position};
+    const std::int64_t now = active_clock().now_us();
     for (int axis = 0; axis < 3; ++axis) {
         for (auto it = spans_.rbegin(); it != spans_.rend(); ++it) {
-            if (it->axis != axis)
+            if (it->axis != axis || it->t0 > now) // moves of an older timeline
                 continue;
             if (t_us < it->t0) {
                 p[static_cast<std::size_t>(axis)] = it->pos0;

@@ -158,6 +158,37 @@ bool copy_nofollow(const QString& source, const QString& target)
     return write_nofollow(target, bytes);
 }
 
+// A settings file that is no text of sections (binary bytes, another kind of file) is kept
+// under another name before the program writes its settings there, and the user is told.
+void keep_damaged_ini(const QString& ini)
+{
+    QFile f(ini);
+    if (is_link(ini) || f.size() == 0 || f.size() > TBmeminifile::max_file_size || !f.open(QIODevice::ReadOnly))
+        return;
+    const QByteArray bytes = f.readAll();
+    f.close();
+    bool section = false;
+    for (const QByteArray& line : QByteArray(bytes).replace("\xEF\xBB\xBF", "").split('\n')) {
+        const QByteArray t = line.trimmed();
+        section = section || (t.size() >= 2 && t.startsWith('[') && t.endsWith(']'));
+    }
+    if (bytes.isEmpty() || (section && !bytes.contains('\0')))
+        return;
+    QString copy = ini + QStringLiteral(".damaged");
+    for (int i = 1; exists_nofollow(copy) && i < 100; ++i)
+        copy = ini + QStringLiteral(".damaged") + QString::number(i);
+    if (!exists_nofollow(copy) && write_nofollow(copy, bytes) && write_nofollow(ini, QByteArray()))
+        sonavix::ui().message(QString(),
+                              QStringLiteral("settings file damaged:\r") + ini + QStringLiteral("\rkept as:\r") + copy +
+                                  QStringLiteral("\rdefault settings used"),
+                              sonavix::MsgKind::Warning);
+    else
+        sonavix::ui().message(QString(),
+                              QStringLiteral("settings file damaged:\r") + ini +
+                                  QStringLiteral("\rno copy could be kept; default settings used"),
+                              sonavix::MsgKind::Warning);
+}
+
 } // namespace
 
 // ---- oreg_tool --------------------------------------------------------------------------
@@ -233,6 +264,7 @@ void oreg_tool::init()
         build_ininame();
         orgini = ininame;
         fis_init = true;
+        keep_damaged_ini(ininame);
 
         bool writable = false;
         {

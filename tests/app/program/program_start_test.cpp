@@ -24,7 +24,7 @@ TEST_F(ProgramTest, StartsInOrderGoesOnlineAndShutsDownWritingItsSettings)
     for (const Trace& t : trace)
         if (t.what == "pbar")
             positions.push_back(t.pos);
-    EXPECT_EQ(positions, (std::vector<double>{5, 10, 20, 30, 40, 50, 55, 60, 65, 70, 75, 80, 90}));
+    EXPECT_EQ(positions, (std::vector<double>{5, 10, 20, 30, 40, 45, 50, 55, 60, 65, 70, 75, 80, 90}));
     EXPECT_TRUE(traced("show", "sonavix Start", "program is starting\rmoment please"));
     EXPECT_TRUE(traced("show", "sonavix Start", "loading colors\rmoment please"));
     EXPECT_TRUE(traced("show", "sonavix Start", "loading diagrams\rmoment please"));

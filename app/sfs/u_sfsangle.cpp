@@ -1,0 +1,327 @@
+// The angle scan: the rotation axis sweeps the receiver on an arc while the stage triggers a
+// shot every few motor steps; arc after arc at growing radius. Each arc becomes a channel of the
+// "Sound Field Scan" diagram (amplitude over r * tan(phi)), a row of the waterfall and, when
+// chosen, lines of last-angle.dat.
+#include "app/ascan/uf_ascan.h"
+#include "app/ct/u_ctmessen.h"
+#include "app/cycle/u_messen.h"
+#include "app/def/uf_def.h"
+#include "app/diagrams/u_dias.h"
+#include "app/diagrams/ufr_2dia.h"
+#include "app/diagrams/ufr_dia.h"
+#include "app/diagrams/ufr_diaf.h"
+#include "app/main/uf_main.h"
+#include "app/scanner/u_scanner.h"
+#include "app/sfs/sfs_rules.h"
+#include "app/sfs/u_sfsmessen.h"
+#include "app/sfs/uf_sfs.h"
+#include "foundation/tools/bk_files.h"
+#include "foundation/ui/bk_omess.h"
+#include "instrument/orvi/k_orvi.h"
+#include "instrument/raw/orvi_arr.h"
+#include "instrument/stage/k_axo.h"
+#include "platform/plot/scope.h"
+#include "platform/plot/waterfall.h"
+
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+#include <numbers>
+
+using namespace sfs_detail;
+
+std::vector<double> sfs_row;
+int sfs_cols = 0;
+QString sfs_line;
+
+namespace {
+
+int rounded(double v) { return static_cast<int>(std::lrint(v)); }
+
+// last-angle.dat is written to a temporary name and replaces the older table when it is closed.
+o_fchar angle_file;
+QString angle_temp;
+
+void open_angle_file()
+{
+    angle_file.fclose();
+    angle_temp = sfs_anglefile() + QStringLiteral(".new");
+    if (angle_file.fnew(angle_temp))
+        angle_file.fwriteln(sfs_angle_header());
+}
+
+void close_angle_file()
+{
+    if (!angle_file.is_open())
+        return;
+    angle_file.fclose();
+    const QByteArray from = QFile::encodeName(angle_temp);
+    const QByteArray to = QFile::encodeName(sfs_anglefile());
+    std::rename(from.constData(), to.constData());
+}
+
+void empty_rows(int from, int to)
+{
+    for (int k = from; k <= to; ++k)
+        f_sfs->fr_2dia->wscope->AddEmptyLine();
+}
+
+double sound_velocity() { return f_main && f_main->ev_soundspeed ? f_main->ev_soundspeed->value() : 1480.0; }
+
+} // namespace
+
+QString sfs_anglefile() { return (f_def ? f_def->data_path : QString()) + QStringLiteral("last-angle.dat"); }
+
+void angle_line(int sign, float r)
+{
+    if (scan_cancel || !f_sfs)
+        return;
+    Tf_sfs& w = *f_sfs;
+    TOrviarr& arr = *o_orvi->Tarr;
+    // 1. The arc's own shot count and scale.
+    scan_active = true;
+    const sfs_arc a = sfs_angle_steps(r, static_cast<float>(w.ev_width->value()), static_cast<float>(w.ev_accuw->value()), o_axo->ax(3).minangle);
+    if (!a.ok)
+        return;
+    sfs_expected = static_cast<float>(a.count + 1);
+    sfs_trigsw = a.spacing;
+    // The controller pulses at the start and after every spacing: count + 1 pulses.
+    arr.scan_fak = 1.0f;
+    const float sweep = static_cast<float>(a.count * a.increment);
+    // 2. Arc attempts.
+    bool ok = false;
+    for (;;) {
+        if (!arr.simul)
+            discard_pending();
+        const int3arr arc_start = o_axo->simul ? scan_zpos : o_axo->aktpos();
+        scan_zpos = arc_start;
+        if (!scan_ring(a.count + 1)) {
+            sfs_state = 10;
+            return;
+        }
+        blocks_read = 0;
+        scan_rows = 0;
+        show_scanner_status();
+        ok = o_axo->simul;
+        if (!o_axo->simul) {
+            scan_zpos[2] = sign * -rounded(angle_to_z(sweep / 2));
+            o_axo->move_to(static_cast<std::uint8_t>(sfs_speedcode), scan_zpos);
+            bool trigger = false;
+            o_axo->get_livepos();
+            if (o_axo->err() == 0 && o_axo->trigger_sw(a.spacing))
+                trigger = o_axo->trigger_on(true);
+            const bool moving = o_axo->move_los(static_cast<std::uint8_t>(sfs_speedcode), 3, sign * rounded(angle_to_z(sweep))) == 0;
+            dia3_cursor(0, 0);
+            ok = trigger && moving;
+            if (!ok)
+                sfs_state = 11;
+            if (moving) {
+                try {
+                    follow_scan_move();
+                } catch (...) {
+                    ok = false;
+                }
+            }
+            o_axo->trigger_on(false);
+            refresh_scanner(true);
+            if (x_switch_active())
+                sfs_state = 12;
+            if (!scan_cancel)
+                finish_rows();
+            o_axo->get_livepos();
+            refresh_scanner(true);
+            show_scanner_status();
+            dia3_cursor(0, o_axo->aktpos()[0] * 1e-6);
+            dia3_cursor(0, 0);
+            process_messages();
+        }
+        if (!ask_repeat(ok, arc_start, true))
+            break;
+    }
+    // 3.
+    if (!ok || scan_cancel)
+        return;
+    omessage->show(QStringLiteral("info"), QStringLiteral("Evaluation"));
+    const int count = rounded(sfs_expected);
+    if (arr.simul)
+        replay_rows(count);
+    dia3_cursor_visible(1, true);
+    const float accuracy = static_cast<float>(w.ev_accuw->value());
+    const int div = show_divisor();
+    sonavix::ScopeChannel* channel = (*w.fr_dia3->Scope->Channels())[w.chnr];
+    if (channel)
+        channel->Clear();
+    double x = 0;
+    try {
+        // 4.
+        const int wpos = arr.datarr.wpos;
+        for (int i = 0; i < count && !scan_cancel; ++i) {
+            get_messzeile(std::min(i, wpos));
+            const float phi = static_cast<float>((i - a.count / 2.0) * a.increment * sign);
+            aparaset.rzeile.headrow.reserve[1] = phi;
+            aparaset.rzeile.headrow.reserve[2] = r;
+            if (w.cb_sfsrawsave->isChecked()) {
+                if (!arr.fraw2.is_open())
+                    arr.save_head2(&aparaset);
+                arr.save_zeile2(&aparaset);
+            }
+            calc_analysis();
+            ascan_amp_time(cur_amp, cur_time);
+            if (w.cb_angledat->isChecked() && angle_file.is_open()) {
+                sfs_line = sfs_angle_line(r, phi, cur_amp, cur_time);
+                angle_file.fwriteln(sfs_line);
+            }
+            x = r * std::tan(phi * std::numbers::pi / 180.0);
+            const int cell = sfs_row_cell(x, accuracy, sfs_cols);
+            // Shots a hair beyond the half angle fall outside the row: not stored.
+            if (cell >= 0 && cell < static_cast<int>(sfs_row.size()))
+                sfs_row[static_cast<std::size_t>(cell)] = cur_amp;
+            if (channel)
+                channel->AddXYPoint(x, cur_amp);
+            if (w.cb_showall->isChecked()) {
+                if (i % div == 0) {
+                    show_ascan_curves(w.fr_dia1, w.fr_dia2, false);
+                    dia3_cursor(1, x);
+                    process_messages();
+                }
+            } else if (i % 5 == 0) {
+                dia3_cursor(1, x);
+                w.fr_dia3->Scope->repaint();
+            }
+            if (w.cb_shotbreak->isChecked()) {
+                w.set_display_enabled(true);
+                dia3_cursor(1, x);
+                w.fr_dia3->Scope->repaint();
+                show_ascan_curves(w.fr_dia1, w.fr_dia2, false);
+                w.fr_dia1->cb_cursor->setChecked(true);
+                w.wait_break(QStringLiteral("Continue Shot"), 80);
+                w.set_display_enabled(false);
+            }
+            show_shots(i + 1, sfs_expected);
+        }
+        // 5.-6.
+        sfs_fill_row(sfs_row.data(), static_cast<int>(sfs_row.size()));
+        if (channel) {
+            channel->setName(QStringLiteral("R= ") + float_to_strf(r, TFloatFormat::ffFixed, 4, 0) + QStringLiteral("mm"));
+            channel->setVisible(true);
+        }
+        dia3_cursor(1, x);
+        dia3_cursor(0, 0);
+        ++w.chnr;
+        w.fr_2dia->wscope->AddLine(sfs_row);
+    } catch (...) {
+        // A display fault ends this arc's evaluation, not the scan.
+    }
+    // 7.
+    if (!o_axo->simul) {
+        wait_move_quietly();
+        o_axo->get_livepos();
+    }
+    process_messages();
+    omessage->close();
+}
+
+void angle_scan()
+{
+    if (scan_cancel || !f_sfs)
+        return;
+    Tf_sfs& w = *f_sfs;
+    TOrviarr& arr = *o_orvi->Tarr;
+    // 1.
+    if (w.cb_angledat->isChecked())
+        open_angle_file();
+    // 2.
+    if (!o_axo->simul)
+        o_axo->set_zero();
+    const float width = static_cast<float>(w.ev_width->value());
+    const float accuracy = static_cast<float>(w.ev_accuw->value());
+    sfs_cols = sfs_row_cells(width, accuracy);
+    w.fb_resetsfsdiaClick();
+    // 3.
+    const double begin = f_main->ev_beginms->value();
+    const double end = f_main->ev_endms->value();
+    f_main->ev_beginms->set_value(std::max(begin, 3.0));
+    f_main->ev_endms->set_value(std::max(end, 3.0));
+    // 4. Its own second raw file.
+    arr.rawdat2 = sfs_anglescan_raw();
+    arr.fsimul.fclose();
+    arr.fraw2.fclose();
+    // 5.-6.
+    float r = static_cast<float>(w.ev_lineoffset->value());
+    if (!o_axo->simul)
+        o_axo->get_livepos();
+    const int z0 = o_axo->simul ? scan_zpos[2] : o_axo->aktpos()[2];
+    w.check_beckenlength();
+    w.fr_2dia->wscope->Clear();
+    w.fr_2dia->wscope->XAxis()->setSamples(static_cast<int>(std::trunc(w.anglescanlength)) + 1);
+    sfs_row.assign(static_cast<std::size_t>(std::max(sfs_cols, 0)), 0.0);
+    float previous = 0;
+    w.fr_2dia->wscope->AddEmptyLine();
+    int sign = 1;
+    const int scans = std::max(1, rounded(w.ev_anganz->value()));
+    const double delta = w.ev_angdl->value();
+    // 7. The arcs.
+    for (int k = 0; k < scans;) {
+        scan_nr = k;
+        scan_last = scans - 1;
+        if (scans > 1)
+            empty_rows(rounded(previous + 1), rounded(r - 1));
+        sonavix::ScopeChannels* ch = w.fr_dia3->Scope->Channels();
+        while (ch->count() < k + 1)
+            ch->Add();
+        std::fill(sfs_row.begin(), sfs_row.end(), 0.0);
+        angle_line(sign, r);
+        if (scan_cancel || sfs_state >= 10)
+            break;
+        ++k;
+        if (k < scans) {
+            previous = r;
+            r = static_cast<float>(r + sfs_dir * delta);
+            const double t = r / sound_velocity() * 1000.0;
+            f_main->ev_beginms->set_value(std::max(rounded(t - 10), 3));
+            f_main->ev_endms->set_value(std::max(rounded(t + 10), 3));
+            if (!o_axo->simul) {
+                o_axo->get_livepos();
+                scan_zpos = o_axo->aktpos();
+                scan_zpos[0] += rounded(delta * 1e6 * sfs_dir);
+                o_axo->move_to(100, scan_zpos);
+                o_axo->get_livepos();
+            }
+            w.fr_dia3->Scope->Legend()->setVisible(true);
+            if (w.cb_linebreak->isChecked()) {
+                w.set_display_enabled(true);
+                dia3_cursor(1, 0);
+                w.fr_dia3->Scope->repaint();
+                show_ascan_curves(w.fr_dia1, w.fr_dia2, false);
+                w.fr_dia1->cb_cursor->setChecked(true);
+                w.wait_break(QStringLiteral("Continue lines"), 80, QStringLiteral("Break"));
+                w.set_display_enabled(false);
+            }
+        }
+        if (w.cb_winfak->isChecked())
+            sign = -sign;
+    }
+    // 8.
+    if (scans > 1)
+        empty_rows(rounded(r + 1), rounded(r + delta) - 1);
+    w.fr_2dia->wscope->AddEmptyLine();
+    // 9.
+    scan_zpos[2] = z0;
+    if (!o_axo->simul) {
+        o_axo->get_livepos();
+        int3arr back = o_axo->aktpos();
+        back[2] = z0;
+        o_axo->move_to(static_cast<std::uint8_t>(sfs_speedcode), back);
+    }
+    arr.fraw2.fclose();
+    f_main->ev_beginms->set_value(begin);
+    f_main->ev_endms->set_value(end);
+    // 10.
+    if (angle_file.is_open()) {
+        close_angle_file();
+        w.cb_angledat->setChecked(false);
+    }
+}

@@ -1,0 +1,667 @@
+// The common run of the sound-field scans and the line scan: the receiver moves along X over
+// the line in one go while the stage triggers one shot every few motor steps; after the line
+// every A-scan gives the amplitude and the arrival time at its point.
+#include "app/sfs/u_sfsmessen.h"
+
+#include "app/ascan/uf_ascan.h"
+#include "app/ct/ct_rules.h"
+#include "app/ct/u_ctcalc.h"
+#include "app/ct/u_ctmessen.h"
+#include "app/cycle/u_messen.h"
+#include "app/def/uf_def.h"
+#include "app/diagrams/u_dias.h"
+#include "app/diagrams/ufr_dia.h"
+#include "app/diagrams/ufr_diaf.h"
+#include "app/main/uf_main.h"
+#include "app/orvi/uf_orvi.h"
+#include "app/scanner/scanner_panel.h"
+#include "app/scanner/u_scanner.h"
+#include "app/sfs/sfs_rules.h"
+#include "app/sfs/uf_sfs.h"
+#include "foundation/ui/bk_omess.h"
+#include "foundation/ui/ui_services.h"
+#include "instrument/orvi/k_orvi.h"
+#include "instrument/raw/orvi_arr.h"
+#include "instrument/stage/k_axo.h"
+#include "platform/clock/clock.h"
+#include "platform/plot/scope.h"
+
+#include <QCoreApplication>
+#include <QFileInfo>
+#include <QLocale>
+
+#include <algorithm>
+#include <cmath>
+
+int sfs_state = 0;
+int sfs_dir = 1;
+int sfs_speedcode = 1;
+int sfs_length = 0;
+float sfs_startoff = 0;
+float sfs_expected = 0;
+int sfs_trigsw = 0;
+bool sfs_busy = false;
+QString sfs_simdat;
+
+namespace {
+
+int rounded(double v) { return static_cast<int>(std::lrint(v)); }
+
+QString count_text(double v) { return QLocale().toString(v, 'f', 0); }
+
+QString raw_next_to_rawdat(const QString& name)
+{
+    const QString raw = o_orvi ? o_orvi->Tarr->rawdat : rawdat_file;
+    return QFileInfo(raw).absolutePath() + QLatin1Char('/') + name;
+}
+
+// What a run changes of the switches and the filter, put back on every way out.
+class run_switches {
+public:
+    explicit run_switches(bool simulate)
+    {
+        axo_simul_ = o_axo->simul;
+        ring_simul_ = o_orvi->Tarr->simul;
+        o_axo->simul = simulate;
+        o_orvi->Tarr->simul = simulate;
+        if (simulate && f_ascan) {
+            filter_ = true;
+            fft_on_ = f_ascan->bsw_fft->Down();
+            cep_on_ = f_ascan->bsw_cep->Down();
+            middle_ = f_ascan->ev_fftmiddle->value();
+            width_ = f_ascan->ev_fftwidth->value();
+            slope_ = f_ascan->ev_fftslope->value();
+            f_ascan->ev_fftmiddle->set_value(3);
+            f_ascan->ev_fftwidth->set_value(5);
+            f_ascan->ev_fftslope->set_value(1);
+            f_ascan->bsw_fft->set_Down(true);
+            f_ascan->bsw_fftClick(f_ascan->bsw_fft);
+        }
+    }
+    ~run_switches() { restore(); }
+    run_switches(const run_switches&) = delete;
+    run_switches& operator=(const run_switches&) = delete;
+
+    void restore()
+    {
+        if (done_)
+            return;
+        done_ = true;
+        if (filter_ && f_ascan) {
+            f_ascan->ev_fftmiddle->set_value(middle_);
+            f_ascan->ev_fftwidth->set_value(width_);
+            f_ascan->ev_fftslope->set_value(slope_);
+            f_ascan->bsw_fft->set_Down(fft_on_);
+            f_ascan->bsw_cep->set_Down(cep_on_);
+            f_ascan->filter_changed(f_ascan->bsw_fft);
+        }
+        if (o_axo)
+            o_axo->simul = axo_simul_;
+        if (o_orvi) {
+            o_orvi->Tarr->simul = ring_simul_;
+            o_orvi->Tarr->simdat = sfs_simdat;
+        }
+    }
+
+private:
+    bool done_ = false;
+    bool axo_simul_ = false, ring_simul_ = false;
+    bool filter_ = false, fft_on_ = false, cep_on_ = false;
+    double middle_ = 0, width_ = 0, slope_ = 0;
+};
+
+// The nine parameters a simulation file was recorded with go into the window; a file without
+// them keeps the window's values.
+void take_recorded_settings(Tf_sfs& w)
+{
+    TOrviarr& arr = *o_orvi->Tarr;
+    arr.fsimul.fclose();
+    arr.scan_firstallz = -1;
+    o_orvi->hole_Data(f_orvi->cb_bufleer->isChecked());
+    const auto& r = aparaset.headarr.reserve;
+    if (r[1] > 0 && r[2] > 0) {
+        w.inchange_length = true;
+        w.ev_length->set_value(r[1]);
+        w.ev_accul->set_value(r[2]);
+        w.ev_lineoffset->set_value(r[3]);
+        w.ev_width->set_value(r[4]);
+        w.ev_accuw->set_value(r[5]);
+        w.ev_anganz->set_value(r[6]);
+        w.ev_anglelength->set_value(r[7]);
+        w.ev_angdl->set_value(r[8]);
+        w.rg_direction->set_ItemIndex(rounded(r[9]) == 1 ? 1 : 0);
+        w.inchange_length = false;
+    }
+    arr.fsimul.fclose();
+    sfs_detail::process_messages();
+}
+
+void cursor_setup(Tf_sfs& w)
+{
+    for (int k : {0, 1}) {
+        if (sonavix::PlotCursor* c = w.fr_dia3->Scope->Cursors()->Items(k)) {
+            c->setVisible(true);
+            c->setKind(sonavix::PlotEnums::ckVerticalLine);
+            c->setPosition(0, 0);
+        }
+    }
+}
+
+// Why the run cannot start with these settings; empty when it can. Checked before the stage
+// moves.
+QString refused(Tf_sfs& w, int kind)
+{
+    if (!sfs_prepare_line(w.cb_centerl->isChecked()))
+        return sfs_plan_trigger(sfs_expected, 0).message;
+    if (kind == 2) {
+        // The first and the last arc: towards the transducer ("Left") the radius shrinks.
+        const int scans = std::max(1, rounded(w.ev_anganz->value()));
+        const int dir = w.rg_direction->ItemIndex() == 1 ? 1 : -1;
+        const double r0 = w.ev_lineoffset->value();
+        const double delta = scans > 1 ? w.ev_anglelength->value() / scans : 0.0;
+        for (double r : {r0, r0 + dir * delta * (scans - 1)}) {
+            const sfs_arc a = sfs_angle_steps(static_cast<float>(r), static_cast<float>(w.ev_width->value()),
+                                              static_cast<float>(w.ev_accuw->value()), o_axo->ax(3).minangle);
+            if (!a.ok)
+                return a.message;
+        }
+    }
+    return QString();
+}
+
+} // namespace
+
+namespace sfs_detail {
+
+void process_messages() { QCoreApplication::processEvents(); }
+
+int show_divisor()
+{
+    const int d = f_main && f_main->ev_showdiv ? rounded(f_main->ev_showdiv->value()) : 5;
+    return std::max(1, d);
+}
+
+std::uint8_t window_speed() { return static_cast<std::uint8_t>(std::clamp(rounded(f_sfs->ev_speed->value()), 1, 100)); }
+
+void dia3_cursor(int k, double x)
+{
+    if (sonavix::PlotCursor* c = f_sfs->fr_dia3->Scope->Cursors()->Items(k))
+        c->setPosition(x, 0);
+}
+
+void dia3_cursor_visible(int k, bool on)
+{
+    if (sonavix::PlotCursor* c = f_sfs->fr_dia3->Scope->Cursors()->Items(k))
+        c->setVisible(on);
+}
+
+void show_shots(double done, double of)
+{
+    if (scanner_panel) {
+        scanner_panel->sv_shots->show();
+        scanner_panel->sv_shots->set_l1_text(count_text(done) + QStringLiteral("|") + count_text(of));
+    }
+}
+
+void follow_scan_move()
+{
+    TOrviarr& arr = *o_orvi->Tarr;
+    const int div = show_divisor();
+    bool stopped = false;
+    while (!o_axo->ende_fahren()) {
+        do_messung();
+        if (arr.datarr.wpos % div == 0) {
+            o_axo->get_livepos();
+            show_scanner_status();
+            scan_zpos = o_axo->aktpos();
+            dia3_cursor(0, scan_zpos[0] * 1e-6);
+            f_sfs->fr_dia3->Scope->repaint();
+            process_messages();
+        }
+        process_messages();
+        // One stop: a second one while the controller settles would reset it.
+        if (scan_cancel && !stopped) {
+            o_axo->move_stop();
+            stopped = true;
+            // The stop's own code is no stage error: the final text must not blame the link.
+            o_axo->err_zero();
+        }
+    }
+}
+
+void wait_move_quietly()
+{
+    if (o_axo->simul)
+        return;
+    while (!o_axo->ende_fahren()) {
+    }
+}
+
+void discard_pending()
+{
+    int quiet = 0;
+    for (int k = 0; k < 10000 && quiet < 4; ++k) {
+        if (o_orvi->hole_Data(true) > 0) {
+            quiet = 0;
+        } else {
+            ++quiet;
+            sonavix::active_clock().sleep_us(5000);
+        }
+    }
+}
+
+bool x_switch_active()
+{
+    o_axo->update_eps();
+    return o_axo->eps(-1) || o_axo->eps(1);
+}
+
+void finish_rows()
+{
+    TOrviarr& arr = *o_orvi->Tarr;
+    r_dataarr& d = arr.datarr;
+    do_messung();
+    const int want = rounded(sfs_expected);
+    // A ring that got no row yet takes a first one, so the padded row lands at the end.
+    for (int guard = 0; guard < 2 && d.wpos + 1 < want; ++guard) {
+        const bool first = arr.scan_firstallz < 0;
+        aparaset.rzeile.headrow.allz = static_cast<float>(sfs_expected / arr.scan_fak + std::max(arr.scan_firstallz, 0));
+        if (first)
+            aparaset.rzeile.headrow.allz = 0;
+        arr.add_zeile(&aparaset);
+        if (d.wpos >= 0 && d.wpos < static_cast<int>(d.errors.size()))
+            d.errors[static_cast<std::size_t>(d.wpos)] = 1;
+        if (!first)
+            break;
+    }
+    d.errorsum = arr.error_sum();
+    show_shots(d.errorsum, sfs_expected);
+}
+
+bool ask_repeat(bool attempt_ok, const int3arr& start, bool arc)
+{
+    TOrviarr& arr = *o_orvi->Tarr;
+    if (scan_cancel)
+        return false;
+    sonavix::MsgButton answer = sonavix::mb_none;
+    const auto buttons = sonavix::mb_yes | sonavix::mb_no | sonavix::mb_cancel;
+    if (!attempt_ok)
+        answer = sonavix::ui().question(product_name,
+                                        QStringLiteral("Error moving position\r") + o_axo->errtxt(o_axo->err()) + QStringLiteral("\rRepeat this scan?"),
+                                        buttons, sonavix::MsgKind::Warning);
+    else if (sfs_state == 0 && ct_line_short(arr.datarr.errorsum, arr.datarr.wpos))
+        answer = sonavix::ui().question(product_name, QStringLiteral("More than 10% Ascan lost!\rDecrease speed (by 5%) and repeat this scan?"),
+                                        buttons, sonavix::MsgKind::Warning);
+    else
+        return false;
+    if (answer == sonavix::mb_cancel) {
+        scan_cancel = true;
+        return false;
+    }
+    if (answer != sonavix::mb_yes)
+        return false;
+    f_sfs->ev_speed->set_value(f_sfs->ev_speed->value() - 5);
+    if (arc)
+        sfs_speedcode = sfs_speed_code(f_sfs->ev_speed->value());
+    const std::uint8_t speed = arc ? static_cast<std::uint8_t>(sfs_speedcode) : window_speed();
+    if (!o_axo->simul && !o_axo->move_to(speed, start)) {
+        sonavix::ui().message(product_name, QStringLiteral("Error moving again, scan will be canceled"), sonavix::MsgKind::Warning);
+        scan_cancel = true;
+        return false;
+    }
+    all_axes_current(ct_currents_wanted());
+    sfs_state = 0;
+    return true;
+}
+
+void replay_rows(int count)
+{
+    TOrviarr& arr = *o_orvi->Tarr;
+    arr.datarr.rpos = 0;
+    arr.datarr.wpos = 0;
+    arr.scan_firstallz = -1;
+    for (int i = 0; i < count; ++i)
+        do_messung();
+}
+
+bool scan_ring(int count)
+{
+    const int nch = std::max<int>(1, aparaset.syncpara.sc_anz);
+    f_orvi->ev_spl->set_value(count);
+    const double prf = f_orvi->ev_prfsoll->value();
+    if (prf > 0)
+        f_orvi->ev_spldauer->set_value(count * nch / prf);
+    aparaset.headarr.spl = static_cast<float>(count);
+    return o_orvi->Tarr->init_arr1(&aparaset);
+}
+
+} // namespace sfs_detail
+
+using namespace sfs_detail;
+
+QString sfs_linescan_raw() { return raw_next_to_rawdat(QStringLiteral("last_linescan.barr")); }
+QString sfs_anglescan_raw() { return raw_next_to_rawdat(QStringLiteral("last_anglescan.barr")); }
+
+float sfs_trigger_spacing(int weg, int /*step*/, int axis)
+{
+    sfs_expected = static_cast<float>(pos_anz);
+    const int sw = o_axo ? Taxo::weg_to_sw(o_axo->ax(axis).mindist, weg) : 0;
+    const sfs_trigger_plan p = sfs_plan_trigger(sfs_expected, sw);
+    sfs_trigsw = p.trigsw;
+    return p.ok ? p.fak : 1.0f;
+}
+
+bool sfs_prepare_line(bool centred)
+{
+    if (sfs_busy || !f_sfs)
+        return true;
+    sfs_busy = true;
+    Tf_sfs& w = *f_sfs;
+    const float step = static_cast<float>(w.ev_accul->value());
+    const position_count pc = count_positions(centred, step, static_cast<float>(w.ev_length->value()));
+    const auto n = static_cast<std::size_t>(pc.anz);
+    ct_xaxis.assign(n, 0.0);
+    ct_att.assign(n, 0.0);
+    ct_vel.assign(n, 0.0);
+    if (centred) {
+        sfs_startoff = -pc.half * step;
+        for (int i = 0; i <= pc.half; ++i) {
+            ct_xaxis[static_cast<std::size_t>(pc.half + i)] = i * double(step);
+            ct_xaxis[static_cast<std::size_t>(pc.half - i)] = -i * double(step);
+        }
+    } else {
+        sfs_startoff = 0;
+        for (int i = 0; i < pc.anz; ++i)
+            ct_xaxis[static_cast<std::size_t>(i)] = i * double(step);
+    }
+    sfs_expected = static_cast<float>(pc.anz);
+    const float fak = sfs_trigger_spacing(rounded(w.ev_length->value() * 1e6), rounded(step * 1e6), 1);
+    if (o_orvi)
+        o_orvi->Tarr->scan_fak = fak;
+    w.ev_length->set_value((pc.anz - 1) * double(step));
+    sfs_busy = false;
+    return sfs_trigsw >= 1;
+}
+
+void store_sfs_point(bool show, int idx, float time, float amp)
+{
+    if (idx < 0 || idx >= static_cast<int>(ct_att.size()) || idx >= static_cast<int>(ct_vel.size()))
+        return;
+    ct_att[static_cast<std::size_t>(idx)] = amp;
+    ct_vel[static_cast<std::size_t>(idx)] = time;
+    if (!show || !f_sfs)
+        return;
+    const int x_nm = o_axo && !o_axo->simul ? o_axo->aktpos()[0] : scan_zpos[0];
+    dia3_cursor(0, x_nm * 1e-6);
+    sonavix::ScopeChannels* ch = f_sfs->fr_dia3->Scope->Channels();
+    if ((*ch)[0])
+        (*ch)[0]->SetXYData(ct_xaxis, ct_att);
+    if ((*ch)[1])
+        (*ch)[1]->SetXYData(ct_xaxis, ct_vel);
+}
+
+void sfs_scan(bool simulate, int kind)
+{
+    if (!f_sfs || !f_orvi || !o_orvi || !o_axo)
+        return;
+    Tf_sfs& w = *f_sfs;
+    TOrviarr& arr = *o_orvi->Tarr;
+    // 1.-3.
+    sfs_simdat = arr.simdat;
+    arr.simdat = kind == 1 ? simlinescan_file : simanglescan_file;
+    sfs_speedcode = sfs_speed_code(w.ev_speed->value());
+    sfs_state = 0;
+    scan_cancel = false;
+    // A shot without an echo keeps the previous arrival: never one of an earlier run.
+    cur_amp = 0;
+    cur_time = 0;
+    dia3_cursor_visible(1, false);
+    dia3_cursor_visible(0, false);
+    run_switches switches(simulate);
+    // 4.-5.
+    auto& res = aparaset.headarr.reserve;
+    res[1] = static_cast<float>(w.ev_length->value());
+    res[2] = static_cast<float>(w.ev_accul->value());
+    res[3] = static_cast<float>(w.ev_lineoffset->value());
+    res[4] = static_cast<float>(w.ev_width->value());
+    res[5] = static_cast<float>(w.ev_accuw->value());
+    res[6] = static_cast<float>(w.ev_anganz->value());
+    res[7] = static_cast<float>(w.ev_anglelength->value());
+    res[8] = static_cast<float>(w.ev_angdl->value());
+    res[9] = static_cast<float>(w.rg_direction->ItemIndex());
+    if (arr.simul)
+        take_recorded_settings(w);
+    // Settings that cannot run are refused before anything moves.
+    const QString why = refused(w, kind);
+    if (!why.isEmpty()) {
+        sfs_state = 5;
+        sonavix::ui().message(product_name, why, sonavix::MsgKind::Warning);
+        return;
+    }
+    // 6.-7.
+    sfs_dir = w.rg_direction->ItemIndex() == 1 ? 1 : -1;
+    if (f_main)
+        init_diaarrays(f_main->rg_unit->ItemIndex());
+    o_axo->Onshowstatus = [] { show_scanner_status(); };
+    o_axo->Oncurrent = [] { show_scanner_status(); };
+    cursor_setup(w);
+    sfs_length = rounded(w.ev_length->value() * 1e6);
+    sfs_prepare_line(w.cb_centerl->isChecked());
+    std::fill(ct_att.begin(), ct_att.end(), 0.0);
+    std::fill(ct_vel.begin(), ct_vel.end(), 0.0);
+    scan_starttime = scan_now();
+    scan_ring(pos_anz);
+    w.set_display_enabled(false);
+    // 8.
+    if (!o_axo->simul) {
+        o_axo->set_zero();
+        scan_zpos = o_axo->aktpos();
+        scan_zpos[0] = rounded(sfs_startoff * 1e6) * sfs_dir;
+        omessage->show(QStringLiteral("info"), QStringLiteral("moving to start position"));
+        refresh_scanner(true);
+        if (!o_axo->move_to(100, scan_zpos))
+            sfs_state = 1;
+        refresh_scanner(true);
+        if (sfs_state == 0 && x_switch_active())
+            sfs_state = 2;
+        refresh_scanner(true);
+        omessage->close();
+    }
+    // 9.-10.
+    scan_starttime = scan_now();
+    if (scanner_panel)
+        scanner_panel->sv_shots->show();
+    const QString raw2 = arr.rawdat2;
+    if (sfs_state == 0 && !scan_cancel) {
+        if (kind == 1)
+            line_scan();
+        else
+            angle_scan();
+    }
+    // The CT records to its own second raw file again.
+    arr.fraw2.fclose();
+    arr.rawdat2 = raw2;
+    // 11. Return: the rotation first, then X.
+    if (!o_axo->simul) {
+        // The line's own way back may still run: a new move would be refused.
+        while (!o_axo->ende_fahren())
+            process_messages();
+        o_axo->get_livepos();
+        scan_zpos = o_axo->aktpos();
+        if (scan_zpos[2] != 0 && o_axo->move_los(static_cast<std::uint8_t>(sfs_speedcode), 3, -scan_zpos[2]) == 0 && sfs_state == 0)
+            wait_move_quietly();
+        o_axo->get_livepos();
+        scan_zpos = o_axo->aktpos();
+        if (scan_zpos[0] != 0)
+            o_axo->move_los(100, 1, -scan_zpos[0]);
+    }
+    // 12.
+    if (scan_cancel)
+        sfs_state = 100;
+    const QString stage_error = !o_axo->simul && o_axo->err() != 0 ? o_axo->errtxt(o_axo->err()) : QString();
+    sonavix::ui().message(product_name, sfs_final_text(sfs_state, stage_error));
+    // 13.
+    if (scanner_panel)
+        scanner_panel->sv_shots->hide();
+    scan_active = false;
+    scan_nr = scan_last;
+    omessage->show(QStringLiteral("info"), QStringLiteral("moving back to start position"));
+    show_scanner_status();
+    scan_zpos = int3arr{0, 0, 0};
+    if (!o_axo->simul) {
+        while (!o_axo->ende_fahren())
+            process_messages();
+        refresh_scanner(true);
+        o_axo->move_to(100, scan_zpos);
+        o_axo->move_to_zero();
+        all_axes_current(ct_currents_wanted());
+    }
+    refresh_scanner(true);
+    omessage->close();
+    w.set_display_enabled(true);
+    dia3_cursor_visible(1, false);
+    dia3_cursor_visible(0, false);
+    scan_starttime = -1.0;
+    // 14.
+    switches.restore();
+}
+
+void line_scan()
+{
+    if (scan_cancel || !f_sfs)
+        return;
+    Tf_sfs& w = *f_sfs;
+    TOrviarr& arr = *o_orvi->Tarr;
+    // 1.
+    sonavix::ScopeChannels* ch = w.fr_dia3->Scope->Channels();
+    if ((*ch)[0])
+        (*ch)[0]->SetXYData(ct_xaxis, ct_att);
+    if ((*ch)[1])
+        (*ch)[1]->SetXYData(ct_xaxis, ct_vel);
+    scan_active = true;
+    // Its own name: the CT's continuous mode keeps "rawdat2.barr".
+    arr.rawdat2 = sfs_linescan_raw();
+    arr.fsimul.fclose();
+    arr.fraw2.fclose();
+    // 2. Line attempts.
+    bool ok = false;
+    for (;;) {
+        if (!arr.simul)
+            discard_pending();
+        const int3arr line_start = o_axo->simul ? scan_zpos : o_axo->aktpos();
+        scan_zpos = line_start;
+        scan_zpos[0] += sfs_length;
+        if (!scan_ring(pos_anz)) {
+            sfs_state = 10;
+            return;
+        }
+        blocks_read = 0;
+        scan_rows = 0;
+        show_scanner_status();
+        dia3_cursor_visible(0, true);
+        ok = o_axo->simul;
+        if (!o_axo->simul) {
+            bool trigger = false;
+            if (o_axo->trigger_sw(sfs_trigsw))
+                trigger = o_axo->trigger_on(true);
+            const bool moving = o_axo->move_los(window_speed(), 1, sfs_length * sfs_dir) == 0;
+            ok = trigger && moving;
+            if (!ok)
+                sfs_state = 11;
+            if (moving) {
+                try {
+                    follow_scan_move();
+                } catch (...) {
+                    ok = false;
+                }
+            }
+            o_axo->trigger_on(false);
+            refresh_scanner(true);
+            if (x_switch_active())
+                sfs_state = 12;
+            if (!scan_cancel)
+                finish_rows();
+            o_axo->get_livepos();
+            refresh_scanner(true);
+            show_scanner_status();
+            dia3_cursor(0, o_axo->aktpos()[0] * 1e-6);
+            process_messages();
+        }
+        if (!ask_repeat(ok, line_start, false))
+            break;
+    }
+    // 3.
+    omessage->show(QStringLiteral("info"), QStringLiteral("start moving back to start position"));
+    bool evaluate = ok && !scan_cancel;
+    if (evaluate && !o_axo->simul) {
+        // A trigger that cannot be switched off leaves the rows in doubt: not evaluated.
+        if (!o_axo->trigger_on(false)) {
+            evaluate = false;
+            if (sfs_state == 0)
+                sfs_state = 13;
+        }
+    }
+    if (!o_axo->simul) {
+        o_axo->get_livepos();
+        if (o_axo->aktpos()[0] != 0)
+            o_axo->move_los(100, 1, -o_axo->aktpos()[0]);
+    }
+    // 4. Evaluation.
+    if (evaluate) {
+        omessage->show(QStringLiteral("info"), QStringLiteral("evaluaion"));
+        try {
+            const int count = rounded(sfs_expected);
+            if (arr.simul)
+                replay_rows(count);
+            dia3_cursor_visible(1, true);
+            const int wpos = arr.datarr.wpos;
+            const int div = show_divisor();
+            int idx = 0;
+            for (int i = 0; i < count && !scan_cancel; ++i) {
+                get_messzeile(std::min(i, wpos));
+                idx = std::min(sfs_line_index(i, sfs_dir, wpos), pos_anz - 1);
+                const double x = ct_xaxis[static_cast<std::size_t>(idx)];
+                aparaset.rzeile.headrow.reserve[1] = 0;
+                aparaset.rzeile.headrow.reserve[2] = static_cast<float>(x);
+                if (w.cb_sfsrawsave->isChecked()) {
+                    if (!arr.fraw2.is_open())
+                        arr.save_head2(&aparaset);
+                    arr.save_zeile2(&aparaset);
+                }
+                calc_analysis();
+                ascan_amp_time(cur_amp, cur_time);
+                store_sfs_point(true, idx, cur_time, cur_amp);
+                if (w.cb_showall->isChecked()) {
+                    if (i % div == 0) {
+                        show_ascan_curves(w.fr_dia1, w.fr_dia2, false);
+                        dia3_cursor(1, x);
+                        process_messages();
+                    }
+                } else if (i % div == 10) {
+                    dia3_cursor(1, x);
+                    w.fr_dia3->Scope->repaint();
+                }
+                if (w.cb_shotbreak->isChecked()) {
+                    w.set_display_enabled(true);
+                    dia3_cursor(1, x);
+                    w.fr_dia3->Scope->repaint();
+                    show_ascan_curves(w.fr_dia1, w.fr_dia2, false);
+                    w.fr_dia1->cb_cursor->setChecked(true);
+                    w.wait_break(QStringLiteral("Continue Shot"), 80);
+                    w.set_display_enabled(false);
+                }
+            }
+            dia3_cursor(1, ct_xaxis[static_cast<std::size_t>(std::clamp(idx, 0, pos_anz - 1))]);
+            if ((*ch)[0])
+                (*ch)[0]->SetXYData(ct_xaxis, ct_att);
+            if ((*ch)[1])
+                (*ch)[1]->SetXYData(ct_xaxis, ct_vel);
+        } catch (...) {
+            // A display fault ends the evaluation, not the run.
+        }
+    }
+    omessage->close();
+    // 5.
+    dia3_cursor_visible(1, false);
+    arr.fraw2.fclose();
+}

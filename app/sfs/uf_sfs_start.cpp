@@ -1,0 +1,228 @@
+// The sound-field window's Start, Cancel and Break, and the return of the borrowed main-window
+// parts.
+#include "app/ascan/uf_ascan.h"
+#include "app/ct/u_ctmessen.h"
+#include "app/ct/uf_ct.h"
+#include "app/cycle/u_messen.h"
+#include "app/def/uf_def.h"
+#include "app/main/uf_main.h"
+#include "app/orvi/uf_orvi.h"
+#include "app/scanner/scanner_panel.h"
+#include "app/scanner/u_scanner.h"
+#include "app/sfs/u_sfsmessen.h"
+#include "app/sfs/uf_sfs.h"
+#include "foundation/globals/bktools.h"
+#include "foundation/ui/bk_omess.h"
+#include "foundation/ui/ui_services.h"
+#include "instrument/orvi/k_orvi.h"
+#include "instrument/stage/k_axo.h"
+
+#include <QCoreApplication>
+
+using namespace sonavix::vcl;
+
+namespace {
+
+// What Start changes in other windows and puts back at the end.
+struct start_memory {
+    bool ring_simul = false;
+    bool measure_down = false;
+    bool yoff = false;
+    bool dia12 = true;
+    bool ascan_dia2 = true;
+    int ascan_online = 0;
+    int ct_online = 0;
+};
+start_memory remembered;
+
+} // namespace
+
+void Tf_sfs::startClick(int kind)
+{
+    if (!f_main || !f_orvi || !o_orvi || !o_axo)
+        return;
+    // 1.
+    remembered.ring_simul = o_orvi->Tarr->simul;
+    set_width(b_startls, 0);
+    set_width(b_startas, 0);
+    set_width(bsw_break, 0);
+    set_width(b_cancel, 70);
+    b_cancel->show();
+    bsw_break->show();
+    fit_buttons();
+    f_main->panelonoff(false);
+    remembered.measure_down = f_main->bsw_measure->Down();
+    remembered.yoff = f_main->cb_yoff->isChecked();
+    remembered.dia12 = cb_dia12->checked();
+    remembered.ascan_dia2 = f_ascan ? f_ascan->cb_dia2->isChecked() : true;
+    if (f_main->bsw_freeze->Down()) {
+        f_main->bsw_freeze->set_Down(false);
+        f_main->bsw_freezeClick();
+    }
+    if (f_main->bsw_measure->Down()) {
+        f_main->bsw_measure->set_Down(false);
+        f_main->bsw_measureClick();
+    }
+    f_main->b_refreshClick();
+    o_orvi->get_MCstatus();
+    cb_dia12->set_checked(false);
+    if (f_ascan)
+        f_ascan->cb_dia2->setChecked(false);
+    p_mitteResize(this);
+    f_main->refresh_connection_ascan(true);
+    if (f_ct)
+        f_ct->check_scanner();
+    // 2.-3.
+    const bool echo_ready = f_main->rg_ascanonline->ItemIndex() == 0;
+    const bool stage_ready = f_main->rg_ctonline->ItemIndex() == 0;
+    if (!o_axo->simul) {
+        o_axo->update_eps();
+        if (o_axo->eps(-1) || o_axo->eps(1)) {
+            const auto answer = sonavix::ui().question(product_name, QStringLiteral("endswitch activated\rIgnore it?"),
+                                                       sonavix::mb_yes | sonavix::mb_no, sonavix::MsgKind::Error);
+            if (answer != sonavix::mb_yes) {
+                end_sfs_ui();
+                all_axes_current(ct_currents_wanted());
+                refresh_scanner(true);
+                f_main->bsw_measure->set_Down(remembered.measure_down);
+                f_main->bsw_measureClick();
+                return;
+            }
+        }
+    }
+    // 4.
+    QString text = QStringLiteral("Status: \r");
+    text += echo_ready ? QStringLiteral("  - connection to RQ740 checked") : QStringLiteral("  - no connection to RQ740");
+    text += QStringLiteral("\r");
+    text += stage_ready ? QStringLiteral("  - connection to Scanner Control checked") : QStringLiteral("  - no connection to Scanner Control");
+    text += QStringLiteral("\r");
+    bool simulate = false;
+    if (echo_ready && stage_ready) {
+        o_orvi->Tarr->simul = false;
+        text += cb_externaltrigger->isChecked() ? QStringLiteral("  - external trigger selected") : QStringLiteral("  - internal trigger selected");
+        text += QStringLiteral("\r\r1. Move Scanner to start position\r2. Be sure scan path is free (both end position switches far away)\r");
+        text += QStringLiteral("3. Be sure TGC is off or have constant level! \r\r");
+    } else {
+        text += QStringLiteral("Please check the USB connection and selections\r\rProgram can start in simulation mode !\r");
+        simulate = true;
+    }
+    text += QStringLiteral("Start Scans?\r");
+    const bool yes = sonavix::ui().question(product_name, text, sonavix::mb_yes | sonavix::mb_no) == sonavix::mb_yes;
+    remembered.ascan_online = f_main->rg_ascanonline->ItemIndex();
+    remembered.ct_online = f_main->rg_ctonline->ItemIndex();
+    // 5.-6.
+    f_main->ts_params->setEnabled(false);
+    if (yes) {
+        omessage->show(QStringLiteral("moment please"), QStringLiteral("prepare scan !"));
+        if (simulate) {
+            f_main->rg_ascanonline->set_ItemIndex(1);
+            f_main->rg_ctonline->set_ItemIndex(1);
+        }
+        f_orvi->get_mcinfo();
+        bool continuous = o_orvi->Tarr->simul || simulate;
+        if (!continuous && cb_externaltrigger->isChecked()) {
+            o_orvi->get_MCstatus();
+            o_orvi->get_MCinfos();
+            f_orvi->set_rg_trigger(1);
+            f_orvi->rg_Schalter->set_ItemIndex(0);
+            f_orvi->repaint();
+            continuous = f_orvi->rg_trigger->ItemIndex() == 1;
+        }
+        o_orvi->Tarr->scan_mode = continuous;
+        if (continuous) {
+            f_orvi->rg_typ->set_ItemIndex(1);
+            f_orvi->ev_scanz->set_value(1);
+        } else {
+            f_orvi->rg_typ->set_ItemIndex(2);
+        }
+        // 7.
+        f_main->bsw_measure->set_Down(true);
+        f_main->starten(0);
+        omessage->show(QStringLiteral("moment please"), QStringLiteral("prepare scan !"));
+        if (f_main->rg_hfamp->ItemIndex() == 0)
+            f_main->rg_hfamp->set_ItemIndex(2);
+        scan_cancel = false;
+        set_width(bsw_break, continuous ? 0 : 70);
+        fit_buttons();
+        omessage->close();
+        f_main->cp_scannerstatus->show();
+        sfs_scan(simulate, kind);
+        f_main->cp_scannerstatus->setVisible(!(o_axo && o_axo->simul));
+        all_axes_current(ct_currents_wanted());
+    }
+    // 8.
+    all_axes_current(ct_currents_wanted());
+    show_scanner_status();
+    end_sfs_ui();
+    omessage->close();
+    o_orvi->Tarr->simul = remembered.ring_simul;
+    f_main->rg_ascanonline->set_ItemIndex(remembered.ascan_online);
+    f_main->rg_ctonline->set_ItemIndex(remembered.ct_online);
+    f_main->bsw_measure->set_Down(remembered.measure_down);
+    f_main->bsw_measureClick();
+    f_main->ts_params->setEnabled(true);
+}
+
+void Tf_sfs::end_sfs_ui()
+{
+    set_width(b_startls, 100);
+    set_width(b_startas, koenner ? 100 : 0);
+    set_width(bsw_break, 0);
+    set_width(b_cancel, 0);
+    bsw_break->set_Down(false);
+    bsw_break->set_Caption(QStringLiteral("Break Scan"));
+    fit_buttons();
+    if (f_main) {
+        f_main->panelonoff(true);
+        f_main->cb_yoff->setChecked(remembered.yoff);
+    }
+    cb_dia12->set_checked(remembered.dia12);
+    if (f_ascan)
+        f_ascan->cb_dia2->setChecked(remembered.ascan_dia2);
+    p_mitteResize(this);
+    if (f_orvi && o_orvi) {
+        f_orvi->get_mcinfo();
+        f_orvi->rg_Schalter->set_ItemIndex(1);
+        f_orvi->rg_typ->set_ItemIndex(1);
+        if (f_orvi->rg_trigger->ItemIndex() == 1)
+            f_orvi->set_rg_trigger(0);
+        o_orvi->Tarr->scan_mode = false;
+    }
+    p_mitteResize(this);
+    omessage->close();
+}
+
+void Tf_sfs::b_cancelClick(QObject*)
+{
+    omessage->show(QStringLiteral("moment please"), QStringLiteral("scan canceled!"));
+    scan_cancel = true;
+    bsw_break->set_Down(false);
+}
+
+void Tf_sfs::bsw_breakClick(QObject*)
+{
+    if (scan_cancel) {
+        bsw_break->set_Down(false);
+        return;
+    }
+    bsw_break->set_Caption(bsw_break->Down() ? QStringLiteral("Continue Scan") : QStringLiteral("Break Scan"));
+    while (bsw_break->Down()) {
+        if (scan_cancel)
+            bsw_break->set_Down(false);
+        else
+            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    }
+    bsw_break->set_Caption(QStringLiteral("Break Scan"));
+}
+
+void Tf_sfs::wait_break(const QString& caption, int width, const QString& after)
+{
+    bsw_break->set_Down(true);
+    set_width(bsw_break, width);
+    bsw_break->set_Caption(caption);
+    fit_buttons();
+    while (bsw_break->Down() && !scan_cancel)
+        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    bsw_break->set_Down(false);
+    bsw_break->set_Caption(after);
+}

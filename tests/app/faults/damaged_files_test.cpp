@@ -1,0 +1,354 @@
+// Every file the program reads, damaged in the usual ways, through the program's own load paths:
+// no crash, a message naming the file, and the user's files keep their bytes.
+#include "tests/app/program/program_fixture.h"
+
+#include "app/settings/uf_presets.h"
+#include "instrument/raw/raw_format.h"
+
+#include <QBuffer>
+#include <QImage>
+#include <QRegularExpression>
+
+#include <cstring>
+#include <functional>
+
+namespace {
+
+using sonavix::ScriptedUi;
+
+QByteArray read_bytes(const QString& file)
+{
+    QFile f(file);
+    return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<missing>");
+}
+
+void write_bytes(const QString& file, const QByteArray& bytes)
+{
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::WriteOnly | QIODevice::Truncate)) << file.toStdString();
+    ASSERT_EQ(f.write(bytes), bytes.size());
+}
+
+QByteArray png_bytes()
+{
+    QImage img(16, 16, QImage::Format_RGB32);
+    img.fill(Qt::red);
+    QByteArray out;
+    QBuffer b(&out);
+    b.open(QIODevice::WriteOnly);
+    img.save(&b, "PNG");
+    return out;
+}
+
+// Fixed noise with NULs and high bytes, the same each run.
+QByteArray garbage_bytes()
+{
+    QByteArray out(4096, '\0');
+    std::uint32_t x = 12345;
+    for (char& c : out) {
+        x = x * 1103515245u + 12345u;
+        c = static_cast<char>(x >> 16);
+    }
+    return out;
+}
+
+QByteArray raw_sample_bytes()
+{
+    return read_bytes(QStringLiteral(SONAVIX_DATA) + QStringLiteral("/simamode.barr"));
+}
+
+// A raw file with one Single changed at a byte offset (sizes at 0 and 4, header from 8 on).
+QByteArray raw_with(int offset, float value)
+{
+    QByteArray b = raw_sample_bytes();
+    std::uint8_t le[4];
+    raw_put_singles(le, &value, 1);
+    std::memcpy(b.data() + offset, le, 4);
+    return b;
+}
+
+struct Damage {
+    const char* name;
+    std::function<QByteArray(const QByteArray& good)> make;
+};
+
+// Damages every kind of file suffers; `other` is another file type under this one's name.
+std::vector<Damage> common_damages(const QByteArray& other)
+{
+    return {
+        {"empty", [](const QByteArray&) { return QByteArray(); }},
+        {"half", [](const QByteArray& g) { return g.left(g.size() / 2); }},
+        {"garbage", [](const QByteArray&) { return garbage_bytes(); }},
+        {"png", [](const QByteArray&) { return png_bytes(); }},
+        {"other type", [other](const QByteArray&) { return other; }},
+    };
+}
+
+bool any_message_names(const ScriptedUi& ui, const QString& file)
+{
+    for (const ScriptedUi::Asked& a : ui.asked())
+        if (a.kind == ScriptedUi::Kind::Message && a.text.contains(file))
+            return true;
+    return false;
+}
+
+bool error_names(const ScriptedUi& ui, const QString& file)
+{
+    for (const ScriptedUi::Asked& a : ui.asked())
+        if (a.kind == ScriptedUi::Kind::Message && a.msg_kind == sonavix::MsgKind::Error && a.text.contains(file))
+            return true;
+    return false;
+}
+
+const QByteArray ini_text = QByteArrayLiteral("[f_main]\r\nwidth=900\r\n[Program]\r\nspr=2\r\n");
+
+} // namespace
+
+class DamagedFiles : public ProgramTest {
+protected:
+    bool shown(const std::string& title, const QString& file) const
+    {
+        for (const Trace& t : trace)
+            if (t.what == "show" && t.title == title && QString::fromStdString(t.text).contains(file))
+                return true;
+        return false;
+    }
+};
+
+// The settings ini, damaged before the start: the program starts on defaults, says which file
+// it could not use, and keeps the damaged bytes for the user.
+TEST_F(DamagedFiles, SettingsIni)
+{
+    const QString ini = prog + QStringLiteral("sonavix.ini");
+    // A whole ini as the program writes it.
+    start_program();
+    close_program();
+    const QByteArray good = read_bytes(ini);
+    ASSERT_GT(good.size(), 100);
+    struct Row {
+        Damage d;
+        bool reported; // empty and cut texts are settings with fewer keys
+    };
+    std::vector<Row> rows;
+    for (const Damage& d : common_damages(raw_sample_bytes()))
+        rows.push_back({d, std::string(d.name) != "empty" && std::string(d.name) != "half"});
+    for (const Row& r : rows) {
+        SCOPED_TRACE(r.d.name);
+        const QByteArray bad = r.d.make(good);
+        write_bytes(ini, bad);
+        QFile::remove(ini + QStringLiteral(".damaged"));
+        script.clear();
+        trace.clear();
+        start_program();
+        ASSERT_NE(f_main, nullptr);
+        EXPECT_TRUE(f_main->isVisible());
+        close_program();
+        EXPECT_EQ(any_message_names(script, ini), r.reported);
+        if (r.reported) {
+            EXPECT_EQ(read_bytes(ini + QStringLiteral(".damaged")), bad);
+        }
+        // Settings were written again either way.
+        EXPECT_NE(ini_value(QStringLiteral("f_main"), QStringLiteral("width")), QStringLiteral("<none>"));
+        oreg.free();
+        oreg.set_is_init(false);
+    }
+}
+
+// Parameter files through "Load parameters": refused with the file's name; the file itself
+// and the settings stay as they are.
+TEST_F(DamagedFiles, ParameterFiles)
+{
+    start_program();
+    const QString para = prog + QStringLiteral("user.para");
+    ASSERT_EQ(f_def->save_params(para), 0);
+    const QByteArray good = read_bytes(para);
+    ASSERT_GT(good.size(), 50);
+    std::vector<Damage> damages = common_damages(raw_sample_bytes());
+    damages.push_back({"not a number", [](const QByteArray& g) {
+                           QString t = QString::fromLatin1(g);
+                           t.replace(QRegularExpression(QStringLiteral("fft middle=[^\r\n]*")), QStringLiteral("fft middle=abc"));
+                           return t.toLatin1();
+                       }});
+    for (const Damage& d : damages) {
+        SCOPED_TRACE(d.name);
+        const QByteArray bad = d.make(good);
+        write_bytes(para, bad);
+        script.clear();
+        script.answer_open(para);
+        f_main->bsw_paraloadClick();
+        const bool half = std::string(d.name) == "half";
+        // Half a parameter file still holds its first keys: they load.
+        EXPECT_EQ(error_names(script, para), !half);
+        EXPECT_EQ(read_bytes(para), bad);
+        EXPECT_TRUE(f_main->isVisible());
+    }
+}
+
+// Preset files through the Presets tab: refused with the file's name; neither the preset nor
+// the settings ini is rewritten.
+TEST_F(DamagedFiles, PresetFiles)
+{
+    start_program();
+    const QString preset = prog + QStringLiteral("user.ini");
+    script.answer_save(preset);
+    f_presets->fb_savepresetClick();
+    const QByteArray good = read_bytes(preset);
+    ASSERT_GT(good.size(), 100);
+    f_presets->strlist[0] = preset;
+    f_main->ts_presetsShow();
+    const QString ini = prog + QStringLiteral("sonavix.ini");
+    oreg.free();
+    for (const Damage& d : common_damages(raw_sample_bytes())) {
+        SCOPED_TRACE(d.name);
+        const QByteArray bad = d.make(good);
+        write_bytes(preset, bad);
+        const QByteArray ini_before = read_bytes(ini);
+        script.clear();
+        f_main->rg_presets->set_ItemIndex(1);
+        f_main->b_refreshpresetsClick();
+        const bool half = std::string(d.name) == "half";
+        EXPECT_EQ(error_names(script, preset), !half);
+        EXPECT_EQ(read_bytes(preset), bad);
+        oreg.free();
+        EXPECT_EQ(read_bytes(ini), ini_before);
+        EXPECT_TRUE(f_main->isVisible());
+    }
+}
+
+// Diagram setups: the pages' files in conf/, a single diagram's *.diaxml and the colour scheme.
+TEST_F(DamagedFiles, DiagramSetupsAndColourSchemes)
+{
+    const QString saved_colors = colors_file;
+    colors_file = prog + QStringLiteral("colors.xml");
+    start_program();
+    f_main->bsw_diassaveClick();
+    const QString page = prog + QStringLiteral("conf/diaas.xml");
+    const QByteArray good = read_bytes(page);
+    ASSERT_GT(good.size(), 100);
+    const QString single = prog + QStringLiteral("dia1.diaxml");
+    ASSERT_TRUE(f_ascan->fr_dia1->save_setup(single));
+    const QByteArray good_single = read_bytes(single);
+    for (const Damage& d : common_damages(ini_text)) {
+        SCOPED_TRACE(d.name);
+        const QByteArray bad = d.make(good);
+        write_bytes(page, bad);
+        trace.clear();
+        f_main->bsw_diasloadClick();
+        EXPECT_TRUE(shown("Setup file", page));
+        EXPECT_EQ(read_bytes(page), bad);
+
+        const QByteArray bad_single = d.make(good_single);
+        write_bytes(single, bad_single);
+        trace.clear();
+        script.answer_open(single);
+        f_ascan->fr_dia1->loaddiagramseetings1Click(nullptr);
+        EXPECT_TRUE(shown("Setup file", single));
+        EXPECT_EQ(read_bytes(single), bad_single);
+        EXPECT_TRUE(f_main->isVisible());
+    }
+    close_program();
+
+    // The colour scheme is read at the start.
+    for (const Damage& d : common_damages(ini_text)) {
+        SCOPED_TRACE(d.name);
+        const QByteArray bad = d.make(good);
+        write_bytes(colors_file, bad);
+        trace.clear();
+        start_program();
+        EXPECT_TRUE(shown("Colour file", colors_file));
+        EXPECT_TRUE(f_main->isVisible());
+        close_program();
+        EXPECT_EQ(read_bytes(colors_file), bad);
+    }
+    colors_file = saved_colors;
+}
+
+namespace {
+
+// Raw-file damages, the header's sizes among them; `refused` when no row may be used.
+struct RawDamage {
+    const char* name;
+    QByteArray bytes;
+    bool refused;
+};
+
+std::vector<RawDamage> raw_damages()
+{
+    const QByteArray good = raw_sample_bytes();
+    return {
+        {"empty", QByteArray(), true},
+        {"cut in the header", good.left(60), true},
+        {"half", good.left(good.size() / 2), false},
+        {"header size huge", raw_with(0, 1e12f), true},
+        {"header size negative", raw_with(0, -128.0f), true},
+        {"header past the end", raw_with(0, 1e6f).left(4000), true},
+        {"row head size huge", raw_with(4, 3e9f), true},
+        {"rows huge", raw_with(8, 1e9f), true},
+        {"rows negative", raw_with(8, -5.0f), true},
+        {"samples huge", raw_with(12, 1e9f), true},
+        {"samples negative", raw_with(12, -100.0f), true},
+        {"channels wrong", raw_with(52, 99.0f), true},
+        {"garbage", garbage_bytes(), true},
+        {"png", png_bytes(), true},
+        {"other type", ini_text, true},
+    };
+}
+
+} // namespace
+
+// Raw and circle files through the control window's conversion to text.
+TEST_F(DamagedFiles, RawAndCircleFilesConverted)
+{
+    start_program();
+    for (const char* ext : {".barr", ".cir"}) {
+        const QString file = prog + QStringLiteral("data/user") + QLatin1String(ext);
+        const QString txt = file + QStringLiteral(".txt");
+        for (const RawDamage& d : raw_damages()) {
+            SCOPED_TRACE(std::string(ext) + " " + d.name);
+            write_bytes(file, d.bytes);
+            QFile::remove(txt);
+            script.clear();
+            script.answer_open(file);
+            f_orvi->b_convert2asciiClick(nullptr);
+            EXPECT_EQ(error_names(script, file), d.refused);
+            EXPECT_TRUE(any_message_names(script, file));
+            EXPECT_EQ(read_bytes(file), d.bytes);
+            // A refused file leaves no text behind.
+            if (d.refused)
+                EXPECT_FALSE(QFileInfo::exists(txt));
+            else
+                EXPECT_GT(QFileInfo(txt).size(), 0);
+        }
+    }
+}
+
+// The simulation replay of a damaged file: the ring says which file it could not load and the
+// measuring goes on without rows.
+TEST_F(DamagedFiles, SimulationReplay)
+{
+    for (const RawDamage& d : raw_damages()) {
+        SCOPED_TRACE(d.name);
+        lab->orvi.unplug();
+        script.clear();
+        script.answer(sonavix::mb_no);
+        start_program();
+        ASSERT_EQ(f_main->rg_ascanonline->ItemIndex(), 1);
+        const QString file = simamode_file;
+        ASSERT_TRUE(QFileInfo(file).isAbsolute());
+        const QByteArray keep = read_bytes(file);
+        write_bytes(file, d.bytes);
+        trace.clear();
+        press_measure();
+        for (int i = 0; i < 10; ++i)
+            tick(20000);
+        EXPECT_EQ(shown("simulation", file), d.refused);
+        EXPECT_EQ(read_bytes(file), d.bytes);
+        f_main->bsw_measure->set_Down(false);
+        f_main->bsw_measureClick();
+        close_program();
+        write_bytes(file, keep);
+        lab->orvi.plug();
+        oreg.free();
+        oreg.set_is_init(false);
+    }
+}

@@ -1,0 +1,450 @@
+// Sound-field scans of the whole program on the virtual instrument: a transducer's Gaussian
+// beam seen by the receiver on the stage, across the beam on a line and on arcs around the
+// transducer. The scans show the beam's axis and width where the model puts them; also the
+// lost-shot rule, the simulated run, the refused starts, the raw files and the angle table.
+#include "app/ascan/ascan_splitter.h"
+#include "app/ct/u_ctcalc.h"
+#include "app/ct/uf_ct.h"
+#include "app/diagrams/ufr_2dia.h"
+#include "app/scanner/u_scanner.h"
+#include "app/sfs/sfs_rules.h"
+#include "app/sfs/u_sfsmessen.h"
+#include "app/sfs/uf_sfs.h"
+#include "emulator/signal/beam_field.h"
+#include "instrument/raw/orvi_arr.h"
+#include "instrument/stage/k_axo.h"
+#include "platform/plot/scope.h"
+#include "platform/plot/waterfall.h"
+#include "tests/app/program/program_fixture.h"
+
+#include <QTimer>
+
+#include <cmath>
+#include <functional>
+#include <memory>
+
+namespace {
+
+// A repeating timer of 0 ms: runs f at every message processing of the running scan.
+struct during_run {
+    explicit during_run(std::function<void()> f)
+    {
+        QObject::connect(&t, &QTimer::timeout, f);
+        t.start(0);
+    }
+    QTimer t;
+};
+
+struct Profile {
+    double axis = 0;  // x of the maximum, refined by a parabola through its neighbours
+    double fwhm = 0;  // full width at half the maximum above the floor
+    double peak = 0;
+};
+
+// Axis and width of a profile of points sorted by x.
+Profile profile_of(const std::vector<double>& x, const std::vector<double>& y)
+{
+    Profile p;
+    const int n = int(y.size());
+    if (n < 3)
+        return p;
+    int k = 0;
+    double floor_v = y[0];
+    for (int i = 0; i < n; ++i) {
+        if (y[i] > y[k])
+            k = i;
+        floor_v = std::min(floor_v, y[i]);
+    }
+    p.peak = y[k];
+    p.axis = x[k];
+    if (k > 0 && k < n - 1) {
+        const double d = y[k - 1] - 2 * y[k] + y[k + 1];
+        if (d < 0)
+            p.axis = x[k] + 0.5 * (y[k - 1] - y[k + 1]) / d * (x[k + 1] - x[k]);
+    }
+    const double half = floor_v + (y[k] - floor_v) / 2;
+    auto cross = [&](int from, int dir) {
+        for (int i = from; i + dir >= 0 && i + dir < n; i += dir)
+            if (y[i + dir] < half)
+                return x[i] + (x[i + dir] - x[i]) * (y[i] - half) / (y[i] - y[i + dir]);
+        return x[dir > 0 ? n - 1 : 0];
+    };
+    p.fwhm = std::fabs(cross(k, 1) - cross(k, -1));
+    return p;
+}
+
+struct RawRow {
+    float allz, res1, res2;
+};
+
+std::vector<RawRow> read_raw(const QString& file)
+{
+    TOrviarr reader;
+    reader.simdat = file;
+    r_paraset set;
+    reader.paraset2zero(&set);
+    std::vector<RawRow> rows;
+    while (reader.load_zeile(&set) > 0)
+        rows.push_back({set.rzeile.headrow.allz, set.rzeile.headrow.reserve[1], set.rzeile.headrow.reserve[2]});
+    reader.fsimul.fclose();
+    return rows;
+}
+
+bool asked_text(const sonavix::ScriptedUi& s, const QString& text)
+{
+    for (const auto& a : s.asked())
+        if (a.text == text)
+            return true;
+    return false;
+}
+
+class SfsProgramTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        // The virtual stage keeps the time line of its moves across tests while every test's
+        // clock starts anew: this test's clock starts after anything an earlier one moved.
+        clock.advance_us(std::int64_t{3600} * 1'000'000 * ++test_hours);
+        out = qEnvironmentVariable("SONAVIX_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/sfs/");
+        QDir().mkpath(out);
+    }
+
+    void TearDown() override
+    {
+        lab->orvi.set_signal(nullptr);
+        ProgramTest::TearDown();
+    }
+
+    // The program in the sound-field mode with the beam in the basin.
+    void start_sfs(bool along_beam)
+    {
+        koenner = true;
+        auto b = std::make_unique<sonavix::emu::BeamField>();
+        b->focus_mm = 40;
+        b->waist_mm = 2;
+        b->rayleigh_mm = 20;
+        b->x_along_beam = along_beam;
+        b->distance_mm = along_beam ? 40 : 60;
+        b->axis_mm = along_beam ? 2 : 1.5;
+        beam = b.get();
+        lab->orvi.set_signal(std::move(b));
+        start_program();
+        ASSERT_NE(f_sfs, nullptr);
+        beam->x_microsteps_per_mm = o_axo->ax(1).direction * 1e6 / o_axo->ax(1).mindist;
+        beam->z_microsteps_per_degree = o_axo->ax(3).direction * 1000.0 / o_axo->ax(3).minangle;
+        f_main->bsw_SFS->set_Down(true);
+        f_main->modeshow(f_main->bsw_SFS);
+        ASSERT_EQ(mode_nr, 6);
+        f_ct->ev_velorange->set_value(20);
+        f_sfs->ev_length->set_value(20);
+        f_sfs->ev_accul->set_value(0.5);
+        f_sfs->cb_centerl->setChecked(true);
+        f_sfs->ev_acculvaluechanged();
+        f_sfs->rg_direction->set_ItemIndex(1);
+    }
+
+    void run(int kind)
+    {
+        script.answer(sonavix::mb_yes);
+        f_sfs->startClick(kind);
+    }
+
+    // The beam's half-maximum width at an axial distance.
+    double model_fwhm(double z) const { return 2 * beam->width_at(z) * std::sqrt(std::log(2.0)); }
+
+    void save_picture(QWidget* w, const QString& name)
+    {
+        f_main->resize(1500, 900);
+        f_main->PC_main->setCurrentWidget(f_main->ts_sfs);
+        QApplication::processEvents();
+        EXPECT_TRUE(w->grab().save(out + name));
+    }
+
+    QString out;
+    sonavix::emu::BeamField* beam = nullptr;
+    static inline int test_hours = 0;
+};
+
+TEST_F(SfsProgramTest, LineScanShowsTheBeamAxisAndWidth)
+{
+    start_sfs(false);
+    f_sfs->cb_sfsrawsave->setChecked(true);
+    const QString ct_raw = QFileInfo(o_orvi->Tarr->rawdat2).fileName();
+    run(1);
+    EXPECT_TRUE(asked_text(script, QStringLiteral("Scan finished!")));
+    ASSERT_EQ(pos_anz, 41);
+    EXPECT_DOUBLE_EQ(ct_xaxis.front(), -10);
+    EXPECT_DOUBLE_EQ(ct_xaxis.back(), 10);
+    save_picture(f_sfs->fr_dia3, QStringLiteral("line_scan.png"));
+    // The line's shots stand a little closer than its points (the trigger spacing is rounded
+    // down to whole motor steps): the axis within one step, the width within 8 %.
+    const Profile p = profile_of(ct_xaxis, ct_att);
+    EXPECT_NEAR(p.axis, beam->axis_mm, 0.5);
+    EXPECT_NEAR(p.fwhm, model_fwhm(60), 0.08 * model_fwhm(60));
+    EXPECT_NEAR(p.peak, beam->amplitude * beam->waist_mm / beam->width_at(60), 0.05);
+    // Every point has an A-scan of its own: the last one too.
+    const std::vector<RawRow> rows = read_raw(sfs_linescan_raw());
+    ASSERT_EQ(rows.size(), 41u);
+    for (std::size_t i = 0; i < rows.size(); ++i) {
+        EXPECT_FLOAT_EQ(rows[i].res2, float(ct_xaxis[i]));
+        if (i > 0) {
+            EXPECT_GT(rows[i].allz, rows[i - 1].allz) << i;
+        }
+    }
+    EXPECT_GT(ct_att[40], 0);
+    // The CT keeps its own second raw file.
+    EXPECT_EQ(QFileInfo(o_orvi->Tarr->rawdat2).fileName(), ct_raw);
+    EXPECT_NE(ct_raw, QStringLiteral("last_linescan.barr"));
+    // Back at the zero point, the switches as before.
+    EXPECT_EQ(o_axo->aktpos()[0], 0);
+    EXPECT_FALSE(o_axo->simul);
+    EXPECT_FALSE(o_orvi->Tarr->simul);
+    EXPECT_FALSE(o_orvi->Tarr->scan_mode);
+    EXPECT_EQ(f_sfs->b_startls->width(), 100);
+}
+
+TEST_F(SfsProgramTest, LostShotsRepeatTheLineSlowerAndLeftRunsBackwards)
+{
+    start_sfs(false);
+    f_sfs->rg_direction->set_ItemIndex(0);
+    bool lost = false;
+    // The unit misses eight shots at the start of the first line.
+    during_run watch([&] {
+        if (!lost && scan_active) {
+            lab->orvi.lose_shots = 8;
+            lost = true;
+        }
+    });
+    script.answer(sonavix::mb_yes).answer(sonavix::mb_yes);
+    f_sfs->startClick(1);
+    EXPECT_TRUE(lost);
+    EXPECT_TRUE(asked_text(script, QStringLiteral("More than 10% Ascan lost!\rDecrease speed (by 5%) and repeat this scan?")));
+    EXPECT_DOUBLE_EQ(f_sfs->ev_speed->value(), 95);
+    EXPECT_TRUE(asked_text(script, QStringLiteral("Scan finished!")));
+    // Right to left: the points are written from the end backwards, so the beam stays where it is.
+    const Profile p = profile_of(ct_xaxis, ct_att);
+    EXPECT_NEAR(p.axis, beam->axis_mm, 0.5);
+    EXPECT_NEAR(p.fwhm, model_fwhm(60), 0.08 * model_fwhm(60));
+    EXPECT_EQ(o_axo->aktpos()[0], 0);
+}
+
+TEST_F(SfsProgramTest, CancelStopsTheLine)
+{
+    start_sfs(false);
+    during_run watch([&] {
+        if (scan_active && !scan_cancel)
+            f_sfs->b_cancelClick();
+    });
+    run(1);
+    EXPECT_TRUE(asked_text(script, QStringLiteral("100: Scan canceled")));
+    EXPECT_EQ(o_axo->aktpos()[0], 0);
+    EXPECT_EQ(f_sfs->b_startls->width(), 100);
+}
+
+TEST_F(SfsProgramTest, SimulatedLineScanIsEvaluatedFromTheRecording)
+{
+    lab->stage.unplug();
+    start_sfs(false);
+    f_sfs->cb_centerl->setChecked(false);
+    f_ascan->bsw_fft->set_Down(false);
+    run(1);
+    lab->stage.plug();
+    EXPECT_TRUE(asked_text(script, QStringLiteral("Status: \r  - connection to RQ740 checked\r  - no connection to Scanner Control\r"
+                                                  "Please check the USB connection and selections\r\rProgram can start in simulation mode !\r"
+                                                  "Start Scans?\r")));
+    EXPECT_TRUE(asked_text(script, QStringLiteral("Scan finished!")));
+    // The recording's settings: 40 mm in steps of 1 mm, started to the left.
+    EXPECT_DOUBLE_EQ(f_sfs->ev_length->value(), 40);
+    EXPECT_DOUBLE_EQ(f_sfs->ev_accul->value(), 1);
+    EXPECT_EQ(f_sfs->rg_direction->ItemIndex(), 0);
+    ASSERT_EQ(pos_anz, 41);
+    // The recorded beam lies across the middle of the line, 8 mm wide (1/e).
+    const Profile p = profile_of(ct_xaxis, ct_att);
+    EXPECT_NEAR(p.axis, 20, 1);
+    EXPECT_NEAR(p.fwhm, 2 * 8 * std::sqrt(std::log(2.0)), 2);
+    EXPECT_FALSE(f_ascan->bsw_fft->Down());
+    EXPECT_FALSE(o_orvi->Tarr->simul);
+}
+
+TEST_F(SfsProgramTest, ImpossibleSettingsAreRefusedBeforeTheStageMoves)
+{
+    start_sfs(true);
+    struct Case {
+        const char* what;
+        std::function<void()> set, reset;
+        int kind;
+    };
+    const int mindist = o_axo->ax(1).mindist;
+    const Case cases[] = {
+        {"trigger spacing 0", [] { o_axo->ax(1).mindist = 2'000'000; }, [=] { o_axo->ax(1).mindist = mindist; }, 1},
+        {"radius 0", [] { f_sfs->ev_lineoffset->set_value(0); }, [] { f_sfs->ev_lineoffset->set_value(40); }, 2},
+        // Towards the transducer the last of two arcs would have the radius 0.
+        {"last radius 0",
+         [] {
+             f_sfs->rg_direction->set_ItemIndex(0);
+             f_sfs->ev_lineoffset->set_value(10);
+             f_sfs->ev_anganz->set_value(2);
+             f_sfs->ev_anglelength->set_value(20);
+         },
+         [] {
+             f_sfs->rg_direction->set_ItemIndex(1);
+             f_sfs->ev_lineoffset->set_value(40);
+         },
+         2},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        lab->stage.clear_move_log();
+        script.clear();
+        c.set();
+        run(c.kind);
+        c.reset();
+        int warnings = 0;
+        for (const auto& a : script.asked())
+            warnings += a.kind == sonavix::ScriptedUi::Kind::Message && a.msg_kind == sonavix::MsgKind::Warning;
+        EXPECT_EQ(warnings, 1);
+        EXPECT_FALSE(asked_text(script, QStringLiteral("Scan finished!")));
+        EXPECT_TRUE(lab->stage.move_log().empty());
+        EXPECT_FALSE(o_axo->simul);
+        EXPECT_FALSE(o_orvi->Tarr->simul);
+        EXPECT_DOUBLE_EQ(scan_starttime, -1.0);
+    }
+}
+
+// Two arcs of 40 and 50 mm around the transducer, each in the "." and the "," locale.
+TEST_F(SfsProgramTest, AngleScanShowsTheBeamAndWritesItsTable)
+{
+    start_sfs(true);
+    beam->noise = 0; // the table byte for byte
+    Tf_sfs& w = *f_sfs;
+    // A short line geometry: the arcs need more shots than its 11 points.
+    w.ev_length->set_value(5);
+    w.ev_lineoffset->set_value(40);
+    w.ev_width->set_value(20);
+    w.ev_accuw->set_value(0.5);
+    w.ev_anganz->set_value(2);
+    w.ev_anglelength->set_value(20);
+    EXPECT_DOUBLE_EQ(w.ev_angdl->value(), 10);
+    w.cb_centerl->setChecked(false);
+    w.cb_dia2->set_checked(true);
+    w.diaselection();
+    w.cb_sfsrawsave->setChecked(true);
+    // The first arc's range as the scan sets it for the next ones (20 us around the arrival), so
+    // every row of the second raw file has the same length.
+    f_main->ev_beginms->set_value(17);
+    f_main->ev_endms->set_value(37);
+    const sfs_arc a40 = sfs_angle_steps(40, 20, 0.5, o_axo->ax(3).minangle);
+    const sfs_arc a50 = sfs_angle_steps(50, 20, 0.5, o_axo->ax(3).minangle);
+    ASSERT_GT(a40.count + 1, 11);
+
+    QByteArray tables[2];
+    const QLocale locales[2] = {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)};
+    for (int l = 0; l < 2; ++l) {
+        QLocale::setDefault(locales[l]);
+        script.clear();
+        w.cb_angledat->setChecked(true);
+        run(2);
+        EXPECT_TRUE(asked_text(script, QStringLiteral("Scan finished!")));
+        EXPECT_FALSE(w.cb_angledat->isChecked());
+        QFile f(sfs_anglefile());
+        ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+        tables[l] = f.readAll();
+        QFile copy(out + QStringLiteral("last-angle_%1.dat").arg(l));
+        if (copy.open(QIODevice::WriteOnly))
+            copy.write(tables[l]);
+        EXPECT_EQ(o_axo->aktpos()[0], 0);
+        EXPECT_EQ(o_axo->aktpos()[2], 0);
+    }
+    QLocale::setDefault(locales[0]);
+    // Latin-1, CRLF, the header and one line per shot of both arcs.
+    EXPECT_TRUE(tables[0].startsWith("rad [mm]\tangle [\xB0] \tamp\tvel\r\n"));
+    EXPECT_EQ(tables[0].count("\r\n"), 1 + (a40.count + 1) + (a50.count + 1));
+    EXPECT_EQ(tables[0].count("\n50.0\t"), a50.count + 1);
+    QByteArray comma = tables[0];
+    comma.replace('.', ',');
+    EXPECT_EQ(tables[1], comma);
+
+    // One channel per arc, amplitude over r tan(phi): the axis and the width of the model.
+    sonavix::ScopeChannels* ch = w.fr_dia3->Scope->Channels();
+    const double z[2] = {40, 50};
+    for (int k = 0; k < 2; ++k) {
+        SCOPED_TRACE(k);
+        sonavix::ScopeChannel* c = (*ch)[k];
+        EXPECT_EQ(c->Name(), k == 0 ? QStringLiteral("R= 40mm") : QStringLiteral("R= 50mm"));
+        ASSERT_EQ(c->Count(), (k == 0 ? a40 : a50).count + 1);
+        const Profile p = profile_of(c->XData(), c->YData());
+        EXPECT_NEAR(p.axis, beam->axis_mm * z[k] / std::sqrt(z[k] * z[k] - 4), 0.25);
+        EXPECT_NEAR(p.fwhm, model_fwhm(z[k]), 0.1 * model_fwhm(z[k]));
+    }
+    // Waterfall rows: the arcs' rows carry the beam in the cell of its axis.
+    const sonavix::TSLWaterfall* wf = w.fr_2dia->wscope;
+    int arcs = 0;
+    for (int i = 0; i < wf->LineCount(); ++i) {
+        const std::vector<float>& row = wf->Line(i);
+        if (row.empty() || *std::max_element(row.begin(), row.end()) <= 0)
+            continue;
+        ++arcs;
+        EXPECT_EQ(int(row.size()), 41);
+        EXPECT_NEAR(int(std::max_element(row.begin(), row.end()) - row.begin()), sfs_row_cell(2.0, 0.5, 41), 1);
+    }
+    EXPECT_EQ(arcs, 2);
+    save_picture(w.fr_2dia, QStringLiteral("angle_scan_waterfall.png"));
+    save_picture(w.fr_dia3, QStringLiteral("angle_scan_arcs.png"));
+
+    // The second raw file: every shot with its angle and radius.
+    const std::vector<RawRow> rows = read_raw(sfs_anglescan_raw());
+    ASSERT_EQ(int(rows.size()), (a40.count + 1) + (a50.count + 1));
+    EXPECT_FLOAT_EQ(rows.front().res2, 40);
+    EXPECT_FLOAT_EQ(rows.back().res2, 50);
+    EXPECT_NEAR(rows.front().res1, -a40.count / 2 * a40.increment, 1e-4);
+}
+
+TEST_F(SfsProgramTest, WindowLimitsTheBasinAndFollowsTheExpertFlag)
+{
+    start_sfs(false);
+    Tf_sfs& w = *f_sfs;
+    // Line geometry on every change of length, step and centring.
+    w.ev_length->set_value(80);
+    w.ev_accul->set_value(0.5);
+    EXPECT_EQ(pos_anz, 161);
+    EXPECT_DOUBLE_EQ(ct_xaxis.front(), -40);
+    EXPECT_DOUBLE_EQ(ct_xaxis.back(), 40);
+    EXPECT_FLOAT_EQ(sfs_startoff, -40);
+    EXPECT_FLOAT_EQ(sfs_expected, 161);
+    EXPECT_GE(sfs_trigsw, 1);
+    w.cb_centerl->setChecked(false);
+    w.ev_acculvaluechanged();
+    EXPECT_EQ(pos_anz, 161);
+    EXPECT_DOUBLE_EQ(ct_xaxis.front(), 0);
+    EXPECT_DOUBLE_EQ(ct_xaxis.back(), 80);
+    EXPECT_FLOAT_EQ(sfs_startoff, 0);
+    w.ev_length->set_value(21.3); // to whole steps
+    EXPECT_DOUBLE_EQ(w.ev_length->value(), 21.5);
+    w.ev_anganz->set_value(4);
+    EXPECT_DOUBLE_EQ(w.ev_angdl->value(), w.ev_anglelength->value() / 4);
+    w.ev_anganz->set_value(1);
+    EXPECT_DOUBLE_EQ(w.ev_angdl->value(), 0);
+    script.clear();
+    w.ev_lineoffset->set_value(300);
+    w.ev_anglelength->set_value(150);
+    EXPECT_DOUBLE_EQ(w.ev_anglelength->value(), 100);
+    EXPECT_FLOAT_EQ(w.anglescanlength, 400);
+    EXPECT_TRUE(asked_text(script, sfs_basin_text()));
+    // Only the waterfall: it fills the display area.
+    for (Tmcb* m : {w.cb_dia11, w.cb_dia12, w.cb_dia13})
+        m->set_checked(false);
+    w.cb_dia2->set_checked(true);
+    w.diaselection();
+    EXPECT_FALSE(w.cp_mil->isVisibleTo(w.p_mitte));
+    EXPECT_TRUE(w.cp_sfs->isVisibleTo(w.p_mitte));
+    EXPECT_FALSE(w.spl_x->isVisibleTo(w.p_mitte));
+    // Outside expert mode only the line scan is offered.
+    koenner = false;
+    w.activate();
+    EXPECT_EQ(w.b_startas->width(), 0);
+    EXPECT_FALSE(w.cp_angleparams->isVisibleTo(w.p_scrollbox));
+    EXPECT_EQ(w.b_startls->width(), 100);
+}
+
+} // namespace
