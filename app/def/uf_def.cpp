@@ -134,6 +134,9 @@ void Tf_def::FormCreate()
         if (QFileInfo(*name).isRelative())
             *name = data_path + *name;
     }
+    // Beside the program, not wherever the program was started from.
+    if (QFileInfo(colors_file).isRelative())
+        colors_file = prog + colors_file;
     omessage->pbar(5, 100);
 
     // Per-run objects: freed explicitly by FormClose, in its order.

@@ -246,7 +246,21 @@ TEST_F(DamagedFiles, DiagramSetupsAndColourSchemes)
         EXPECT_EQ(read_bytes(single), bad_single);
         EXPECT_TRUE(f_main->isVisible());
     }
+    // With "Auto load" the pages' files are read at the start.
+    f_main->cb_diaautoload->setChecked(true);
     close_program();
+    for (const Damage& d : common_damages(ini_text)) {
+        SCOPED_TRACE(std::string("at the start: ") + d.name);
+        const QByteArray bad = d.make(good);
+        write_bytes(page, bad);
+        trace.clear();
+        start_program();
+        ASSERT_TRUE(f_main->cb_diaautoload->isChecked());
+        EXPECT_TRUE(shown("Setup file", page));
+        EXPECT_TRUE(f_main->isVisible());
+        close_program();
+        EXPECT_EQ(read_bytes(page), bad);
+    }
 
     // The colour scheme is read at the start.
     for (const Damage& d : common_damages(ini_text)) {

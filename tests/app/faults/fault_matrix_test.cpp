@@ -248,6 +248,8 @@ protected:
             inject(f); // before the start: the whole pass runs without shots
         QTimer t;
         QObject::connect(&t, &QTimer::timeout, [&] {
+            if (injected && f == Fault::garbled)
+                inject(f); // every frame
             if (injected || !f_bmode->bsw_start->Down() || lab->stage.moving_axis() < 0 || o_orvi->Tarr->datarr.wpos < 20)
                 return;
             was_moving = true;
@@ -275,6 +277,8 @@ protected:
         const Fault f = GetParam().fault;
         QTimer t;
         QObject::connect(&t, &QTimer::timeout, [&] {
+            if (injected && f == Fault::garbled && scan_starttime >= 0)
+                inject(f); // every frame
             if (injected || scan_starttime < 0 || scan_nr < 1)
                 return;
             if (stage_fault() && !o_axo->inmove)
@@ -437,9 +441,10 @@ TEST_P(FaultMatrix, ProgramKeepsRunningAndSaysWhatHappened)
     write_denied_hook() = nullptr;
     const QStringList msgs = messages();
     EXPECT_TRUE(msgs.join(u'\n').contains(QString::fromLatin1(c.expect))) << msgs.join(u'\n').toStdString();
-    // The run has ended, and a CT never passes for a complete one.
+    // The run has ended, and a CT never passes for a complete one (cut frames among whole
+    // ones still give every point a fresh A-scan).
     EXPECT_FALSE(scan_active);
-    if (c.sit == Sit::ct_step || c.sit == Sit::ct_cont) {
+    if ((c.sit == Sit::ct_step || c.sit == Sit::ct_cont) && c.fault != Fault::garbled) {
         for (const auto& a : script.asked())
             EXPECT_NE(a.text, QStringLiteral("CT finished!")) << "success reported after the fault";
     }
@@ -474,6 +479,7 @@ const Case cases[] = {
     {"Recorder_DiskFull", Sit::recorder, Fault::disk_full, "save file not open !!!"},
     {"Bscan_UnitUnplugged", Sit::bscan, Fault::unit_unplug, "more than 10% Ascans lost!"},
     {"Bscan_UnitSilent", Sit::bscan, Fault::unit_silent, "more than 10% Ascans lost!"},
+    {"Bscan_Garbled", Sit::bscan, Fault::garbled, ""},
     {"Bscan_LostPulses", Sit::bscan, Fault::lost_pulses, "more than 10% Ascans lost!"},
     {"Bscan_StageUnplugged", Sit::bscan, Fault::stage_unplug, "not the complete path was moved!"},
     {"Bscan_StageSilent", Sit::bscan, Fault::stage_silent, "not the complete path was moved!"},
@@ -481,6 +487,7 @@ const Case cases[] = {
     {"Bscan_StageLate", Sit::bscan, Fault::stage_late, "not the complete path was moved!"},
     {"CtStep_UnitUnplugged", Sit::ct_step, Fault::unit_unplug, "no data from device\rplease Check Connection and Trigger\rscan will be canceled"},
     {"CtStep_UnitSilent", Sit::ct_step, Fault::unit_silent, "no data from device\rplease Check Connection and Trigger\rscan will be canceled"},
+    {"CtStep_Garbled", Sit::ct_step, Fault::garbled, ""},
     {"CtStep_StageUnplugged", Sit::ct_step, Fault::stage_unplug, "Error moving position"},
     {"CtStep_StageSilent", Sit::ct_step, Fault::stage_silent, "Error moving position"},
     {"CtStep_StageGarbled", Sit::ct_step, Fault::stage_garbled, "Error moving position"},
@@ -488,6 +495,7 @@ const Case cases[] = {
     {"CtStep_DiskFull", Sit::ct_step, Fault::disk_full, "not all results could be written"},
     {"CtCont_LostPulses", Sit::ct_cont, Fault::lost_pulses, "More than 10% Ascan lost!"},
     {"CtCont_UnitUnplugged", Sit::ct_cont, Fault::unit_unplug, "More than 10% Ascan lost!"},
+    {"CtCont_Garbled", Sit::ct_cont, Fault::garbled, ""},
     {"CtCont_StageUnplugged", Sit::ct_cont, Fault::stage_unplug, "Error moving position"},
     {"CtCont_StageSilent", Sit::ct_cont, Fault::stage_silent, "Error moving position"},
     {"CtCont_StageGarbled", Sit::ct_cont, Fault::stage_garbled, "Error moving position"},

@@ -79,9 +79,9 @@ protected:
         omessage_tool::trace_hook = [this](const QString& w, const QString& t, const QString& x, double p) {
             trace.push_back({w.toStdString(), t.toStdString(), x.toStdString(), p});
         };
-        // The program's names of the raw files become absolute at each start.
+        // The program's names of its files become absolute at each start.
         for (QString* n : {&rawdat_file, &simamode_file, &simbmode_file, &simmmode_file, &simctmode_file,
-                           &simanglescan_file, &simlinescan_file})
+                           &simanglescan_file, &simlinescan_file, &colors_file})
             *n = QFileInfo(*n).fileName();
     }
 
