@@ -400,6 +400,58 @@ TEST_F(SfsProgramTest, AngleScanShowsTheBeamAndWritesItsTable)
     EXPECT_NEAR(rows.front().res1, -a40.count / 2 * a40.increment, 1e-4);
 }
 
+// A quarter of the first arc's shots lost: that arc again, slower; the second arc once.
+TEST_F(SfsProgramTest, LostShotsRepeatTheArcSlower)
+{
+    start_sfs(true);
+    Tf_sfs& w = *f_sfs;
+    w.ev_length->set_value(5);
+    w.ev_lineoffset->set_value(40);
+    w.ev_width->set_value(20);
+    w.ev_accuw->set_value(0.5);
+    w.ev_anganz->set_value(2);
+    w.ev_anglelength->set_value(20);
+    w.cb_centerl->setChecked(false);
+    // 20 % turns with speed code 2, 15 % with code 1.
+    w.ev_speed->set_value(20);
+    const sfs_arc a40 = sfs_angle_steps(40, 20, 0.5, o_axo->ax(3).minangle);
+    const sfs_arc a50 = sfs_angle_steps(50, 20, 0.5, o_axo->ax(3).minangle);
+    bool lost = false;
+    during_run watch([&] {
+        if (!lost && scan_active) {
+            lab->orvi.lose_shots = (a40.count + 1) / 4;
+            lost = true;
+        }
+    });
+    lab->stage.clear_move_log();
+    script.answer(sonavix::mb_yes).answer(sonavix::mb_yes);
+    f_sfs->startClick(2);
+    EXPECT_TRUE(lost);
+    int questions = 0;
+    for (const auto& q : script.asked())
+        questions += q.text == QStringLiteral("More than 10% Ascan lost!\rDecrease speed (by 5%) and repeat this scan?");
+    EXPECT_EQ(questions, 1);
+    EXPECT_DOUBLE_EQ(w.ev_speed->value(), 15);
+    EXPECT_EQ(sfs_speedcode, 1);
+    EXPECT_TRUE(asked_text(script, QStringLiteral("Scan finished!")));
+    // Sweeps of the rotation axis: the first arc twice, the second once.
+    std::vector<std::int64_t> sweeps;
+    for (const auto& m : lab->stage.move_log())
+        if (m.axis == 2 && m.dir == -lab->stage.move_log().front().dir)
+            sweeps.push_back(m.steps);
+    const std::vector<std::int64_t> expected{a40.count * a40.spacing, a40.count * a40.spacing, a50.count * a50.spacing};
+    EXPECT_EQ(sweeps, expected);
+    // The repeated arc is evaluated in full, its beam where the model puts it.
+    sonavix::ScopeChannels* ch = w.fr_dia3->Scope->Channels();
+    ASSERT_EQ((*ch)[0]->Count(), a40.count + 1);
+    ASSERT_EQ((*ch)[1]->Count(), a50.count + 1);
+    const Profile p = profile_of((*ch)[0]->XData(), (*ch)[0]->YData());
+    EXPECT_NEAR(p.axis, beam->axis_mm * 40 / std::sqrt(40.0 * 40 - 4), 0.25);
+    EXPECT_NEAR(p.fwhm, model_fwhm(40), 0.1 * model_fwhm(40));
+    EXPECT_EQ(o_axo->aktpos()[0], 0);
+    EXPECT_EQ(o_axo->aktpos()[2], 0);
+}
+
 TEST_F(SfsProgramTest, WindowLimitsTheBasinAndFollowsTheExpertFlag)
 {
     start_sfs(false);
