@@ -7,6 +7,8 @@
 // messages the loops process.
 #include <QString>
 
+#include <optional>
+
 // --- run state ---
 extern int ct_dir;          // direction of the current line: +1 or -1
 extern float ct_angle;      // angle of the current line in degrees
@@ -20,6 +22,25 @@ extern float ct_expected;   // A-scans expected on the current path
 extern int ct_trigsw;       // trigger spacing in motor steps
 extern int ct_pathsteps;    // motor steps of the path
 extern float ct_trigcount;  // pulses the controller will emit
+
+// What a scan run changes of the stage's and the ring's simulation switches and of the A-scan
+// page's FFT filter (forced on while a recording is replayed), put back on every way out; a
+// run that switches the simulation file gets its name back too.
+class scan_switches {
+public:
+    explicit scan_switches(bool simulate, std::optional<QString> simdat = std::nullopt);
+    ~scan_switches();
+    scan_switches(const scan_switches&) = delete;
+    scan_switches& operator=(const scan_switches&) = delete;
+    void restore();
+
+private:
+    bool done_ = false;
+    bool axo_simul_ = false, ring_simul_ = false;
+    bool filter_ = false, fft_on_ = false, cep_on_ = false;
+    double middle_ = 0, width_ = 0, slope_ = 0;
+    std::optional<QString> simdat_;
+};
 
 // The whole measurement; simulate when the unit or the stage is missing.
 void ct_run(bool simulate);

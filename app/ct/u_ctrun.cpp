@@ -63,58 +63,6 @@ void show_channel(Tfr_dia* fr, int k, const std::vector<double>& y)
         c->SetXYData(ct_xaxis, y);
 }
 
-// What a run changes of the switches and the filter, put back on every way out.
-class run_switches {
-public:
-    explicit run_switches(bool simulate)
-    {
-        axo_simul_ = o_axo->simul;
-        ring_simul_ = o_orvi->Tarr->simul;
-        o_axo->simul = simulate;
-        o_orvi->Tarr->simul = simulate;
-        if (simulate && f_ascan) {
-            filter_ = true;
-            fft_on_ = f_ascan->bsw_fft->Down();
-            cep_on_ = f_ascan->bsw_cep->Down();
-            middle_ = f_ascan->ev_fftmiddle->value();
-            width_ = f_ascan->ev_fftwidth->value();
-            slope_ = f_ascan->ev_fftslope->value();
-            f_ascan->ev_fftmiddle->set_value(3);
-            f_ascan->ev_fftwidth->set_value(5);
-            f_ascan->ev_fftslope->set_value(1);
-            f_ascan->bsw_fft->set_Down(true);
-            f_ascan->bsw_fftClick(f_ascan->bsw_fft);
-        }
-    }
-    ~run_switches() { restore(); }
-    run_switches(const run_switches&) = delete;
-    run_switches& operator=(const run_switches&) = delete;
-
-    void restore()
-    {
-        if (done_)
-            return;
-        done_ = true;
-        if (filter_ && f_ascan) {
-            f_ascan->ev_fftmiddle->set_value(middle_);
-            f_ascan->ev_fftwidth->set_value(width_);
-            f_ascan->ev_fftslope->set_value(slope_);
-            f_ascan->bsw_fft->set_Down(fft_on_);
-            f_ascan->bsw_cep->set_Down(cep_on_);
-            f_ascan->filter_changed(f_ascan->bsw_fft);
-        }
-        if (o_axo)
-            o_axo->simul = axo_simul_;
-        if (o_orvi)
-            o_orvi->Tarr->simul = ring_simul_;
-    }
-
-private:
-    bool done_ = false;
-    bool axo_simul_ = false, ring_simul_ = false;
-    bool filter_ = false, fft_on_ = false, cep_on_ = false;
-    double middle_ = 0, width_ = 0, slope_ = 0;
-};
 
 // The settings a simulation file was recorded with (header reserve 1..3: angle step, length,
 // step) go into the window; a file without them keeps the window's values.
@@ -246,7 +194,7 @@ void ct_run(bool simulate)
     Tf_ct& w = *f_ct;
     // 1.-4.
     ct_delete_files();
-    run_switches switches(simulate);
+    scan_switches switches(simulate);
     aparaset.headarr.reserve[1] = static_cast<float>(w.ev_angle->value());
     aparaset.headarr.reserve[2] = static_cast<float>(w.ev_length->value());
     aparaset.headarr.reserve[3] = static_cast<float>(w.ev_accu->value());
@@ -489,4 +437,49 @@ void save_ct_as()
     text += still.isEmpty() ? QStringLiteral("they are kept as\r") + backup + QStringLiteral("_*")
                             : QStringLiteral("they are kept as\r") + still.join(QStringLiteral("\r"));
     sonavix::ui().message(product_name, text, sonavix::MsgKind::Warning);
+}
+
+scan_switches::scan_switches(bool simulate, std::optional<QString> simdat) : simdat_(std::move(simdat))
+{
+    axo_simul_ = o_axo->simul;
+    ring_simul_ = o_orvi->Tarr->simul;
+    o_axo->simul = simulate;
+    o_orvi->Tarr->simul = simulate;
+    if (simulate && f_ascan) {
+        filter_ = true;
+        fft_on_ = f_ascan->bsw_fft->Down();
+        cep_on_ = f_ascan->bsw_cep->Down();
+        middle_ = f_ascan->ev_fftmiddle->value();
+        width_ = f_ascan->ev_fftwidth->value();
+        slope_ = f_ascan->ev_fftslope->value();
+        f_ascan->ev_fftmiddle->set_value(3);
+        f_ascan->ev_fftwidth->set_value(5);
+        f_ascan->ev_fftslope->set_value(1);
+        f_ascan->bsw_fft->set_Down(true);
+        f_ascan->bsw_fftClick(f_ascan->bsw_fft);
+    }
+}
+
+scan_switches::~scan_switches() { restore(); }
+
+void scan_switches::restore()
+{
+    if (done_)
+        return;
+    done_ = true;
+    if (filter_ && f_ascan) {
+        f_ascan->ev_fftmiddle->set_value(middle_);
+        f_ascan->ev_fftwidth->set_value(width_);
+        f_ascan->ev_fftslope->set_value(slope_);
+        f_ascan->bsw_fft->set_Down(fft_on_);
+        f_ascan->bsw_cep->set_Down(cep_on_);
+        f_ascan->filter_changed(f_ascan->bsw_fft);
+    }
+    if (o_axo)
+        o_axo->simul = axo_simul_;
+    if (o_orvi) {
+        o_orvi->Tarr->simul = ring_simul_;
+        if (simdat_)
+            o_orvi->Tarr->simdat = *simdat_;
+    }
 }

@@ -55,60 +55,6 @@ QString raw_next_to_rawdat(const QString& name)
     return QFileInfo(raw).absolutePath() + QLatin1Char('/') + name;
 }
 
-// What a run changes of the switches and the filter, put back on every way out.
-class run_switches {
-public:
-    explicit run_switches(bool simulate)
-    {
-        axo_simul_ = o_axo->simul;
-        ring_simul_ = o_orvi->Tarr->simul;
-        o_axo->simul = simulate;
-        o_orvi->Tarr->simul = simulate;
-        if (simulate && f_ascan) {
-            filter_ = true;
-            fft_on_ = f_ascan->bsw_fft->Down();
-            cep_on_ = f_ascan->bsw_cep->Down();
-            middle_ = f_ascan->ev_fftmiddle->value();
-            width_ = f_ascan->ev_fftwidth->value();
-            slope_ = f_ascan->ev_fftslope->value();
-            f_ascan->ev_fftmiddle->set_value(3);
-            f_ascan->ev_fftwidth->set_value(5);
-            f_ascan->ev_fftslope->set_value(1);
-            f_ascan->bsw_fft->set_Down(true);
-            f_ascan->bsw_fftClick(f_ascan->bsw_fft);
-        }
-    }
-    ~run_switches() { restore(); }
-    run_switches(const run_switches&) = delete;
-    run_switches& operator=(const run_switches&) = delete;
-
-    void restore()
-    {
-        if (done_)
-            return;
-        done_ = true;
-        if (filter_ && f_ascan) {
-            f_ascan->ev_fftmiddle->set_value(middle_);
-            f_ascan->ev_fftwidth->set_value(width_);
-            f_ascan->ev_fftslope->set_value(slope_);
-            f_ascan->bsw_fft->set_Down(fft_on_);
-            f_ascan->bsw_cep->set_Down(cep_on_);
-            f_ascan->filter_changed(f_ascan->bsw_fft);
-        }
-        if (o_axo)
-            o_axo->simul = axo_simul_;
-        if (o_orvi) {
-            o_orvi->Tarr->simul = ring_simul_;
-            o_orvi->Tarr->simdat = sfs_simdat;
-        }
-    }
-
-private:
-    bool done_ = false;
-    bool axo_simul_ = false, ring_simul_ = false;
-    bool filter_ = false, fft_on_ = false, cep_on_ = false;
-    double middle_ = 0, width_ = 0, slope_ = 0;
-};
 
 // The nine parameters a simulation file was recorded with go into the window; a file without
 // them keeps the window's values.
@@ -417,7 +363,7 @@ void sfs_scan(bool simulate, int kind)
     cur_time = 0;
     dia3_cursor_visible(1, false);
     dia3_cursor_visible(0, false);
-    run_switches switches(simulate);
+    scan_switches switches(simulate, sfs_simdat);
     // 4.-5.
     auto& res = aparaset.headarr.reserve;
     res[1] = static_cast<float>(w.ev_length->value());
