@@ -25,6 +25,7 @@
 #include <QToolBar>
 #include <QToolButton>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace sonavix;
@@ -44,7 +45,10 @@ QToolButton* tool_button(QToolBar* bar, const char* name, const QString& caption
     b->setObjectName(QString::fromLatin1(name));
     b->setText(caption);
     b->setToolButtonStyle(Qt::ToolButtonTextOnly);
-    b->setFixedSize(68, 36);
+    // Wide enough for its caption ("Printer Setup" does not fit the usual width).
+    QString plain = caption;
+    plain.remove(QLatin1Char('&'));
+    b->setFixedSize(std::max(68, b->fontMetrics().horizontalAdvance(plain) + 16), 36);
     bar->addWidget(b);
     return b;
 }
