@@ -125,6 +125,24 @@ void show_ascan_curves(Tfr_dia* fr_hf, Tfr_dia* fr_tgc, bool turned)
 
 double ascan_selection_ymin(int selection) { return selection == 1 ? 0.0 : -1.0; }
 
+void ascan_zoom_off_keep_y(Tfr_dia* fr, Tfr_dia* follower)
+{
+    PlotAxis* y = fr->Scope->YAxis();
+    const bool y_zoomed = y->Zoomed();
+    double lo = 0, hi = 0;
+    y->currentRange(lo, hi);
+    fr->Scope->ZoomOff();
+    QCoreApplication::processEvents();
+    if (y_zoomed)
+        y->ZoomTo(lo, hi);
+    double xl = 0, xh = 0;
+    fr->Scope->XAxis()->currentRange(xl, xh);
+    if (fr->Scope->XAxis()->Zoomed())
+        follower->Scope->XAxis()->ZoomTo(xl, xh);
+    else
+        follower->Scope->XAxis()->ZoomOff();
+}
+
 void show_ascan_channels(Tfr_dia* fr, int selection)
 {
     set_visible(fr, 0, selection != 1);

@@ -44,6 +44,9 @@ void show_ascan_curves(Tfr_dia* fr_hf, Tfr_dia* fr_tgc, bool turned);
 // and the y minimum that goes with it (-1, or 0 for Amp).
 double ascan_selection_ymin(int selection);
 void show_ascan_channels(Tfr_dia* fr, int selection);
+// Zoom-off of an A-scan diagram's x axis: its y zoom stays, and the follower's x axis takes the
+// A-scan's x range (or zooms off with it).
+void ascan_zoom_off_keep_y(Tfr_dia* fr, Tfr_dia* follower);
 // The FFT-range band and cursors of a frame: shown while its "FFT range" box is checked, in
 // light red while the FFT filter is on, silver otherwise.
 void show_fft_marks(Tfr_diaf* fr, bool fft_on);

@@ -115,26 +115,7 @@ void angle_line(int sign, float r)
                 trigger = o_axo->trigger_on(true);
             const bool moving = o_axo->move_los(static_cast<std::uint8_t>(sfs_speedcode), 3, sign * rounded(angle_to_z(sweep))) == 0;
             dia3_cursor(0, 0);
-            ok = trigger && moving;
-            if (!ok)
-                sfs_state = 11;
-            if (moving) {
-                try {
-                    follow_scan_move();
-                } catch (...) {
-                    ok = false;
-                }
-            }
-            o_axo->trigger_on(false);
-            refresh_scanner(true);
-            if (x_switch_active())
-                sfs_state = 12;
-            if (!scan_cancel)
-                finish_rows();
-            o_axo->get_livepos();
-            refresh_scanner(true);
-            show_scanner_status();
-            dia3_cursor(0, o_axo->aktpos()[0] * 1e-6);
+            ok = end_sweep(trigger, moving);
             dia3_cursor(0, 0);
             process_messages();
         }

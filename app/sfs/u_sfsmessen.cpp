@@ -202,6 +202,31 @@ bool x_switch_active()
     return o_axo->eps(-1) || o_axo->eps(1);
 }
 
+bool end_sweep(bool trigger, bool moving)
+{
+    bool ok = trigger && moving;
+    if (!ok)
+        sfs_state = 11;
+    if (moving) {
+        try {
+            follow_scan_move();
+        } catch (...) {
+            ok = false;
+        }
+    }
+    o_axo->trigger_on(false);
+    refresh_scanner(true);
+    if (x_switch_active())
+        sfs_state = 12;
+    if (!scan_cancel)
+        finish_rows();
+    o_axo->get_livepos();
+    refresh_scanner(true);
+    show_scanner_status();
+    dia3_cursor(0, o_axo->aktpos()[0] * 1e-6);
+    return ok;
+}
+
 void finish_rows()
 {
     TOrviarr& arr = *o_orvi->Tarr;
@@ -511,26 +536,7 @@ void line_scan()
             if (o_axo->trigger_sw(sfs_trigsw))
                 trigger = o_axo->trigger_on(true);
             const bool moving = o_axo->move_los(window_speed(), 1, sfs_length * sfs_dir) == 0;
-            ok = trigger && moving;
-            if (!ok)
-                sfs_state = 11;
-            if (moving) {
-                try {
-                    follow_scan_move();
-                } catch (...) {
-                    ok = false;
-                }
-            }
-            o_axo->trigger_on(false);
-            refresh_scanner(true);
-            if (x_switch_active())
-                sfs_state = 12;
-            if (!scan_cancel)
-                finish_rows();
-            o_axo->get_livepos();
-            refresh_scanner(true);
-            show_scanner_status();
-            dia3_cursor(0, o_axo->aktpos()[0] * 1e-6);
+            ok = end_sweep(trigger, moving);
             process_messages();
         }
         if (!ask_repeat(ok, line_start, false))

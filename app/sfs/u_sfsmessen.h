@@ -63,6 +63,10 @@ void discard_pending();
 bool x_switch_active();
 // One more measuring step, the missing last row, errorsum and the "Shots" display.
 void finish_rows();
+// The end of a triggered sweep (line or arc) that was started with the trigger output on (trigger)
+// and the move under way (moving): follows the move, switches the trigger off, collects the
+// rows and shows where the stage stands; false when the sweep failed.
+bool end_sweep(bool trigger, bool moving);
 // The dialogs after an attempt: true to repeat (after the move back to start); a Cancel or a
 // failed move back sets scan_cancel.
 bool ask_repeat(bool attempt_ok, const int3arr& start, bool arc);

@@ -20,7 +20,6 @@
 #include "platform/plot/scope.h"
 #include "platform/plot/waterfall.h"
 
-#include <QCoreApplication>
 #include <QEvent>
 
 #include <cmath>
@@ -472,20 +471,7 @@ void Tf_sfs::zoom_fr2dia(QObject*)
 
 void Tf_sfs::fr_dia1ScopeXAxisZoomOffClick(QObject*)
 {
-    sonavix::PlotAxis* y = fr_dia1->Scope->YAxis();
-    const bool y_zoomed = y->Zoomed();
-    double lo = 0, hi = 0;
-    y->currentRange(lo, hi);
-    fr_dia1->Scope->ZoomOff();
-    QCoreApplication::processEvents();
-    if (y_zoomed)
-        y->ZoomTo(lo, hi);
-    double xl = 0, xh = 0;
-    fr_dia1->Scope->XAxis()->currentRange(xl, xh);
-    if (fr_dia1->Scope->XAxis()->Zoomed())
-        fr_dia2->Scope->XAxis()->ZoomTo(xl, xh);
-    else
-        fr_dia2->Scope->XAxis()->ZoomOff();
+    ascan_zoom_off_keep_y(fr_dia1, fr_dia2);
 }
 
 void Tf_sfs::diaselection(QObject*)
