@@ -248,12 +248,8 @@ void Tf_bmode::run_stop()
 {
     if (f_orvi)
         f_orvi->rg_typ->set_ItemIndex(1);
-    if (o_axo && !o_axo->simul && !all_axes_current(currents_wanted())) {
-        // A controller that did not take the switch is still moving or lost after a fault:
-        // stopped (or reset), then switched again.
-        o_axo->move_stop();
-        all_axes_current(currents_wanted());
-    }
+    if (o_axo && !o_axo->simul)
+        end_run_currents(currents_wanted());
     diaselection(this);
     bsw_start->set_Down(true);
     bsw_start->set_Down(false);

@@ -93,12 +93,7 @@ void move_back()
     if (!o_axo->simul) {
         o_axo->move_to(100, scan_zpos);
         o_axo->move_to_zero();
-        if (!all_axes_current(ct_currents_wanted())) {
-            // A controller that did not take the switch is still moving or lost after a
-            // fault: stopped (or reset), then switched again.
-            o_axo->move_stop();
-            all_axes_current(ct_currents_wanted());
-        }
+        end_run_currents(ct_currents_wanted());
     }
     omessage->close();
     if (f_main)

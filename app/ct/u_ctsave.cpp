@@ -77,26 +77,7 @@ void report_unwritten(const QString& name)
         omessage->show(QStringLiteral("CT results"), QStringLiteral("unable to write ") + name + QStringLiteral("\rsaving of this file stopped"));
 }
 
-// One whole line or none: the line is appended and the file closed at once, so the disk takes
-// it now; a line it took only in part is cut off again. The file stays open for the next line
-// and is closed after a failure.
-bool put_line(o_fchar& f, const QString& name, const QString& line)
-{
-    f.fclose();
-    const qint64 good = QFileInfo(name).size();
-    bool ok = f.fappend(name);
-    if (ok) {
-        f.fwriteln(line); // Latin-1: one byte per character
-        f.fclose();
-        ok = QFileInfo(name).size() == good + line.size() + 2;
-    }
-    if (!ok) {
-        if (QFileInfo(name).size() > good)
-            QFile::resize(name, good);
-        return false;
-    }
-    return f.fappend(name);
-}
+bool put_line(o_fchar& f, const QString& name, const QString& line) { return append_whole_line(f, name, line); }
 
 bool write_floats(o_funt& f, const std::vector<float>& v)
 {

@@ -101,6 +101,16 @@ bool all_axes_current(bool an)
     return ok;
 }
 
+bool end_run_currents(bool an)
+{
+    if (!o_axo || o_axo->simul)
+        return false;
+    if (all_axes_current(an))
+        return true;
+    o_axo->move_stop();
+    return all_axes_current(an);
+}
+
 bool drive_x_to_end(bool positive)
 {
     if (!o_axo)

@@ -45,6 +45,9 @@ float z_to_angle(float zpos);
 // Current of axes 1, 2 and 3 on or off, in this order; the result of axis 3. False without a
 // stage object.
 bool all_axes_current(bool an);
+// The same at the end of a run: a controller that did not take the switch is still moving or
+// lost after a fault, so it is stopped (or reset) and switched again.
+bool end_run_currents(bool an);
 // One blocking move of X at speed 100 longer than any axis, so that it ends at an end switch;
 // true when an X end switch is active afterwards.
 bool drive_x_to_end(bool positive);

@@ -116,6 +116,8 @@ QString sfs_state_text(int state)
         return QStringLiteral("endswitch while measuring");
     case 13:
         return QStringLiteral("trigger could not be switched off, scan not evaluated");
+    case 14:
+        return QStringLiteral("error while moving, line not evaluated");
     case 100:
         return QStringLiteral("Scan canceled");
     default:

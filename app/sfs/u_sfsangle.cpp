@@ -42,25 +42,42 @@ namespace {
 int rounded(double v) { return static_cast<int>(std::lrint(v)); }
 
 // last-angle.dat is written to a temporary name and replaces the older table when it is closed.
+// Lines go in whole or not at all; after a failed one the table takes no more and is said once.
 o_fchar angle_file;
-QString angle_temp;
+QString angle_temp; // empty while no table is being written
+bool angle_failed = false;
+
+void angle_put(const QString& line)
+{
+    if (angle_failed || angle_temp.isEmpty())
+        return;
+    if (append_whole_line(angle_file, angle_temp, line))
+        return;
+    angle_failed = true;
+    sfs_unwritten << sfs_anglefile();
+    omessage->show(QStringLiteral("Sound field"), QStringLiteral("unable to write ") + sfs_anglefile() + QStringLiteral("\rsaving of this file stopped"));
+}
 
 void open_angle_file()
 {
     angle_file.fclose();
+    angle_failed = false;
     angle_temp = sfs_anglefile() + QStringLiteral(".new");
-    if (angle_file.fnew(angle_temp))
-        angle_file.fwriteln(sfs_angle_header());
+    QFile::remove(angle_temp);
+    angle_put(sfs_angle_header());
 }
 
 void close_angle_file()
 {
-    if (!angle_file.is_open())
+    if (angle_temp.isEmpty())
         return;
     angle_file.fclose();
+    // Whole lines of this run: still the last scan's table, even when the disk took no more.
     const QByteArray from = QFile::encodeName(angle_temp);
     const QByteArray to = QFile::encodeName(sfs_anglefile());
-    std::rename(from.constData(), to.constData());
+    if (QFileInfo::exists(angle_temp))
+        std::rename(from.constData(), to.constData());
+    angle_temp.clear();
 }
 
 void empty_rows(int from, int to)
@@ -144,16 +161,13 @@ void angle_line(int sign, float r)
             const float phi = static_cast<float>((i - a.count / 2.0) * a.increment * sign);
             aparaset.rzeile.headrow.reserve[1] = phi;
             aparaset.rzeile.headrow.reserve[2] = r;
-            if (w.cb_sfsrawsave->isChecked()) {
-                if (!arr.fraw2.is_open())
-                    arr.save_head2(&aparaset);
-                arr.save_zeile2(&aparaset);
-            }
+            if (w.cb_sfsrawsave->isChecked())
+                save_raw_row();
             calc_analysis();
             ascan_amp_time(cur_amp, cur_time);
-            if (w.cb_angledat->isChecked() && angle_file.is_open()) {
+            if (w.cb_angledat->isChecked()) {
                 sfs_line = sfs_angle_line(r, phi, cur_amp, cur_time);
-                angle_file.fwriteln(sfs_line);
+                angle_put(sfs_line);
             }
             x = r * std::tan(phi * std::numbers::pi / 180.0);
             const int cell = sfs_row_cell(x, accuracy, sfs_cols);
@@ -301,7 +315,7 @@ void angle_scan()
     f_main->ev_beginms->set_value(begin);
     f_main->ev_endms->set_value(end);
     // 10.
-    if (angle_file.is_open()) {
+    if (!angle_temp.isEmpty()) {
         close_angle_file();
         w.cb_angledat->setChecked(false);
     }

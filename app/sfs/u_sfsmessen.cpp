@@ -42,6 +42,7 @@ float sfs_expected = 0;
 int sfs_trigsw = 0;
 bool sfs_busy = false;
 QString sfs_simdat;
+QStringList sfs_unwritten;
 
 namespace {
 
@@ -213,6 +214,15 @@ bool end_sweep(bool trigger, bool moving)
         } catch (...) {
             ok = false;
         }
+        // A move whose last status was no answer or a garbled one did not run the whole
+        // sweep; an end switch has its own state and is not worth a repeat.
+        const bool answered = o_axo->MCstatus == mc_poll || o_axo->MCstatus == mc_pcf;
+        const int e = o_axo->err();
+        if (!scan_cancel && (!answered || (e != 0 && e != axo_err_end_position))) {
+            ok = false;
+            if (sfs_state == 0)
+                sfs_state = 14;
+        }
     }
     o_axo->trigger_on(false);
     refresh_scanner(true);
@@ -283,6 +293,15 @@ bool ask_repeat(bool attempt_ok, const int3arr& start, bool arc)
     all_axes_current(ct_currents_wanted());
     sfs_state = 0;
     return true;
+}
+
+void save_raw_row()
+{
+    TOrviarr& arr = *o_orvi->Tarr;
+    const bool ok = (arr.fraw2.is_open() || arr.save_head2(&aparaset)) && arr.save_zeile2(&aparaset);
+    // The ring's message said why; the final text says the file is not whole.
+    if (!ok && !sfs_unwritten.contains(arr.rawdat2))
+        sfs_unwritten << arr.rawdat2;
 }
 
 void replay_rows(int count)
@@ -382,6 +401,7 @@ void sfs_scan(bool simulate, int kind)
     arr.simdat = kind == 1 ? simlinescan_file : simanglescan_file;
     sfs_speedcode = sfs_speed_code(w.ev_speed->value());
     sfs_state = 0;
+    sfs_unwritten.clear();
     scan_cancel = false;
     // A shot without an echo keeps the previous arrival: never one of an earlier run.
     cur_amp = 0;
@@ -470,7 +490,11 @@ void sfs_scan(bool simulate, int kind)
     if (scan_cancel)
         sfs_state = 100;
     const QString stage_error = !o_axo->simul && o_axo->err() != 0 ? o_axo->errtxt(o_axo->err()) : QString();
-    sonavix::ui().message(product_name, sfs_final_text(sfs_state, stage_error));
+    QString done = sfs_final_text(sfs_state, stage_error);
+    // A file that stopped taking rows must not pass for a complete one.
+    if (!sfs_unwritten.isEmpty())
+        done += QStringLiteral("\r\rnot all results could be written:\r") + sfs_unwritten.join(u'\r');
+    sonavix::ui().message(product_name, done);
     // 13.
     if (scanner_panel)
         scanner_panel->sv_shots->hide();
@@ -485,7 +509,7 @@ void sfs_scan(bool simulate, int kind)
         refresh_scanner(true);
         o_axo->move_to(100, scan_zpos);
         o_axo->move_to_zero();
-        all_axes_current(ct_currents_wanted());
+        end_run_currents(ct_currents_wanted());
     }
     refresh_scanner(true);
     omessage->close();
@@ -575,11 +599,8 @@ void line_scan()
                 const double x = ct_xaxis[static_cast<std::size_t>(idx)];
                 aparaset.rzeile.headrow.reserve[1] = 0;
                 aparaset.rzeile.headrow.reserve[2] = static_cast<float>(x);
-                if (w.cb_sfsrawsave->isChecked()) {
-                    if (!arr.fraw2.is_open())
-                        arr.save_head2(&aparaset);
-                    arr.save_zeile2(&aparaset);
-                }
+                if (w.cb_sfsrawsave->isChecked())
+                    save_raw_row();
                 calc_analysis();
                 ascan_amp_time(cur_amp, cur_time);
                 store_sfs_point(true, idx, cur_time, cur_amp);

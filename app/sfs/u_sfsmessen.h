@@ -8,6 +8,7 @@
 #include "instrument/stage/axo_types.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <vector>
 
@@ -21,6 +22,7 @@ extern float sfs_expected; // A-scans expected per line or arc
 extern int sfs_trigsw;     // trigger spacing in motor steps
 extern bool sfs_busy;      // guard of sfs_prepare_line
 extern QString sfs_simdat; // the ring's simulation file before the run
+extern QStringList sfs_unwritten; // files of this run that stopped taking rows
 
 // --- angle scan ---
 extern std::vector<double> sfs_row; // one waterfall row: amplitude per lateral cell
@@ -70,6 +72,9 @@ bool end_sweep(bool trigger, bool moving);
 // The dialogs after an attempt: true to repeat (after the move back to start); a Cancel or a
 // failed move back sets scan_cancel.
 bool ask_repeat(bool attempt_ok, const int3arr& start, bool arc);
+// The current A-scan appended to the second raw file (created at the first row); a file that
+// fails joins sfs_unwritten.
+void save_raw_row();
 // Rows of the ring replayed from the simulation file (ring simulated).
 void replay_rows(int count);
 // Ring for count rows; false when it could not be set up.

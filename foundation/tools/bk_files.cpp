@@ -284,3 +284,21 @@ bool o_funt::fdeletefiles()
             QFile::remove(fi.absoluteFilePath());
     return true;
 }
+
+bool append_whole_line(o_fchar& f, const QString& name, const QString& line)
+{
+    f.fclose();
+    const qint64 good = QFileInfo(name).size();
+    bool ok = f.fappend(name);
+    if (ok) {
+        f.fwriteln(line); // Latin-1: one byte per character
+        f.fclose();
+        ok = QFileInfo(name).size() == good + line.size() + 2;
+    }
+    if (!ok) {
+        if (QFileInfo(name).size() > good)
+            QFile::resize(name, good);
+        return false;
+    }
+    return f.fappend(name);
+}

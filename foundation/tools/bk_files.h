@@ -35,6 +35,11 @@ private:
     QFile ff;
 };
 
+// Appends one whole line (Latin-1 + CR LF) to the file name or nothing: the file is opened,
+// written and closed at once, so the disk takes the line now, and a line taken only in part is
+// cut off again. On success f is left open for appending; after a failure it is closed.
+bool append_whole_line(o_fchar& f, const QString& name, const QString& line);
+
 class o_funt {
 public:
     ~o_funt() { fclose(); }

@@ -7,6 +7,8 @@
 #include "app/ct/u_ctsave.h"
 #include "app/ct/uf_ct.h"
 #include "app/scanner/u_scanner.h"
+#include "app/sfs/u_sfsmessen.h"
+#include "app/sfs/uf_sfs.h"
 #include "foundation/tools/bk_fileseam.h"
 #include "instrument/raw/orvi_arr.h"
 #include "instrument/stage/k_axo.h"
@@ -23,7 +25,7 @@
 
 namespace {
 
-enum class Sit { ascan, rawsave, recorder, bscan, ct_step, ct_cont };
+enum class Sit { ascan, rawsave, recorder, bscan, ct_step, ct_cont, line, angle };
 enum class Fault {
     unit_unplug,   // the unit goes away in the middle of a frame
     unit_silent,   // no shot, channel A silent
@@ -54,6 +56,8 @@ const char* sit_name(Sit s)
     case Sit::bscan: return "B-scan continuous";
     case Sit::ct_step: return "CT step-and-shoot";
     case Sit::ct_cont: return "CT continuous";
+    case Sit::line: return "line scan";
+    case Sit::angle: return "angle scan";
     }
     return "";
 }
@@ -155,7 +159,12 @@ protected:
 
     void full_disk()
     {
-        // The files being written may grow by a part of a row, no more.
+        // The files being written may grow by a part of a row, no more; under the angle scan
+        // its table's next line is cut too.
+        if (GetParam().sit == Sit::angle) {
+            limit.set(QFileInfo(sfs_anglefile() + QStringLiteral(".new")).size() + 10);
+            return;
+        }
         qint64 biggest = 0;
         for (const QString& f : files_written())
             biggest = std::max(biggest, QFileInfo(f).size());
@@ -171,6 +180,10 @@ protected:
             return {record_name};
         if (s == Sit::ct_step || s == Sit::ct_cont)
             return {ct_amp_name(), ct_vel_name(), ct_org_name(), ct_orgbin_name()};
+        if (s == Sit::line)
+            return {sfs_linescan_raw()};
+        if (s == Sit::angle)
+            return {sfs_anglescan_raw(), sfs_anglefile()};
         return {};
     }
 
@@ -296,6 +309,51 @@ protected:
         t.stop();
     }
 
+    // A line (kind 1) or angle scan (kind 2) with its second raw file and, for the arcs, the
+    // table; short geometries keep a case quick.
+    void run_sfs(int kind)
+    {
+        f_main->bsw_SFS->set_Down(true);
+        f_main->modeshow(f_main->bsw_SFS);
+        ASSERT_EQ(mode_nr, 6);
+        Tf_sfs& w = *f_sfs;
+        f_ct->ev_velorange->set_value(20);
+        w.ev_accul->set_value(0.5);
+        w.ev_length->set_value(kind == 1 ? 20 : 5);
+        w.cb_centerl->setChecked(kind == 1);
+        w.ev_acculvaluechanged();
+        w.rg_direction->set_ItemIndex(1);
+        w.ev_lineoffset->set_value(40);
+        w.ev_width->set_value(20);
+        w.ev_accuw->set_value(0.5);
+        w.ev_anganz->set_value(2);
+        w.ev_anglelength->set_value(20);
+        w.cb_sfsrawsave->setChecked(true);
+        w.cb_angledat->setChecked(kind == 2);
+        const Fault f = GetParam().fault;
+        QTimer t;
+        QObject::connect(&t, &QTimer::timeout, [&] {
+            if (injected && f == Fault::garbled)
+                inject(f); // every frame
+            if (injected || !scan_active)
+                return;
+            if (f == Fault::disk_full) {
+                // Once the evaluation writes the raw rows (and the arcs' table).
+                if (!o_orvi->Tarr->fraw2.is_open() || QFileInfo(sfs_linescan_raw()).size() + QFileInfo(sfs_anglescan_raw()).size() < 4000)
+                    return;
+            } else if (lab->stage.moving_axis() < 0) {
+                return;
+            }
+            was_moving = f != Fault::disk_full;
+            inject(f);
+        });
+        t.start(0);
+        // "Start Scans?", No to the first repeat (go on without it), Cancel to any later one.
+        script.answer(sonavix::mb_yes).answer(sonavix::mb_no);
+        w.startClick(kind);
+        t.stop();
+    }
+
     // --- the checks ---
 
     // Every message of the run: message window texts, boxes and questions.
@@ -352,7 +410,7 @@ protected:
         }
         EXPECT_TRUE(all.endsWith("\r\n")) << "last line cut";
         const QList<QByteArray> lines = all.split('\n');
-        const char sep = name.endsWith(QStringLiteral(".dat")) ? ';' : '\t';
+        const char sep = all.left(all.indexOf('\n')).contains('\t') ? '\t' : ';';
         // The rows have the fields of the first row (a recording's header has fewer).
         const qsizetype fields = lines.size() > 2 ? lines[1].count(sep) : -1;
         int n = 0;
@@ -424,6 +482,7 @@ protected:
 TEST_P(FaultMatrix, ProgramKeepsRunningAndSaysWhatHappened)
 {
     const Case& c = GetParam();
+    koenner = c.sit == Sit::angle; // the angle scan is an expert's
     start_program();
     ASSERT_NE(f_main, nullptr);
     trace.clear();
@@ -435,6 +494,8 @@ TEST_P(FaultMatrix, ProgramKeepsRunningAndSaysWhatHappened)
     case Sit::bscan: run_bscan(); break;
     case Sit::ct_step: run_ct(false); break;
     case Sit::ct_cont: run_ct(true); break;
+    case Sit::line: run_sfs(1); break;
+    case Sit::angle: run_sfs(2); break;
     }
     ASSERT_TRUE(injected) << "the run ended before the fault";
     limit.lift();
@@ -454,7 +515,7 @@ TEST_P(FaultMatrix, ProgramKeepsRunningAndSaysWhatHappened)
     // The stage's currents: where the program can reach the stage again they are off.
     heal();
     bool currents_off = true;
-    if (c.sit == Sit::bscan || c.sit == Sit::ct_step || c.sit == Sit::ct_cont) {
+    if (c.sit == Sit::bscan || c.sit == Sit::ct_step || c.sit == Sit::ct_cont || c.sit == Sit::line || c.sit == Sit::angle) {
         for (const auto& a : lab->stage.axes)
             currents_off = currents_off && !a.current_on;
         // An unplugged stage cannot be reached: its motors run on to their end.
@@ -500,6 +561,24 @@ const Case cases[] = {
     {"CtCont_StageSilent", Sit::ct_cont, Fault::stage_silent, "Error moving position"},
     {"CtCont_StageGarbled", Sit::ct_cont, Fault::stage_garbled, "Error moving position"},
     {"CtCont_DiskFull", Sit::ct_cont, Fault::disk_full, "not all results could be written"},
+    {"Line_UnitUnplugged", Sit::line, Fault::unit_unplug, "More than 10% Ascan lost!"},
+    {"Line_UnitSilent", Sit::line, Fault::unit_silent, "More than 10% Ascan lost!"},
+    {"Line_Garbled", Sit::line, Fault::garbled, ""},
+    {"Line_LostPulses", Sit::line, Fault::lost_pulses, "More than 10% Ascan lost!"},
+    {"Line_StageUnplugged", Sit::line, Fault::stage_unplug, "Error moving position"},
+    {"Line_StageSilent", Sit::line, Fault::stage_silent, "Error moving position"},
+    {"Line_StageGarbled", Sit::line, Fault::stage_garbled, "Error moving position"},
+    {"Line_StageLate", Sit::line, Fault::stage_late, "Error moving position"},
+    {"Line_DiskFull", Sit::line, Fault::disk_full, "not all results could be written"},
+    {"Angle_UnitUnplugged", Sit::angle, Fault::unit_unplug, "More than 10% Ascan lost!"},
+    {"Angle_UnitSilent", Sit::angle, Fault::unit_silent, "More than 10% Ascan lost!"},
+    {"Angle_Garbled", Sit::angle, Fault::garbled, ""},
+    {"Angle_LostPulses", Sit::angle, Fault::lost_pulses, "More than 10% Ascan lost!"},
+    {"Angle_StageUnplugged", Sit::angle, Fault::stage_unplug, "Error moving position"},
+    {"Angle_StageSilent", Sit::angle, Fault::stage_silent, "Error moving position"},
+    {"Angle_StageGarbled", Sit::angle, Fault::stage_garbled, "Error moving position"},
+    {"Angle_StageLate", Sit::angle, Fault::stage_late, "Error moving position"},
+    {"Angle_DiskFull", Sit::angle, Fault::disk_full, "not all results could be written"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FaultMatrix, ::testing::ValuesIn(cases),
