@@ -410,8 +410,9 @@ void Tf_bmode::loop_continuous(double w, double a, int d, int speed)
             o_axo->move_stop();
         state = bmode::st_canceled;
         ok = false;
-    } else if (forward_stuck) {
-        // What was measured is kept and shown; the run reports the move as failed.
+    } else if (forward_stuck || (ok && stage_real && stage_link_failed())) {
+        // What was measured is kept and shown; the run reports the move as failed, not as a
+        // path cut short by an end switch.
         o_axo->move_stop();
         state = bmode::st_move;
     }

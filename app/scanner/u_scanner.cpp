@@ -2,6 +2,7 @@
 
 #include "app/scanner/scanner_panel.h"
 #include "foundation/controls/k_valuewins_base.h"
+#include "foundation/ui/bk_omess.h"
 #include "instrument/stage/k_axo.h"
 #include "instrument/stagewin/axo_windows.h"
 #include "platform/flatpanel/vcl_types.h"
@@ -101,14 +102,35 @@ bool all_axes_current(bool an)
     return ok;
 }
 
+namespace {
+int owed_currents = -1; // -1 none, else the wanted state (0 off, 1 on)
+} // namespace
+
+bool currents_owed() { return owed_currents >= 0; }
+
 bool end_run_currents(bool an)
 {
     if (!o_axo || o_axo->simul)
         return false;
+    owed_currents = -1;
     if (all_axes_current(an))
         return true;
     o_axo->move_stop();
-    return all_axes_current(an);
+    if (all_axes_current(an))
+        return true;
+    owed_currents = an ? 1 : 0;
+    if (omessage)
+        omessage->show(QStringLiteral("Scanner"), QStringLiteral("the stage does not answer: its motor currents could not be switched ") +
+                                                      (an ? QStringLiteral("on") : QStringLiteral("off")) +
+                                                      QStringLiteral("\rthey are switched as soon as it answers again (Refresh)"));
+    return false;
+}
+
+bool stage_link_failed()
+{
+    if (!o_axo || o_axo->simul)
+        return false;
+    return o_axo->MCstatus != mc_poll && o_axo->MCstatus != mc_pcf;
 }
 
 bool drive_x_to_end(bool positive)
@@ -125,6 +147,9 @@ void refresh_scanner(bool read_switches)
         if (read_switches)
             o_axo->update_eps();
         o_axo->get_MCstatus();
+        // Only a stage that answered is asked: an unreachable one would cost a time-out each.
+        if (owed_currents >= 0 && !o_axo->simul && !stage_link_failed() && all_axes_current(owed_currents == 1))
+            owed_currents = -1;
         o_axo->get_livepos();
     }
     show_scanner_status();

@@ -46,8 +46,15 @@ float z_to_angle(float zpos);
 // stage object.
 bool all_axes_current(bool an);
 // The same at the end of a run: a controller that did not take the switch is still moving or
-// lost after a fault, so it is stopped (or reset) and switched again.
+// lost after a fault, so it is stopped (or reset) and switched again. One that still does not
+// answer owes the switch: the message window says so, and the next refresh_scanner that
+// reaches the stage switches them.
 bool end_run_currents(bool an);
+// Whether the currents' switch is still owed (a run ended with the stage unreachable).
+bool currents_owed();
+// The stage's last status was no answer or a garbled one: a move that "ended" on it did not
+// run its whole way. False without a stage object or with the stage simulated.
+bool stage_link_failed();
 // One blocking move of X at speed 100 longer than any axis, so that it ends at an end switch;
 // true when an X end switch is active afterwards.
 bool drive_x_to_end(bool positive);

@@ -216,9 +216,8 @@ bool end_sweep(bool trigger, bool moving)
         }
         // A move whose last status was no answer or a garbled one did not run the whole
         // sweep; an end switch has its own state and is not worth a repeat.
-        const bool answered = o_axo->MCstatus == mc_poll || o_axo->MCstatus == mc_pcf;
         const int e = o_axo->err();
-        if (!scan_cancel && (!answered || (e != 0 && e != axo_err_end_position))) {
+        if (!scan_cancel && (stage_link_failed() || (e != 0 && e != axo_err_end_position))) {
             ok = false;
             if (sfs_state == 0)
                 sfs_state = 14;

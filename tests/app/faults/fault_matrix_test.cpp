@@ -103,6 +103,8 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
+        // Every case's clock starts after anything the lab timed in an earlier one.
+        clock.advance_us(std::int64_t{3600} * 1'000'000 * ++case_hours);
         heal();
         auto& st = lab->stage;
         st.rts_changed(st.port(), true);
@@ -477,6 +479,7 @@ protected:
     bool injected = false;
     bool was_moving = false;
     QStringList file_notes;
+    static inline int case_hours = 0;
 };
 
 TEST_P(FaultMatrix, ProgramKeepsRunningAndSaysWhatHappened)
@@ -512,14 +515,21 @@ TEST_P(FaultMatrix, ProgramKeepsRunningAndSaysWhatHappened)
     if (c.sit == Sit::bscan) {
         EXPECT_FALSE(f_bmode->bsw_start->Down());
     }
-    // The stage's currents: where the program can reach the stage again they are off.
+    // The stage's currents are off where a move was under way; an unplugged stage cannot be
+    // reached, so it owes the switch until Refresh finds it again.
     heal();
     bool currents_off = true;
     if (c.sit == Sit::bscan || c.sit == Sit::ct_step || c.sit == Sit::ct_cont || c.sit == Sit::line || c.sit == Sit::angle) {
+        if (c.fault == Fault::stage_unplug && was_moving) {
+            EXPECT_TRUE(currents_owed());
+            const bool on = lab->stage.axes[0].current_on || lab->stage.axes[1].current_on || lab->stage.axes[2].current_on;
+            EXPECT_TRUE(on) << "the stage was reached after all";
+            f_main->b_refreshClick();
+            EXPECT_FALSE(currents_owed());
+        }
         for (const auto& a : lab->stage.axes)
             currents_off = currents_off && !a.current_on;
-        // An unplugged stage cannot be reached: its motors run on to their end.
-        if (was_moving && c.fault != Fault::stage_unplug) {
+        if (was_moving) {
             EXPECT_TRUE(currents_off);
         }
     }
@@ -542,10 +552,10 @@ const Case cases[] = {
     {"Bscan_UnitSilent", Sit::bscan, Fault::unit_silent, "more than 10% Ascans lost!"},
     {"Bscan_Garbled", Sit::bscan, Fault::garbled, ""},
     {"Bscan_LostPulses", Sit::bscan, Fault::lost_pulses, "more than 10% Ascans lost!"},
-    {"Bscan_StageUnplugged", Sit::bscan, Fault::stage_unplug, "not the complete path was moved!"},
-    {"Bscan_StageSilent", Sit::bscan, Fault::stage_silent, "not the complete path was moved!"},
-    {"Bscan_StageGarbled", Sit::bscan, Fault::stage_garbled, "not the complete path was moved!"},
-    {"Bscan_StageLate", Sit::bscan, Fault::stage_late, "not the complete path was moved!"},
+    {"Bscan_StageUnplugged", Sit::bscan, Fault::stage_unplug, "error: 1\rerror moving the path"},
+    {"Bscan_StageSilent", Sit::bscan, Fault::stage_silent, "error: 1\rerror moving the path"},
+    {"Bscan_StageGarbled", Sit::bscan, Fault::stage_garbled, "error: 1\rerror moving the path"},
+    {"Bscan_StageLate", Sit::bscan, Fault::stage_late, "error: 1\rerror moving the path"},
     {"CtStep_UnitUnplugged", Sit::ct_step, Fault::unit_unplug, "no data from device\rplease Check Connection and Trigger\rscan will be canceled"},
     {"CtStep_UnitSilent", Sit::ct_step, Fault::unit_silent, "no data from device\rplease Check Connection and Trigger\rscan will be canceled"},
     {"CtStep_Garbled", Sit::ct_step, Fault::garbled, ""},
