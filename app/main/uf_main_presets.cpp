@@ -4,6 +4,7 @@
 #include "app/def/uf_def.h"
 #include "app/settings/uf_presets.h"
 #include "foundation/globals/bktools.h"
+#include "foundation/tools/bk_meminifile.h"
 #include "foundation/tools/bk_oreg.h"
 #include "foundation/ui/ui_services.h"
 #include "platform/flatpanel/vcl_control.h"
@@ -85,4 +86,11 @@ void Tf_main::bsw_paraloadClick()
     if (f_def->load_params(d->FileName) != 0)
         sonavix::ui().message(product_name, QStringLiteral("parameters not loaded from:\r") + d->FileName,
                               sonavix::MsgKind::Error);
+    // What it holds is loaded; the user learns that the rest kept its values.
+    else if (TBmeminifile(d->FileName).cut_short())
+        sonavix::ui().message(product_name,
+                              QStringLiteral("parameters not loaded completely from:\r") + d->FileName +
+                                  QStringLiteral("\rthe file ends in the middle of a line and may be cut short; "
+                                                 "parameters missing from it keep their values"),
+                              sonavix::MsgKind::Warning);
 }

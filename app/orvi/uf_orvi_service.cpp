@@ -312,11 +312,17 @@ void Tf_orvi::b_convert2asciiClick(QObject*)
     const QString file = get_openname(QString(), QString());
     if (file.isEmpty() || !QFileInfo::exists(file) || !o_orvi)
         return;
-    if (o_orvi->Tarr->convert2ascii(file, QStringLiteral(";")))
-        sonavix::ui().message(QString(), file + QStringLiteral(" successfull converted to ASCII"));
-    else
+    bool cut = false;
+    if (!o_orvi->Tarr->convert2ascii(file, QStringLiteral(";"), &cut))
         sonavix::ui().message(QString(), file + QStringLiteral(" error converting ") + file + QStringLiteral(" to ASCII"),
                               sonavix::MsgKind::Error);
+    else if (cut)
+        sonavix::ui().message(QString(),
+                              file + QStringLiteral(" successfull converted to ASCII\r") + file +
+                                  QStringLiteral(": the last row is cut short and was not converted"),
+                              sonavix::MsgKind::Warning);
+    else
+        sonavix::ui().message(QString(), file + QStringLiteral(" successfull converted to ASCII"));
 }
 
 void Tf_orvi::set_file_panel(Tsv* panel, const QString& file)

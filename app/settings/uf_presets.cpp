@@ -209,6 +209,7 @@ bool Tf_presets::load(const QString& dat)
         return false;
     }
     QStringList lines;
+    bool cut = false;
     {
         TBmeminifile file(last_file);
         if (file.load_failed()) {
@@ -224,6 +225,7 @@ bool Tf_presets::load(const QString& dat)
             return false;
         }
         lines = file.GetStrings();
+        cut = file.cut_short();
     }
     QStringList failed;
     oreg.subst_ininame(dat);
@@ -240,6 +242,10 @@ bool Tf_presets::load(const QString& dat)
         oreg.free();
     }
     oreg.subst_ininame(QString());
+    // What the file holds is loaded; the windows' settings beyond its end keep their values.
+    if (cut)
+        failed << QStringLiteral("the file ends in the middle of a line and may be cut short; "
+                                 "settings missing from it keep their values");
     if (!failed.isEmpty()) {
         last_error = failed.join(QStringLiteral("\r"));
         return false;

@@ -89,6 +89,7 @@ TBmeminifile::TBmeminifile(const QString& FileName) : fname_(FileName)
         load_failed_ = true;
         return;
     }
+    cut_short_ = ends_mid_line(bytes);
     SetStrings(decode_text(bytes).split(u'\n'));
 }
 

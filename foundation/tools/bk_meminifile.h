@@ -30,6 +30,11 @@ public:
 
     const QString& FileName() const { return fname_; }
     bool load_failed() const { return load_failed_; }
+    // The file as read did not end with a line break. This class always writes one, so the
+    // file was most likely cut short; what it holds is loaded all the same.
+    bool cut_short() const { return cut_short_; }
+    // Bytes that do not end a line (pure): a settings text cut short, or edited by hand.
+    static bool ends_mid_line(const QByteArray& bytes) { return !bytes.isEmpty() && !bytes.endsWith('\n'); }
 
     QString ReadString(const QString& Section, const QString& Ident, const QString& Default) const;
     void WriteString(const QString& Section, const QString& Ident, const QString& Value);
@@ -85,6 +90,7 @@ private:
 
     QString fname_;
     bool load_failed_ = false;
+    bool cut_short_ = false;
     QStringList preamble_; // lines before the first section
     std::vector<Section> sections_;
 };

@@ -158,8 +158,20 @@ bool copy_nofollow(const QString& source, const QString& target)
     return write_nofollow(target, bytes);
 }
 
+// A byte copy of the settings file beside it (".damaged", ".damaged1" ...); empty when none
+// could be made.
+QString keep_copy(const QString& ini, const QByteArray& bytes)
+{
+    QString copy = ini + QStringLiteral(".damaged");
+    for (int i = 1; exists_nofollow(copy) && i < 100; ++i)
+        copy = ini + QStringLiteral(".damaged") + QString::number(i);
+    return !exists_nofollow(copy) && write_nofollow(copy, bytes) ? copy : QString();
+}
+
 // A settings file that is no text of sections (binary bytes, another kind of file) is kept
-// under another name before the program writes its settings there, and the user is told.
+// under another name before the program writes its settings there, and the user is told. A
+// text that ends in the middle of a line is loaded as it is, but kept too: the start writes
+// the settings back, and the user must learn that some may be missing.
 void keep_damaged_ini(const QString& ini)
 {
     QFile f(ini);
@@ -172,12 +184,22 @@ void keep_damaged_ini(const QString& ini)
         const QByteArray t = line.trimmed();
         section = section || (t.size() >= 2 && t.startsWith('[') && t.endsWith(']'));
     }
-    if (bytes.isEmpty() || (section && !bytes.contains('\0')))
+    if (bytes.isEmpty())
         return;
-    QString copy = ini + QStringLiteral(".damaged");
-    for (int i = 1; exists_nofollow(copy) && i < 100; ++i)
-        copy = ini + QStringLiteral(".damaged") + QString::number(i);
-    if (!exists_nofollow(copy) && write_nofollow(copy, bytes) && write_nofollow(ini, QByteArray()))
+    if (section && !bytes.contains('\0')) {
+        if (!TBmeminifile::ends_mid_line(bytes))
+            return;
+        const QString copy = keep_copy(ini, bytes);
+        const QString head = QStringLiteral("settings file ends in the middle of a line and may be cut short:\r") + ini;
+        const QString tail = QStringLiteral("settings missing from it take their defaults");
+        sonavix::ui().message(QString(),
+                              copy.isEmpty() ? head + QStringLiteral("\rno copy could be kept; ") + tail
+                                             : head + QStringLiteral("\rkept as:\r") + copy + QStringLiteral("\r") + tail,
+                              sonavix::MsgKind::Warning);
+        return;
+    }
+    const QString copy = keep_copy(ini, bytes);
+    if (!copy.isEmpty() && write_nofollow(ini, QByteArray()))
         sonavix::ui().message(QString(),
                               QStringLiteral("settings file damaged:\r") + ini + QStringLiteral("\rkept as:\r") + copy +
                                   QStringLiteral("\rdefault settings used"),

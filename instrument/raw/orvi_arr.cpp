@@ -458,6 +458,7 @@ bool TOrviarr::load_head(p_paraset pparaset)
 {
     auto fail = [&] {
         fsimende = true;
+        simcut = 0;
         fsimul.fclose();
         message(QStringLiteral("simulation"), QStringLiteral("unable to load ") + simdat + QStringLiteral("\rsimulation finished !"));
         return false;
@@ -488,6 +489,8 @@ bool TOrviarr::load_head(p_paraset pparaset)
         return fail();
     fsimende = false;
     fileposi = fileheadpos;
+    simcut = raw_cut_bytes(layout, fsize);
+    simcut_told = false;
     return true;
 }
 
@@ -499,6 +502,10 @@ int TOrviarr::load_zeile(p_paraset pparaset)
     const std::int64_t rowb = simlayout.row_bytes();
     // A row must lie whole in the file; a truncated last row (of any channel) ends the file.
     if (fileposi + rowb > fsize) {
+        if (simcut > 0 && !simcut_told) {
+            simcut_told = true;
+            message(QStringLiteral("simulation"), simdat + QStringLiteral(": the last row is cut short and was dropped"));
+        }
         if (simrepeat && fileheadpos + rowb <= fsize) {
             if (!fsimul.Seek(fileheadpos))
                 return -1;

@@ -74,12 +74,16 @@ public:
     int save_arr2(p_paraset pparaset);
 
     // Simulation file: header into p (false after "unable to load"), then row by row; the result
-    // is the row's sample count, -1 at the end or on a fault.
+    // is the row's sample count, -1 at the end or on a fault. A cut last row is dropped, and said
+    // so once when the replay first reaches it.
     bool load_head(p_paraset pparaset);
     int load_zeile(p_paraset pparaset);
+    // Bytes of a cut last row in the simulation file (0: whole rows only); set by load_head.
+    qint64 sim_cut() const { return simcut; }
 
-    // Raw file dat into the text file dat + ".txt"; tz separates the fields.
-    bool convert2ascii(const QString& dat, const QString& tz);
+    // Raw file dat into the text file dat + ".txt"; tz separates the fields. Whole rows only:
+    // *cut_short tells that the file's last row was cut short and not converted.
+    bool convert2ascii(const QString& dat, const QString& tz, bool* cut_short = nullptr);
     bool head2ascii(o_fchar& fchar, const QString& tz, p_paraset pparaset);
     bool row2ascii(o_fchar& fchar, const QString& tz, p_paraset pparaset);
 
@@ -144,6 +148,8 @@ private:
     qint64 fsize = 0;
     qint64 fileheadpos = 0;
     qint64 fileposi = 0;
+    qint64 simcut = 0;       // bytes of a cut last row
+    bool simcut_told = false; // the cut row was reported (the conversion reports it itself)
     int last_allz = -1;
     raw_out out1, out2;
     QString raw_err;

@@ -116,8 +116,10 @@ bool TOrviarr::row2ascii(o_fchar& fchar, const QString& tz, p_paraset pparaset)
     return true;
 }
 
-bool TOrviarr::convert2ascii(const QString& dat, const QString& tz)
+bool TOrviarr::convert2ascii(const QString& dat, const QString& tz, bool* cut_short)
 {
+    if (cut_short)
+        *cut_short = false;
     const QString saved_simdat = simdat;
     const bool saved_repeat = simrepeat;
     auto restore = [&] {
@@ -133,6 +135,10 @@ bool TOrviarr::convert2ascii(const QString& dat, const QString& tz)
         restore();
         return false;
     }
+    // A cut last row is the caller's to report, with the conversion's outcome.
+    simcut_told = true;
+    if (cut_short)
+        *cut_short = simcut > 0;
     const QString txtname = dat + QStringLiteral(".txt");
     o_fchar txt;
     if (!txt.fnew(txtname)) {

@@ -107,3 +107,12 @@ std::vector<std::uint8_t> raw_front_bytes(const r_headarr& h)
     raw_put_singles(out.data() + raw_sizes_size, v.data(), v.size());
     return out;
 }
+
+std::int64_t raw_cut_bytes(const raw_layout& layout, std::int64_t file_size)
+{
+    const std::int64_t rows = file_size - layout.first_row();
+    const std::int64_t row = layout.row_bytes();
+    if (rows <= 0 || row <= 0)
+        return 0;
+    return rows % row;
+}

@@ -45,6 +45,10 @@ struct raw_layout {
     std::int64_t row_bytes() const { return sof_row + std::int64_t{nch} * ndanz * 4; }
 };
 
+// Bytes of a cut last row: what a file of file_size bytes holds after its whole rows (0 when
+// it ends on a row's end or does not reach its first row).
+std::int64_t raw_cut_bytes(const raw_layout& layout, std::int64_t file_size);
+
 // Size fields (the first 8 bytes of a file).
 raw_fault raw_parse_sizes(const std::uint8_t* p, std::size_t n, int* sof_arr, int* sof_row);
 // Header checks: finite values, 1..4 channels with codes 1..4, 1..10000 samples, 1..raw_max_spl rows.

@@ -9,6 +9,7 @@
 #include <QImage>
 #include <QRegularExpression>
 
+#include <algorithm>
 #include <cstring>
 #include <functional>
 
@@ -84,12 +85,14 @@ std::vector<Damage> common_damages(const QByteArray& other)
     };
 }
 
-bool any_message_names(const ScriptedUi& ui, const QString& file)
+// Texts of the messages that name the file.
+QStringList messages_naming(const ScriptedUi& ui, const QString& file)
 {
+    QStringList out;
     for (const ScriptedUi::Asked& a : ui.asked())
         if (a.kind == ScriptedUi::Kind::Message && a.text.contains(file))
-            return true;
-    return false;
+            out << a.text;
+    return out;
 }
 
 bool error_names(const ScriptedUi& ui, const QString& file)
@@ -101,6 +104,18 @@ bool error_names(const ScriptedUi& ui, const QString& file)
 }
 
 const QByteArray ini_text = QByteArrayLiteral("[f_main]\r\nwidth=900\r\n[Program]\r\nspr=2\r\n");
+
+// What the program says of a settings-type file that ends in the middle of a line.
+const QString ends_mid_line = QStringLiteral("ends in the middle of a line and may be cut short");
+
+// A settings-type file edited by hand: one key moved to its end (its section opened again), no
+// final line break.
+QByteArray hand_edited(const QByteArray& good, const QString& section, const QString& key, const QString& value)
+{
+    QString t = QString::fromUtf8(good);
+    t.remove(QRegularExpression(QStringLiteral("(?m)^") + QRegularExpression::escape(key) + QStringLiteral("=[^\r\n]*\r\n")));
+    return (t + QStringLiteral("[") + section + QStringLiteral("]\r\n") + key + QStringLiteral("=") + value).toUtf8();
+}
 
 } // namespace
 
@@ -116,7 +131,8 @@ protected:
 };
 
 // The settings ini, damaged before the start: the program starts on defaults, says which file
-// it could not use, and keeps the damaged bytes for the user.
+// it could not use, and keeps the damaged bytes for the user. A text cut in the middle of a line
+// loads what it holds, and the user learns that settings may be missing.
 TEST_F(DamagedFiles, SettingsIni)
 {
     const QString ini = prog + QStringLiteral("sonavix.ini");
@@ -125,16 +141,26 @@ TEST_F(DamagedFiles, SettingsIni)
     close_program();
     const QByteArray good = read_bytes(ini);
     ASSERT_GT(good.size(), 100);
+    ASSERT_TRUE(good.endsWith('\n'));
+    const QString hand_preset = prog + QStringLiteral("hand.ini");
     struct Row {
         Damage d;
-        bool reported; // empty and cut texts are settings with fewer keys
+        QString says; // what the warning says; empty: no message (an empty text has no keys)
     };
     std::vector<Row> rows;
     for (const Damage& d : common_damages(raw_sample_bytes()))
-        rows.push_back({d, std::string(d.name) != "empty" && std::string(d.name) != "half"});
+        rows.push_back({d, std::string(d.name) == "empty"  ? QString()
+                           : std::string(d.name) == "half" ? ends_mid_line
+                                                           : QStringLiteral("settings file damaged:")});
+    rows.push_back({{"no final line break",
+                     [&](const QByteArray& g) { return hand_edited(g, QStringLiteral("f_presets"), QStringLiteral("preset3"), hand_preset); }},
+                    ends_mid_line});
     for (const Row& r : rows) {
         SCOPED_TRACE(r.d.name);
         const QByteArray bad = r.d.make(good);
+        if (r.says == ends_mid_line) {
+            ASSERT_FALSE(bad.endsWith('\n'));
+        }
         write_bytes(ini, bad);
         QFile::remove(ini + QStringLiteral(".damaged"));
         script.clear();
@@ -142,10 +168,19 @@ TEST_F(DamagedFiles, SettingsIni)
         start_program();
         ASSERT_NE(f_main, nullptr);
         EXPECT_TRUE(f_main->isVisible());
+        const QString preset3 = f_presets->strlist.value(3);
         close_program();
-        EXPECT_EQ(any_message_names(script, ini), r.reported);
-        if (r.reported) {
+        const QStringList said = messages_naming(script, ini);
+        ASSERT_EQ(said.size(), r.says.isEmpty() ? 0 : 1) << said.join(u'|').toStdString();
+        if (!r.says.isEmpty()) {
+            EXPECT_TRUE(said[0].contains(r.says)) << said[0].toStdString();
+            EXPECT_TRUE(said[0].contains(QStringLiteral("kept as:\r") + ini + QStringLiteral(".damaged")));
             EXPECT_EQ(read_bytes(ini + QStringLiteral(".damaged")), bad);
+        }
+        // The last line of a text without a final line break loads, and is written back.
+        if (std::string(r.d.name) == "no final line break") {
+            EXPECT_EQ(preset3, hand_preset);
+            EXPECT_EQ(ini_value(QStringLiteral("f_presets"), QStringLiteral("preset3")), hand_preset);
         }
         // Settings were written again either way.
         EXPECT_NE(ini_value(QStringLiteral("f_main"), QStringLiteral("width")), QStringLiteral("<none>"));
@@ -155,7 +190,8 @@ TEST_F(DamagedFiles, SettingsIni)
 }
 
 // Parameter files through "Load parameters": refused with the file's name; the file itself
-// and the settings stay as they are.
+// and the settings stay as they are. A file that ends in the middle of a line loads what it
+// holds, and the user learns that parameters may be missing.
 TEST_F(DamagedFiles, ParameterFiles)
 {
     start_program();
@@ -169,6 +205,14 @@ TEST_F(DamagedFiles, ParameterFiles)
                            t.replace(QRegularExpression(QStringLiteral("fft middle=[^\r\n]*")), QStringLiteral("fft middle=abc"));
                            return t.toLatin1();
                        }});
+    // Edited by hand: its last key, without a final line break, loads too.
+    const double gate = f_ascan->ev_cepslope->value() == 37 ? 38 : 37;
+    damages.push_back({"no final line break", [gate](const QByteArray& g) {
+                           return hand_edited(g, QStringLiteral("ascan"), QStringLiteral("cepstrum gate"), QString::number(gate));
+                       }});
+    const QString refused = QStringLiteral("parameters not loaded from:\r") + para;
+    const QString cut = QStringLiteral("parameters not loaded completely from:\r") + para +
+                        QStringLiteral("\rthe file ") + ends_mid_line;
     for (const Damage& d : damages) {
         SCOPED_TRACE(d.name);
         const QByteArray bad = d.make(good);
@@ -176,9 +220,15 @@ TEST_F(DamagedFiles, ParameterFiles)
         script.clear();
         script.answer_open(para);
         f_main->bsw_paraloadClick();
-        const bool half = std::string(d.name) == "half";
-        // Half a parameter file still holds its first keys: they load.
-        EXPECT_EQ(error_names(script, para), !half);
+        // Half a parameter file still holds its first keys: they load, and the user is warned.
+        const bool loads = std::string(d.name) == "half" || std::string(d.name) == "no final line break";
+        const QStringList said = messages_naming(script, para);
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].startsWith(loads ? cut : refused)) << said[0].toStdString();
+        EXPECT_EQ(error_names(script, para), !loads);
+        if (std::string(d.name) == "no final line break") {
+            EXPECT_EQ(f_ascan->ev_cepslope->value(), gate);
+        }
         EXPECT_EQ(read_bytes(para), bad);
         EXPECT_TRUE(f_main->isVisible());
     }
@@ -206,8 +256,12 @@ TEST_F(DamagedFiles, PresetFiles)
         script.clear();
         f_main->rg_presets->set_ItemIndex(1);
         f_main->b_refreshpresetsClick();
-        const bool half = std::string(d.name) == "half";
-        EXPECT_EQ(error_names(script, preset), !half);
+        // Half a preset loads what it holds and says that it is cut short.
+        const QStringList said = messages_naming(script, preset);
+        ASSERT_EQ(said.size(), 1);
+        EXPECT_TRUE(said[0].startsWith(QStringLiteral("preset not loaded completely:\r") + preset + QStringLiteral("\r")));
+        EXPECT_EQ(said[0].contains(ends_mid_line), std::string(d.name) == "half") << said[0].toStdString();
+        EXPECT_TRUE(error_names(script, preset));
         EXPECT_EQ(read_bytes(preset), bad);
         oreg.free();
         EXPECT_EQ(read_bytes(ini), ini_before);
@@ -279,12 +333,26 @@ TEST_F(DamagedFiles, DiagramSetupsAndColourSchemes)
 
 namespace {
 
-// Raw-file damages, the header's sizes among them; `refused` when no row may be used.
+// Raw-file damages, the header's sizes among them; `refused` when no row may be used, `cut` when
+// the last row is cut short.
 struct RawDamage {
     const char* name;
     QByteArray bytes;
     bool refused;
+    bool cut = false;
 };
+
+// The sample file's first bytes up to row `rows` and `more` bytes of the next.
+QByteArray raw_rows(int rows, int more)
+{
+    const QByteArray good = raw_sample_bytes();
+    r_headarr head;
+    raw_layout l;
+    if (raw_parse_front(reinterpret_cast<const std::uint8_t*>(good.constData()), static_cast<std::size_t>(good.size()), &head, &l) !=
+        raw_fault::none)
+        return QByteArray();
+    return good.left(static_cast<qsizetype>(l.first_row() + rows * l.row_bytes() + more));
+}
 
 std::vector<RawDamage> raw_damages()
 {
@@ -292,7 +360,11 @@ std::vector<RawDamage> raw_damages()
     return {
         {"empty", QByteArray(), true},
         {"cut in the header", good.left(60), true},
-        {"half", good.left(good.size() / 2), false},
+        {"half", good.left(good.size() / 2), false, true},
+        {"three whole rows", raw_rows(3, 0), false, false},
+        {"cut in the fourth row's samples", raw_rows(3, 64 + 100), false, true},
+        {"cut in the fourth row's head", raw_rows(3, 10), false, true},
+        {"cut in the first row", raw_rows(0, 100), false, true},
         {"header size huge", raw_with(0, 1e12f), true},
         {"header size negative", raw_with(0, -128.0f), true},
         {"header past the end", raw_with(0, 1e6f).left(4000), true},
@@ -325,44 +397,72 @@ TEST_F(DamagedFiles, RawAndCircleFilesConverted)
             script.answer_open(file);
             f_orvi->b_convert2asciiClick(nullptr);
             EXPECT_EQ(error_names(script, file), d.refused);
-            EXPECT_TRUE(any_message_names(script, file));
+            const QStringList said = messages_naming(script, file);
+            ASSERT_EQ(said.size(), 1);
+            if (!d.refused) {
+                EXPECT_EQ(said[0], file + QStringLiteral(" successfull converted to ASCII") +
+                                       (d.cut ? QStringLiteral("\r") + file + QStringLiteral(": the last row is cut short and was not converted")
+                                              : QString()));
+            }
             EXPECT_EQ(read_bytes(file), d.bytes);
-            // A refused file leaves no text behind.
-            if (d.refused)
+            // A refused file leaves no text behind; a used one gives a line for each whole row.
+            if (d.refused) {
                 EXPECT_FALSE(QFileInfo::exists(txt));
-            else
-                EXPECT_GT(QFileInfo(txt).size(), 0);
+                continue;
+            }
+            r_headarr head;
+            raw_layout l;
+            ASSERT_EQ(raw_parse_front(reinterpret_cast<const std::uint8_t*>(d.bytes.constData()),
+                                      static_cast<std::size_t>(d.bytes.size()), &head, &l),
+                      raw_fault::none);
+            const qint64 rows = (d.bytes.size() - l.first_row()) / l.row_bytes();
+            EXPECT_EQ(read_bytes(txt).count("end_row"), rows);
+            EXPECT_EQ(d.bytes.size() > l.first_row() + rows * l.row_bytes(), d.cut);
         }
     }
 }
 
 // The simulation replay of a damaged file: the ring says which file it could not load and the
-// measuring goes on without rows.
+// measuring goes on without rows. A cut last row is dropped, and said so once, also when the
+// replay repeats the file.
 TEST_F(DamagedFiles, SimulationReplay)
 {
-    for (const RawDamage& d : raw_damages()) {
-        SCOPED_TRACE(d.name);
-        lab->orvi.unplug();
-        script.clear();
-        script.answer(sonavix::mb_no);
-        start_program();
-        ASSERT_EQ(f_main->rg_ascanonline->ItemIndex(), 1);
-        const QString file = simamode_file;
-        ASSERT_TRUE(QFileInfo(file).isAbsolute());
-        const QByteArray keep = read_bytes(file);
-        write_bytes(file, d.bytes);
-        trace.clear();
-        press_measure();
-        for (int i = 0; i < 10; ++i)
-            tick(20000);
-        EXPECT_EQ(shown("simulation", file), d.refused);
-        EXPECT_EQ(read_bytes(file), d.bytes);
-        f_main->bsw_measure->set_Down(false);
-        f_main->bsw_measureClick();
-        close_program();
-        write_bytes(file, keep);
-        lab->orvi.plug();
-        oreg.free();
-        oreg.set_is_init(false);
+    for (const bool repeat : {false, true}) {
+        for (const RawDamage& d : raw_damages()) {
+            SCOPED_TRACE(std::string(d.name) + (repeat ? " repeated" : ""));
+            lab->orvi.unplug();
+            script.clear();
+            script.answer(sonavix::mb_no);
+            start_program();
+            ASSERT_EQ(f_main->rg_ascanonline->ItemIndex(), 1);
+            f_orvi->cb_repeatsimul->setChecked(repeat);
+            o_orvi->Tarr->simrepeat = repeat;
+            const QString file = simamode_file;
+            ASSERT_TRUE(QFileInfo(file).isAbsolute());
+            const QByteArray keep = read_bytes(file);
+            write_bytes(file, d.bytes);
+            trace.clear();
+            press_measure();
+            // Half the sample file is about a hundred rows, a row a tick.
+            const int ticks = std::string(d.name) == "half" ? 130 : 20;
+            for (int i = 0; i < ticks; ++i)
+                tick(20000);
+            EXPECT_EQ(shown("simulation", file), d.refused || d.cut);
+            const std::string cut_text = file.toStdString() + ": the last row is cut short and was dropped";
+            EXPECT_EQ(std::count_if(trace.begin(), trace.end(), [&](const Trace& t) { return t.what == "show" && t.text == cut_text; }),
+                      d.cut ? 1 : 0);
+            // Three rows and a cut one were replayed several times over.
+            if (repeat && d.cut && std::string(d.name).find("fourth") != std::string::npos) {
+                EXPECT_GE(o_orvi->Tarr->simloop, 2);
+            }
+            EXPECT_EQ(read_bytes(file), d.bytes);
+            f_main->bsw_measure->set_Down(false);
+            f_main->bsw_measureClick();
+            close_program();
+            write_bytes(file, keep);
+            lab->orvi.plug();
+            oreg.free();
+            oreg.set_is_init(false);
+        }
     }
 }

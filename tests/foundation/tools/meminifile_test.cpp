@@ -45,6 +45,37 @@ TEST_F(MemIni, ParsesAndWritesBackInOrder)
     EXPECT_EQ(again.GetStrings(), ini.GetStrings());
 }
 
+// The writer ends every file with a line break: a file without one was cut short (or edited by
+// hand). What it holds loads all the same, its last line included.
+TEST_F(MemIni, FileEndingInTheMiddleOfALineIsCutShort)
+{
+    const struct {
+        const char* bytes;
+        bool cut;
+        const char* last; // value of [s] b, "d" when missing
+    } rows[] = {
+        {"[s]\r\na=1\r\nb=2\r\n", false, "2"},
+        {"[s]\na=1\nb=2\n", false, "2"},
+        {"", false, "d"},
+        {"[s]\r\na=1\r\nb=2", true, "2"},   // no final line break
+        {"[s]\r\na=1\r\nb=2\r", true, "2"}, // cut between CR and LF
+        {"[s]\r\na=1\r\nb", true, "d"},     // cut inside the key
+        {"[s]\r\na=1\r\n[t", true, "d"},    // cut inside a section header
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.bytes);
+        const QString p = file("c.ini");
+        spit(p, r.bytes);
+        TBmeminifile ini(p);
+        EXPECT_EQ(ini.cut_short(), r.cut);
+        EXPECT_EQ(TBmeminifile::ends_mid_line(QByteArray(r.bytes)), r.cut);
+        EXPECT_EQ(ini.ReadString("s", "b", "d"), r.last);
+        EXPECT_EQ(ini.ReadString("s", "a", "d"), std::strlen(r.bytes) > 0 ? "1" : "d");
+        EXPECT_EQ(slurp(p), QByteArray(r.bytes)); // reading never writes
+    }
+    EXPECT_FALSE(TBmeminifile(file("none.ini")).cut_short());
+}
+
 TEST_F(MemIni, EncodingUtf8WithLatin1Fallback)
 {
     const QString u = file("u.ini");

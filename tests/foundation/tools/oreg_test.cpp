@@ -146,6 +146,58 @@ TEST_F(Oreg, UnwritableProgramFolderWorksOnAPrivateCopy)
     EXPECT_EQ(o.reg->ReadString("f_main", "Top", ""), "20");
 }
 
+// A settings file the program cannot trust is kept as a byte copy before the start writes the
+// settings back: a damaged one is replaced by defaults, one cut in the middle of a line loads.
+TEST_F(Oreg, DamagedOrCutIniIsKeptBesideIt)
+{
+    const QString ini = prog + "sonavix.ini";
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool kept;
+        const char* top; // [f_main] Top after the start, "d" when missing
+        const char* text;
+    } rows[] = {
+        {"whole", "[f_main]\r\nTop=10\r\n", false, "10", nullptr},
+        {"no final line break", "[f_main]\r\nLeft=3\r\nTop=10", true, "10", "ends in the middle of a line"},
+        {"cut in a key", "[f_main]\r\nLeft=3\r\nTo", true, "d", "ends in the middle of a line"},
+        {"binary", QByteArray("[f_main]\r\nTop=1\0\x01\r\n", 19), true, "d", "settings file damaged:"},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        QDir(prog).removeRecursively();
+        spit(ini, r.bytes);
+        ui.clear();
+        o.set_is_init(false);
+        o.auto_open();
+        EXPECT_EQ(o.reg->ReadString("f_main", "Top", "d"), r.top);
+        o.free();
+        EXPECT_EQ(QFileInfo::exists(ini + ".damaged"), r.kept);
+        if (!r.kept) {
+            EXPECT_TRUE(shown().isEmpty());
+            continue;
+        }
+        EXPECT_EQ(slurp(ini + ".damaged"), r.bytes);
+        ASSERT_EQ(shown().size(), 1);
+        EXPECT_TRUE(shown()[0].contains(r.text));
+        EXPECT_TRUE(shown()[0].contains(ini + "\rkept as:\r" + ini + ".damaged\r"));
+        // A later start keeps the next copy beside the first.
+        spit(ini, r.bytes);
+        ui.clear();
+        o.set_is_init(false);
+        o.auto_open();
+        o.free();
+        EXPECT_EQ(slurp(ini + ".damaged1"), r.bytes);
+        EXPECT_EQ(slurp(ini + ".damaged"), r.bytes);
+    }
+    // The cut text's keys were written back whole.
+    spit(ini, "[f_main]\r\nLeft=3\r\nTop=10");
+    o.set_is_init(false);
+    o.auto_open();
+    o.free();
+    EXPECT_EQ(slurp(ini), QByteArray("[f_main]\r\nLeft=3\r\nTop=10\r\n\r\n"));
+}
+
 TEST_F(Oreg, UnwritableProgramFolderWithoutIniGetsAnEmptyCopy)
 {
     deny_under(prog);

@@ -88,17 +88,35 @@ TEST_F(RawFileTest, RecordedRowsReplayWithAndWithoutRepeat)
     EXPECT_EQ(arr.simloopallz, 6);
     EXPECT_EQ(arr.simlastallz, 4);
     EXPECT_EQ(arr.load_zeile(&aparaset), 3);
+    EXPECT_EQ(arr.sim_cut(), 0);
+    EXPECT_TRUE(messages.empty());
 }
 
+// A cut last row (of any channel) ends the file; the replay says so once per start, also when
+// it repeats the file.
 TEST_F(RawFileTest, TruncatedMultiChannelRowEndsTheFile)
 {
     const QString name = record(2, 100, {1, 3});
+    const auto whole = file_bytes(name);
     QFile::resize(name, QFileInfo(name).size() - 200); // inside the second row's second block
-    EXPECT_EQ(replay(name, 2), (std::vector<float>{1, -1}));
+    EXPECT_EQ(replay(name, 3), (std::vector<float>{1, -1, -1}));
     EXPECT_TRUE(arr.simende());
+    EXPECT_EQ(arr.sim_cut(), 64 + 2 * 400 - 200);
+    const std::vector<std::string> told{"simulation|" + name.toStdString() + ": the last row is cut short and was dropped"};
+    EXPECT_EQ(messages, told);
     arr.fsimul.fclose();
     arr.simrepeat = true; // the whole first row repeats, the broken one never shows
-    EXPECT_EQ(replay(name, 3), (std::vector<float>{1, 1, 1}));
+    EXPECT_EQ(replay(name, 4), (std::vector<float>{1, 1, 1, 1}));
+    EXPECT_EQ(messages, std::vector<std::string>(2, told[0]));
+    // Only the row head left, or not even a whole first row: nothing to replay, said once.
+    for (std::size_t keep : {whole.size() - 2 * 864 + 64, whole.size() - 2 * 864 + 10}) {
+        write_bytes(name, std::vector<std::uint8_t>(whole.begin(), whole.begin() + static_cast<std::ptrdiff_t>(keep)));
+        messages.clear();
+        arr.fsimul.fclose();
+        EXPECT_EQ(replay(name, 2), (std::vector<float>{-1, -1}));
+        EXPECT_TRUE(arr.simende());
+        EXPECT_EQ(messages, told);
+    }
 }
 
 TEST_F(RawFileTest, LargerHeaderAndRowHeadSizesAreSkipped)

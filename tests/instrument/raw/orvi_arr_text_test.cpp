@@ -88,6 +88,24 @@ TEST_F(TextTest, ConversionUsesTheLocaleSeparatorAndRefusesBadFiles)
     ASSERT_TRUE(arr.convert2ascii(name, ";"));
     EXPECT_TRUE(text_of(name + ".txt").contains("1234,50;0,00000E+00;"));
 
+    // Whole rows only: a cut last row is not converted, and the caller learns it.
+    bool cut = true;
+    ASSERT_TRUE(arr.convert2ascii(name, ";", &cut));
+    EXPECT_FALSE(cut);
+    const QString whole_text = text_of(name + ".txt");
+    const auto one_row = file_bytes(name);
+    auto two_rows = one_row;
+    two_rows.insert(two_rows.end(), one_row.begin() + 136, one_row.end());
+    for (std::size_t cut_at : {one_row.size() + 1, two_rows.size() - 1}) {
+        SCOPED_TRACE(cut_at);
+        write_bytes(name, std::vector<std::uint8_t>(two_rows.begin(), two_rows.begin() + static_cast<std::ptrdiff_t>(cut_at)));
+        ASSERT_TRUE(arr.convert2ascii(name, ";", &cut));
+        EXPECT_TRUE(cut);
+        EXPECT_EQ(text_of(name + ".txt"), whole_text);
+    }
+    // The conversion reports the cut itself: no replay message.
+    EXPECT_TRUE(messages.empty());
+
     write_bytes(path("junk.barr"), {1, 2, 3});
     EXPECT_FALSE(arr.convert2ascii(path("junk.barr"), ";"));
     EXPECT_FALSE(QFile::exists(path("junk.barr.txt")));
