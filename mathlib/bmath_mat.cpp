@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <atomic>
 #include <cerrno>
 #include <cstdint>
@@ -122,6 +123,22 @@ bool write_all(int fd, const char* data, std::size_t size)
     return true;
 }
 
+// Appends bytes [at, at + bytes) of src to dst.
+bool copy_range(int src, off_t at, long long bytes, int dst)
+{
+    char buf[65536];
+    while (bytes > 0) {
+        const ssize_t n = ::pread(src, buf, static_cast<std::size_t>(std::min<long long>(bytes, sizeof buf)), at);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0 || !write_all(dst, buf, static_cast<std::size_t>(n)))
+            return false;
+        at += n;
+        bytes -= n;
+    }
+    return true;
+}
+
 // Where a saved file goes. A regular file (existing or new) is written to a temporary file
 // beside it and renamed into place only when complete, so a failed save leaves the old file
 // as it was; an existing non-regular file (a device) is written directly.
@@ -225,9 +242,21 @@ bool BMath_LoadMatlabFile(const char* path, const char* varname, void* dst, int 
     if (!path || !varname || !dst)
         return false;
     const LoadType* type = load_type(dataType & 0xFF);
-    if (!type || !bmath::mat5_array_intact(path, varname))
+    long long element = 0, element_bytes = 0;
+    if (!type || !bmath::mat5_array_intact(path, varname, &element, &element_bytes))
         return false;
-    mat_t* mat = Mat_Open(path, MAT_ACC_RDONLY);
+    // matio reads every variable before the wanted one and trusts their byte counts (a name
+    // claiming gigabytes is allocated), so it gets a copy of the header and the checked
+    // element only; the copy is checked again, as the file may have changed in between.
+    const Fd src(::open(path, O_RDONLY | O_CLOEXEC));
+    const Fd image(::memfd_create("bmath-mat-load", MFD_CLOEXEC));
+    if (src.get() < 0 || image.get() < 0 || !copy_range(src.get(), 0, 128, image.get()) ||
+        !copy_range(src.get(), element, element_bytes, image.get()))
+        return false;
+    const std::string image_path = "/proc/self/fd/" + std::to_string(image.get());
+    if (!bmath::mat5_array_intact(image_path.c_str(), varname))
+        return false;
+    mat_t* mat = Mat_Open(image_path.c_str(), MAT_ACC_RDONLY);
     if (!mat)
         return false;
     bool ok = false;

@@ -131,7 +131,7 @@ bool check_array(const File& f, long long at, long long end, const std::string& 
 
 } // namespace
 
-bool mat5_array_intact(const char* path, const char* name)
+bool mat5_array_intact(const char* path, const char* name, long long* element, long long* element_bytes)
 {
     File f(path);
     if (!f.ok())
@@ -160,6 +160,12 @@ bool mat5_array_intact(const char* path, const char* name)
         if (type == kMatrix) {
             bool matched = false;
             const bool ok = check_array(f, at + 8, end, wanted, &matched);
+            if (matched && ok) {
+                if (element)
+                    *element = at;
+                if (element_bytes)
+                    *element_bytes = end - at;
+            }
             if (matched || !ok)
                 return matched && ok;
         }

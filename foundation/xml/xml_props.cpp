@@ -5,6 +5,7 @@
 #include <QObject>
 
 #include <algorithm>
+#include <climits>
 #include <cstring>
 
 namespace xmlprops {
@@ -194,6 +195,11 @@ bool write_int(QObject* object, const QMetaProperty& property, qint64 value)
 {
     const QMetaType type = property.metaType();
     if (type.flags() & QMetaType::IsEnumeration) {
+        // A number that names no enumerator is no value of the enum (a damaged file's 5 for
+        // a three-valued enum would leave the object holding an undefined value).
+        if (property.isEnumType() && !property.isFlagType() &&
+            (value < INT_MIN || value > INT_MAX || !property.enumerator().valueToKey(static_cast<int>(value))))
+            return false;
         QVariant v(type);
         void* data = v.data();
         switch (type.sizeOf()) {

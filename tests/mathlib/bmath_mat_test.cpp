@@ -262,6 +262,31 @@ TEST(BMathMat, LoaderRefusesWhatDoesNotFitTheCallersType)
     EXPECT_TRUE(BMath_LoadMatlabFile(single.c_str(), "x", dst.data(), 7));
 }
 
+TEST(BMathMat, ADamagedVariableBeforeTheWantedOneCostsNoMemory)
+{
+    // "a" claims a name of about 1.6 GB; "x" behind it is whole.
+    Bytes file = mat5_file(6, {1, 2}, "a", part<double>(9, {1, 2}));
+    const Bytes x = mat5_file(7, {1, 3}, "x", part<float>(7, {4, 5, 6}));
+    file.insert(file.end(), x.begin() + 128, x.end());
+    const std::size_t name_size = 128 + 8 + 16 + 16 + 4;
+    ASSERT_EQ(file[name_size - 4], 1); // the name element's type
+    const Bytes huge = {0x00, 0x00, 0x01, 0x61};
+    std::copy(huge.begin(), huge.end(), file.begin() + name_size);
+    TempDir dir;
+    const std::string path = dir.file("two.mat");
+    write_bytes(path, file);
+
+    rusage before{}, after{};
+    getrusage(RUSAGE_SELF, &before);
+    float dst[3] = {};
+    ASSERT_TRUE(BMath_LoadMatlabFile(path.c_str(), "x", dst, 7));
+    getrusage(RUSAGE_SELF, &after);
+    EXPECT_EQ(std::vector<float>(dst, dst + 3), (std::vector<float>{4, 5, 6}));
+    EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 256 * 1024) << "kB more at the peak";
+    double a[2] = {};
+    EXPECT_FALSE(BMath_LoadMatlabFile(path.c_str(), "a", a, 9));
+}
+
 TEST(BMathMat, EveryClassAndTypeRoundTrips)
 {
     TempDir dir;

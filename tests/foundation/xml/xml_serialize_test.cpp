@@ -411,6 +411,29 @@ TEST(XmlLoad, SetErrorsAreIgnoredReportedOrRaised)
     }
 }
 
+TEST(XmlLoad, AnEnumerationGivenAsANumberMustNameAnEnumerator)
+{
+    TForm form(QStringLiteral("f_enum_numbers"));
+    auto* kinds = new TKinds(&form, &form, QStringLiteral("kinds"));
+    const auto load_kind = [&](const char* number) {
+        TXMLSerialize s;
+        bool failed = false;
+        s.OnSetPropertyError = [&](TXMLSerialize&, const QString&, QDomElement, const std::exception&, bool& handled) {
+            failed = true;
+            handled = true;
+        };
+        load_text(kinds, QStringLiteral(R"(<class classname="TKinds" name="kinds"><properties>
+            <property name="Kind" type="Integer">%1</property></properties></class>)").arg(QLatin1String(number)), &s);
+        return failed;
+    };
+    EXPECT_FALSE(load_kind("2"));
+    EXPECT_EQ(kinds->Kind, TKinds::kThree);
+    for (const char* bad : {"5", "3", "-1", "4294967298"}) {
+        EXPECT_TRUE(load_kind(bad)) << bad;
+        EXPECT_EQ(kinds->Kind, TKinds::kThree) << bad;
+    }
+}
+
 TEST(XmlLoad, CollectionsKeepTheirItemCountAndLinksFollowNames)
 {
     TForm form(QStringLiteral("f_coll"));
