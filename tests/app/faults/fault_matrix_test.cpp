@@ -215,10 +215,13 @@ protected:
             record_name = f_ascan->recorder.file_name();
         }
         inject(GetParam().fault);
+        // A restart of the acquisition counts missed shots anew: the most seen counts.
+        int missed = 0;
         for (int i = 0; i < 30; ++i) {
             if (GetParam().fault == Fault::garbled)
                 inject(Fault::garbled); // every frame
             tick(20000);
+            missed = std::max(missed, o_orvi->Tarr->datarr.run_f);
             if (s == Sit::recorder)
                 f_ascan->autosavetimerTimer();
         }
@@ -231,8 +234,11 @@ protected:
         }
         if (GetParam().fault == Fault::garbled) {
             // The frames are found again by their head; the cut ones count as missed shots.
-            EXPECT_GT(o_orvi->Tarr->datarr.run_f, 0);
-            file_notes << QStringLiteral("missed shots: %1").arg(o_orvi->Tarr->datarr.run_f);
+            // (A head searched for after a cut can be a false one, as the unit's head holds
+            // nothing but its mark to be found by; in front-switch mode its information bytes
+            // then restart the acquisition.)
+            EXPECT_GT(missed, 0);
+            file_notes << QStringLiteral("missed shots: %1").arg(missed);
         }
         if (s == Sit::recorder && f_ascan->fb_autosave->Down())
             f_ascan->fb_autosave->doclick();
