@@ -76,10 +76,7 @@ Tf_ascan::~Tf_ascan()
     if (fft_range_text == fsv_fftxsource)
         fft_range_text = nullptr;
     // Panels that live in the main window's widgets go with the page.
-    if (own_mitte_ && own_mitte_->window() != this)
-        delete own_mitte_.data();
-    if (own_scrollbox_ && own_scrollbox_->window() != this)
-        delete own_scrollbox_.data();
+    appbuild::free_lent(this, {own_mitte_, own_scrollbox_});
 }
 
 void Tf_ascan::build_mitte()
@@ -175,8 +172,8 @@ void Tf_ascan::build_controls()
     connect(fb_autosave, &sonavix::TFlatButtonBase::OnClick, this, &Tf_ascan::fb_autosaveClick);
     connect(ev_autosave, &Tev::valuechanged, this, &Tf_ascan::ev_autosavevaluechanged);
     for (Tcollapse* c : {cp_cepfilter, cp_fftfilter, cp_diaselection, cp_singleshot, cp_autosave})
-        connect(c, &TcollapseBase::Oncollapse, this, [this](QObject*) { fit_scrollbox(); });
-    fit_scrollbox();
+        connect(c, &TcollapseBase::Oncollapse, this, [this](QObject*) { appbuild::fit_to_contents(p_scrollbox); });
+    appbuild::fit_to_contents(p_scrollbox);
 }
 
 void Tf_ascan::setup_frames()
@@ -282,16 +279,7 @@ void Tf_ascan::show_it()
 {
     cp_singleshot->setVisible(koenner);
     cp_autosave->setVisible(koenner);
-    fit_scrollbox();
-}
-
-void Tf_ascan::fit_scrollbox()
-{
-    int h = 0;
-    for (QWidget* w : p_scrollbox->findChildren<Tcollapse*>(Qt::FindDirectChildrenOnly))
-        if (!w->isHidden())
-            h += w->height();
-    p_scrollbox->setMinimumHeight(h);
+    appbuild::fit_to_contents(p_scrollbox);
 }
 
 // --- filters ---

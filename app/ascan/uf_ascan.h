@@ -110,7 +110,6 @@ private:
     void build_controls();
     void setup_frames();
     void take_ratios();
-    void fit_scrollbox();
 
     bool arranging_ = false;
     QWidget* spectrum_scope_ = nullptr; // compared only: it may be gone before the page

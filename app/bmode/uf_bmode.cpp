@@ -84,9 +84,7 @@ Tf_bmode::~Tf_bmode()
     if (f_bmode == this)
         f_bmode = nullptr;
     // Panels living in the main window's widgets go with the page.
-    for (QPointer<QWidget>* p : {&own_mitte_, &own_scrollbox_, &own_buttons_})
-        if (*p && (*p)->window() != this)
-            delete p->data();
+    appbuild::free_lent(this, {own_mitte_, own_scrollbox_, own_buttons_});
 }
 
 void Tf_bmode::build_mitte()
@@ -172,18 +170,9 @@ void Tf_bmode::build_controls()
     connect(cb_mtime, &Tcb::OnClick, this, &Tf_bmode::timewidthchange);
     connect(rg_scantyp, &Trg::OnClick, this, &Tf_bmode::rg_scantypClick);
     for (Tcollapse* c : {cp_diaselection, cp_levels, cp_width, cp_scannercontrol})
-        connect(c, &TcollapseBase::Oncollapse, this, [this](QObject*) { fit_scrollbox(); });
+        connect(c, &TcollapseBase::Oncollapse, this, [this](QObject*) { appbuild::fit_to_contents(p_scrollbox); });
     pc_scrollbox->installEventFilter(this);
-    fit_scrollbox();
-}
-
-void Tf_bmode::fit_scrollbox()
-{
-    int h = 0;
-    for (QWidget* w : p_scrollbox->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (!w->isHidden())
-            h += w->height();
-    p_scrollbox->setMinimumHeight(h);
+    appbuild::fit_to_contents(p_scrollbox);
 }
 
 void Tf_bmode::setup_frames()
@@ -373,7 +362,7 @@ void Tf_bmode::rg_scantypClick(QObject*)
     const bool scanner = rg_scantyp->height() > 10 && rg_scantyp->ItemIndex() == 1;
     cp_scannercontrol->setVisible(scanner);
     cp_width->setVisible(!scanner);
-    fit_scrollbox();
+    appbuild::fit_to_contents(p_scrollbox);
 }
 
 // --- layout ---

@@ -119,7 +119,6 @@ private:
     void build_mitte();
     void build_controls();
     void setup_frames();
-    void fit_scrollbox();
     // The runs (uf_bmode_run.cpp).
     void run_start();
     void run_stop();

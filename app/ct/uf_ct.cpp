@@ -91,9 +91,7 @@ Tf_ct::~Tf_ct()
     if (o_axo)
         o_axo->open(false);
     write_on_destroy();
-    for (QPointer<QWidget>* p : {&own_mitte_, &own_scrollbox_, &own_buttons_})
-        if (*p && (*p)->window() != this)
-            delete p->data();
+    appbuild::free_lent(this, {own_mitte_, own_scrollbox_, own_buttons_});
 }
 
 void Tf_ct::build_params()
@@ -156,7 +154,7 @@ void Tf_ct::build_params()
     connect(bsw_org, &sonavix::TFlatButtonBase::OnClick, this, [this] { bsw_orgClick(bsw_org); });
     connect(bsw_smooth, &sonavix::TFlatButtonBase::OnClick, this, [this] { bsw_smoothClick(bsw_smooth); });
     for (Tcollapse* c : {cp_ctparams, cp_diaselection, cp_levels, cp_savedata, cp_special})
-        connect(c, &TcollapseBase::Oncollapse, this, [this](QObject*) { fit_scrollbox(); });
+        connect(c, &TcollapseBase::Oncollapse, this, [this](QObject*) { appbuild::fit_to_contents(p_scrollbox); });
 }
 
 void Tf_ct::build_buttons()
@@ -302,7 +300,7 @@ void Tf_ct::FormCreate()
     ev_levelchanged(this);
     show_scanner_status();
     show_it();
-    fit_scrollbox();
+    appbuild::fit_to_contents(p_scrollbox);
     p_mitteResize(this);
 }
 
@@ -320,21 +318,12 @@ bool Tf_ct::eventFilter(QObject* o, QEvent* e)
     return TFautoform::eventFilter(o, e);
 }
 
-void Tf_ct::fit_scrollbox()
-{
-    int h = 0;
-    for (QWidget* w : p_scrollbox->findChildren<Tcollapse*>(Qt::FindDirectChildrenOnly))
-        if (!w->isHidden())
-            h += w->height();
-    p_scrollbox->setMinimumHeight(h);
-}
-
 void Tf_ct::show_it()
 {
     cb_showall->setVisible(koenner);
     cp_special->setVisible(koenner);
     cb_ctrawsave->setVisible(koenner);
-    fit_scrollbox();
+    appbuild::fit_to_contents(p_scrollbox);
 }
 
 void Tf_ct::activate()

@@ -135,7 +135,6 @@ private:
     void build_buttons();
     void build_mitte();
     void setup_frames();
-    void fit_scrollbox();
     void apply_filter(const RealMatrix* kernel);
 
     bool arranging_ = false;

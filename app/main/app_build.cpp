@@ -111,4 +111,20 @@ sonavix::TFlatPanel* scrollbox(QWidget* parent, QScrollArea*& area, int width)
     return p;
 }
 
+void fit_to_contents(QWidget* column)
+{
+    int h = 0;
+    for (QWidget* w : column->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!w->isHidden())
+            h += w->height();
+    column->setMinimumHeight(h);
+}
+
+void free_lent(const QWidget* page, std::initializer_list<QPointer<QWidget>> parts)
+{
+    for (const QPointer<QWidget>& p : parts)
+        if (p && p->window() != page)
+            delete p.data();
+}
+
 } // namespace appbuild

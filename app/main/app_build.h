@@ -8,9 +8,12 @@
 #include "platform/flatpanel/vcl_control.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QScrollArea>
 #include <QString>
 #include <QStringList>
+
+#include <initializer_list>
 
 namespace appbuild {
 
@@ -49,5 +52,11 @@ void not_stored(QWidget* w);
 // A page's control column: a scroll area "pc_scrollbox" of the given width at the left and the
 // panel "p_scrollbox" it scrolls, which is returned.
 sonavix::TFlatPanel* scrollbox(QWidget* parent, QScrollArea*& area, int width);
+// Makes a control column as tall as its shown panels and controls, so its scroll area reaches
+// them all.
+void fit_to_contents(QWidget* column);
+// Frees the parts a page lent to the main window (those no longer inside the page): they go
+// with the page wherever they sit.
+void free_lent(const QWidget* page, std::initializer_list<QPointer<QWidget>> parts);
 
 } // namespace appbuild

@@ -79,9 +79,7 @@ Tf_sfs::~Tf_sfs()
     if (o_axo)
         o_axo->open(false);
     write_on_destroy();
-    for (QPointer<QWidget>* p : {&own_mitte_, &own_scrollbox_, &own_buttons_})
-        if (*p && (*p)->window() != this)
-            delete p->data();
+    appbuild::free_lent(this, {own_mitte_, own_scrollbox_, own_buttons_});
 }
 
 void Tf_sfs::build_params()
@@ -165,7 +163,7 @@ void Tf_sfs::build_params()
     connect(cb_inverse, &Tcb::clicked, this, [this] { cb_inverseClick(this); });
     connect(cb_vertical, &Tcb::clicked, this, [this] { cb_verticalClick(this); });
     for (Tcollapse* c : {cp_scanparams, cp_lineparams, cp_angleparams, cp_special, cp_diaselection, cp_sfspara})
-        connect(c, &TcollapseBase::Oncollapse, this, [this](QObject*) { fit_scrollbox(); });
+        connect(c, &TcollapseBase::Oncollapse, this, [this](QObject*) { appbuild::fit_to_contents(p_scrollbox); });
 }
 
 void Tf_sfs::build_buttons()
@@ -314,7 +312,7 @@ void Tf_sfs::FormCreate()
     cb_inverseClick(this);
     cb_verticalClick(this);
     show_it();
-    fit_scrollbox();
+    appbuild::fit_to_contents(p_scrollbox);
     p_mitteResize(this);
     inchange_length = false;
 }
@@ -333,15 +331,6 @@ bool Tf_sfs::eventFilter(QObject* o, QEvent* e)
     return TFautoform::eventFilter(o, e);
 }
 
-void Tf_sfs::fit_scrollbox()
-{
-    int h = 0;
-    for (QWidget* w : p_scrollbox->findChildren<Tcollapse*>(Qt::FindDirectChildrenOnly))
-        if (!w->isHidden())
-            h += w->height();
-    p_scrollbox->setMinimumHeight(h);
-}
-
 void Tf_sfs::show_it()
 {
     for (QWidget* w : {static_cast<QWidget*>(cb_showall), static_cast<QWidget*>(cp_angleparams), static_cast<QWidget*>(cb_dia2),
@@ -350,7 +339,7 @@ void Tf_sfs::show_it()
         w->setVisible(koenner);
     set_width(b_startas, koenner && b_startls->width() > 0 ? 100 : 0);
     b_startas->setVisible(koenner);
-    fit_scrollbox();
+    appbuild::fit_to_contents(p_scrollbox);
     fit_buttons();
 }
 

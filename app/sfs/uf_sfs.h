@@ -130,7 +130,6 @@ private:
     void build_buttons();
     void build_mitte();
     void setup_frames();
-    void fit_scrollbox();
 
     bool arranging_ = false;
     QPointer<QWidget> own_mitte_;

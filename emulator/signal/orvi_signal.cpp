@@ -1,4 +1,5 @@
 #include "emulator/signal/orvi_signal.h"
+#include "emulator/signal/transmission.h"
 
 #include <algorithm>
 #include <cmath>
@@ -46,8 +47,6 @@ void add_pulse(const Echo& e, double f_mhz, bool envelope, double t0_us, double 
 
 } // namespace
 
-// Unit-variance noise values, made once; a shot reads a stretch of them from a place its
-// counter and channel choose, so the same shot always gets the same noise.
 const std::vector<float>& noise_table()
 {
     static const std::vector<float> table = [] {
