@@ -6,6 +6,7 @@
 #include "app/def/uf_def.h"
 #include "app/main/uf_main.h"
 #include "app/orvi/uf_orvi.h"
+#include "app/scanner/scan_borrow.h"
 #include "app/scanner/scanner_panel.h"
 #include "app/scanner/u_scanner.h"
 #include "foundation/globals/bktools.h"
@@ -20,17 +21,7 @@ using namespace sonavix::vcl;
 
 namespace {
 
-// What Start changes in other windows and puts back at the end.
-struct start_memory {
-    bool ring_simul = false;
-    bool measure_down = false;
-    bool yoff = false;
-    bool dia12 = true;
-    bool ascan_dia2 = true;
-    int ascan_online = 0;
-    int ct_online = 0;
-};
-start_memory remembered;
+ScanBorrow remembered;
 
 } // namespace
 
@@ -38,34 +29,15 @@ void Tf_ct::b_startClick(QObject*)
 {
     if (!f_main || !f_orvi || !o_orvi)
         return;
-    // 1. Buttons for a running CT; what is borrowed is remembered.
-    remembered.ring_simul = o_orvi->Tarr->simul;
+    // 1. Buttons for a running CT.
     set_width(b_start, 0);
     set_width(bsw_break, 0);
     set_width(b_cancel, 70);
     for (QWidget* w : {static_cast<QWidget*>(b_start), static_cast<QWidget*>(bsw_break), static_cast<QWidget*>(b_cancel)})
         w->show();
     fit_buttons();
-    f_main->panelonoff(false);
-    remembered.measure_down = f_main->bsw_measure->Down();
-    remembered.yoff = f_main->cb_yoff->isChecked();
-    remembered.dia12 = cb_dia12->checked();
-    remembered.ascan_dia2 = f_ascan ? f_ascan->cb_dia2->isChecked() : true;
-    if (f_main->bsw_freeze->Down()) {
-        f_main->bsw_freeze->set_Down(false);
-        f_main->bsw_freezeClick();
-    }
-    if (f_main->bsw_measure->Down()) {
-        f_main->bsw_measure->set_Down(false);
-        f_main->bsw_measureClick();
-    }
-    f_main->b_refreshClick();
-    o_orvi->get_MCstatus();
-
-    // 2. Without the TGC channel.
-    cb_dia12->set_checked(false);
-    if (f_ascan)
-        f_ascan->cb_dia2->setChecked(false);
+    // 2. What is borrowed is remembered; without the TGC channel.
+    remembered.take(cb_dia12);
     p_mitteResize(this);
     f_main->refresh_connection_ascan(true);
     check_scanner();
@@ -73,28 +45,16 @@ void Tf_ct::b_startClick(QObject*)
     // 3., 4. What is there, and the question.
     const bool echo_ready = f_main->rg_ascanonline->ItemIndex() == 0;
     const bool stage_ready = f_main->rg_ctonline->ItemIndex() == 0;
-    QString text = QStringLiteral("Status: \r");
-    text += echo_ready ? QStringLiteral("  - connection to RQ740 checked") : QStringLiteral("  - no connection to RQ740");
-    text += QStringLiteral("\r");
-    text += stage_ready ? QStringLiteral("  - connection to Scanner Control checked") : QStringLiteral("  - no connection to Scanner Control");
-    text += QStringLiteral("\r");
-    bool simulate = false;
-    if (echo_ready && stage_ready) {
+    const bool simulate = !(echo_ready && stage_ready);
+    if (!simulate)
         o_orvi->Tarr->simul = false;
-        text += cb_externaltrigger->isChecked() ? QStringLiteral("  - external trigger selected") : QStringLiteral("  - internal trigger selected");
-        text += QStringLiteral("\r(the trigger source will be set from software during the measurement)\r\r");
-        text += QStringLiteral("1. Move Scanner to start position\r2. Be sure scan path is free (both end position switches far away)\r");
-        text += QStringLiteral("3. Be sure TGC is off or have constant level! \r\r");
-    } else {
-        text += QStringLiteral("Please check the USB connection and selections\r\rProgram can only start in simulation mode !\r\r");
-        simulate = true;
-    }
-    text += QStringLiteral("Start Scans?\r");
+    const QString text = scan_start_question(
+        echo_ready, stage_ready, cb_externaltrigger->isChecked(), true,
+        QStringLiteral("Please check the USB connection and selections\r\rProgram can only start in simulation mode !\r\r"));
     const bool yes = sonavix::ui().question(product_name, text, sonavix::mb_yes | sonavix::mb_no) == sonavix::mb_yes;
 
     // 5.
-    remembered.ascan_online = f_main->rg_ascanonline->ItemIndex();
-    remembered.ct_online = f_main->rg_ctonline->ItemIndex();
+    remembered.note_online();
     f_main->ts_params->setEnabled(false);
 
     if (yes) {
@@ -136,12 +96,7 @@ void Tf_ct::b_startClick(QObject*)
     }
     // 8. Always.
     end_ct_ui();
-    o_orvi->Tarr->simul = remembered.ring_simul;
-    f_main->rg_ascanonline->set_ItemIndex(remembered.ascan_online);
-    f_main->rg_ctonline->set_ItemIndex(remembered.ct_online);
-    f_main->bsw_measure->set_Down(remembered.measure_down);
-    f_main->bsw_measureClick();
-    f_main->ts_params->setEnabled(true);
+    remembered.give_back_measurement();
 }
 
 void Tf_ct::end_ct_ui()
@@ -153,13 +108,7 @@ void Tf_ct::end_ct_ui()
     bsw_break->set_Caption(QStringLiteral("Break CT"));
     b_start->setEnabled(true);
     fit_buttons();
-    if (f_main) {
-        f_main->panelonoff(true);
-        f_main->cb_yoff->setChecked(remembered.yoff);
-    }
-    cb_dia12->set_checked(remembered.dia12);
-    if (f_ascan)
-        f_ascan->cb_dia2->setChecked(remembered.ascan_dia2);
+    remembered.give_back_display(cb_dia12);
     p_mitteResize(this);
     if (f_orvi && o_orvi) {
         f_orvi->get_mcinfo();

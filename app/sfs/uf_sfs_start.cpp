@@ -7,6 +7,7 @@
 #include "app/def/uf_def.h"
 #include "app/main/uf_main.h"
 #include "app/orvi/uf_orvi.h"
+#include "app/scanner/scan_borrow.h"
 #include "app/scanner/scanner_panel.h"
 #include "app/scanner/u_scanner.h"
 #include "app/sfs/u_sfsmessen.h"
@@ -23,17 +24,7 @@ using namespace sonavix::vcl;
 
 namespace {
 
-// What Start changes in other windows and puts back at the end.
-struct start_memory {
-    bool ring_simul = false;
-    bool measure_down = false;
-    bool yoff = false;
-    bool dia12 = true;
-    bool ascan_dia2 = true;
-    int ascan_online = 0;
-    int ct_online = 0;
-};
-start_memory remembered;
+ScanBorrow remembered;
 
 } // namespace
 
@@ -42,7 +33,6 @@ void Tf_sfs::startClick(int kind)
     if (!f_main || !f_orvi || !o_orvi || !o_axo)
         return;
     // 1.
-    remembered.ring_simul = o_orvi->Tarr->simul;
     set_width(b_startls, 0);
     set_width(b_startas, 0);
     set_width(bsw_break, 0);
@@ -50,24 +40,7 @@ void Tf_sfs::startClick(int kind)
     b_cancel->show();
     bsw_break->show();
     fit_buttons();
-    f_main->panelonoff(false);
-    remembered.measure_down = f_main->bsw_measure->Down();
-    remembered.yoff = f_main->cb_yoff->isChecked();
-    remembered.dia12 = cb_dia12->checked();
-    remembered.ascan_dia2 = f_ascan ? f_ascan->cb_dia2->isChecked() : true;
-    if (f_main->bsw_freeze->Down()) {
-        f_main->bsw_freeze->set_Down(false);
-        f_main->bsw_freezeClick();
-    }
-    if (f_main->bsw_measure->Down()) {
-        f_main->bsw_measure->set_Down(false);
-        f_main->bsw_measureClick();
-    }
-    f_main->b_refreshClick();
-    o_orvi->get_MCstatus();
-    cb_dia12->set_checked(false);
-    if (f_ascan)
-        f_ascan->cb_dia2->setChecked(false);
+    remembered.take(cb_dia12);
     p_mitteResize(this);
     f_main->refresh_connection_ascan(true);
     if (f_ct)
@@ -91,25 +64,14 @@ void Tf_sfs::startClick(int kind)
         }
     }
     // 4.
-    QString text = QStringLiteral("Status: \r");
-    text += echo_ready ? QStringLiteral("  - connection to RQ740 checked") : QStringLiteral("  - no connection to RQ740");
-    text += QStringLiteral("\r");
-    text += stage_ready ? QStringLiteral("  - connection to Scanner Control checked") : QStringLiteral("  - no connection to Scanner Control");
-    text += QStringLiteral("\r");
-    bool simulate = false;
-    if (echo_ready && stage_ready) {
+    const bool simulate = !(echo_ready && stage_ready);
+    if (!simulate)
         o_orvi->Tarr->simul = false;
-        text += cb_externaltrigger->isChecked() ? QStringLiteral("  - external trigger selected") : QStringLiteral("  - internal trigger selected");
-        text += QStringLiteral("\r\r1. Move Scanner to start position\r2. Be sure scan path is free (both end position switches far away)\r");
-        text += QStringLiteral("3. Be sure TGC is off or have constant level! \r\r");
-    } else {
-        text += QStringLiteral("Please check the USB connection and selections\r\rProgram can start in simulation mode !\r");
-        simulate = true;
-    }
-    text += QStringLiteral("Start Scans?\r");
+    const QString text = scan_start_question(
+        echo_ready, stage_ready, cb_externaltrigger->isChecked(), false,
+        QStringLiteral("Please check the USB connection and selections\r\rProgram can start in simulation mode !\r"));
     const bool yes = sonavix::ui().question(product_name, text, sonavix::mb_yes | sonavix::mb_no) == sonavix::mb_yes;
-    remembered.ascan_online = f_main->rg_ascanonline->ItemIndex();
-    remembered.ct_online = f_main->rg_ctonline->ItemIndex();
+    remembered.note_online();
     // 5.-6.
     f_main->ts_params->setEnabled(false);
     if (yes) {
@@ -155,12 +117,7 @@ void Tf_sfs::startClick(int kind)
     show_scanner_status();
     end_sfs_ui();
     omessage->close();
-    o_orvi->Tarr->simul = remembered.ring_simul;
-    f_main->rg_ascanonline->set_ItemIndex(remembered.ascan_online);
-    f_main->rg_ctonline->set_ItemIndex(remembered.ct_online);
-    f_main->bsw_measure->set_Down(remembered.measure_down);
-    f_main->bsw_measureClick();
-    f_main->ts_params->setEnabled(true);
+    remembered.give_back_measurement();
 }
 
 void Tf_sfs::end_sfs_ui()
@@ -172,13 +129,7 @@ void Tf_sfs::end_sfs_ui()
     bsw_break->set_Down(false);
     bsw_break->set_Caption(QStringLiteral("Break Scan"));
     fit_buttons();
-    if (f_main) {
-        f_main->panelonoff(true);
-        f_main->cb_yoff->setChecked(remembered.yoff);
-    }
-    cb_dia12->set_checked(remembered.dia12);
-    if (f_ascan)
-        f_ascan->cb_dia2->setChecked(remembered.ascan_dia2);
+    remembered.give_back_display(cb_dia12);
     p_mitteResize(this);
     if (f_orvi && o_orvi) {
         f_orvi->get_mcinfo();

@@ -1,0 +1,34 @@
+#pragma once
+// What a CT or sound-field run borrows from the other windows at its Start and gives back at
+// its end: the measurement and its freeze, the zero line, the TGC diagrams, the online choices
+// and the ring buffer's simulation switch; and the question that starts the run.
+#include <QString>
+
+class Tmcb;
+
+struct ScanBorrow {
+    bool ring_simul = false;
+    bool measure_down = false;
+    bool yoff = false;
+    bool dia12 = true;
+    bool ascan_dia2 = true;
+    int ascan_online = 0;
+    int ct_online = 0;
+
+    // Remembers them, hides the main window's panels, stops the freeze and the measurement,
+    // refreshes the connections and hides the TGC diagrams (the page's own and the A-scan's).
+    void take(Tmcb* page_dia12);
+    // The online choices as the start question found them.
+    void note_online();
+    // The main window's panels, the zero line and the TGC diagrams back.
+    void give_back_display(Tmcb* page_dia12) const;
+    // The ring buffer's simulation switch, the online choices and the measurement back; the
+    // parameter tabs enabled again.
+    void give_back_measurement() const;
+};
+
+// "Status: ..." with what is connected and, when both are, the trigger and the checklist;
+// `trigger_note` adds that the trigger source is set from software, `no_connection` is the text
+// when one of them is missing.
+QString scan_start_question(bool echo_ready, bool stage_ready, bool external, bool trigger_note,
+                            const QString& no_connection);
