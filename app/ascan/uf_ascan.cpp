@@ -21,28 +21,10 @@ float ascan_xratio = 0.5f;
 float ascan_yratio = 0.5f;
 
 using namespace sonavix::vcl;
-using appbuild::add;
 
 namespace {
 
 constexpr int splitter_size = 3;
-
-sonavix::TFlatPanel* plain_panel(QWidget* parent, const char* name, sonavix::vcl::TAlign align, int size)
-{
-    auto* p = add<sonavix::TFlatPanel>(parent, name, align, size);
-    p->set_BevelOuter(bvNone);
-    return p;
-}
-
-Tfbutton* flat_toggle(QWidget* parent, const char* name, const QString& caption, int size)
-{
-    auto* b = add<Tfbutton>(parent, name, alTop, size);
-    b->set_Caption(caption);
-    // A group of its own that may be all up makes the button latch on each click.
-    b->set_GroupIndex(1);
-    b->set_AllowAllUp(true);
-    return b;
-}
 
 int rounded(double v) { return static_cast<int>(std::nearbyint(v)); }
 
@@ -81,13 +63,13 @@ Tf_ascan::~Tf_ascan()
 
 void Tf_ascan::build_mitte()
 {
-    p_mitte = plain_panel(client(), "p_mitte", alClient, 0);
-    p_mil = plain_panel(p_mitte, "p_mil", alLeft, 500);
+    p_mitte = appbuild::plain_panel(client(), "p_mitte", alClient, 0);
+    p_mil = appbuild::plain_panel(p_mitte, "p_mil", alLeft, 500);
     spl_x = new Tsplitter(p_mitte, p_mil, false);
     spl_x->setObjectName(QStringLiteral("spl_x"));
     set_width(spl_x, splitter_size);
     set_align(spl_x, alLeft);
-    p_mir = plain_panel(p_mitte, "p_mir", alClient, 0);
+    p_mir = appbuild::plain_panel(p_mitte, "p_mir", alClient, 0);
 
     fr_dia1 = new Tfr_diaf(p_mil, QStringLiteral("fr_dia1"));
     set_height(fr_dia1, 300);
@@ -152,14 +134,14 @@ void Tf_ascan::build_controls()
 
     cp_singleshot = appbuild::panel(box, "cp_singleshot", QStringLiteral("single shots show"), 20 + 26 + 20 + 48 + 24);
     cb_singleshot = appbuild::check(cp_singleshot, "cb_singleshot", QStringLiteral("single shot show"), false);
-    bf_singleshot = flat_toggle(cp_singleshot, "bf_singleshot", QStringLiteral("continue"), 26);
+    bf_singleshot = appbuild::flat_button(cp_singleshot, "bf_singleshot", QStringLiteral("continue"), alTop, 26, true);
     l_singleinfo = appbuild::label(cp_singleshot, "l_singleinfo", QStringLiteral("info"), alTop, 20);
     l_singlenote = appbuild::label(cp_singleshot, "l_singlenote",
                                    QStringLiteral("nach deaktivieren unbedingt \"CONTINUE\" sonst bleibt gesamte Messung steghen"),
                                    alTop, 48);
 
     cp_autosave = appbuild::panel(box, "cp_autosave", QStringLiteral("scan auto save"), 26 + 26 + 24);
-    fb_autosave = flat_toggle(cp_autosave, "fb_autosave", QStringLiteral("start autosave"), 26);
+    fb_autosave = appbuild::flat_button(cp_autosave, "fb_autosave", QStringLiteral("start autosave"), alTop, 26, true);
     ev_autosave = appbuild::number(cp_autosave, "ev_autosave", QStringLiteral("time [sec]"), 0, 3600, 0, 10, 60);
 
     for (Tev* e : {ev_cepwidth, ev_cepslope, ev_cepmiddle, ev_fftslope, ev_fftwidth, ev_fftmiddle})

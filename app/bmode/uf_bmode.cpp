@@ -24,20 +24,12 @@ float ascan_share = 0.5f;
 bool bscan_lines_by_loop = false;
 
 using namespace sonavix::vcl;
-using appbuild::add;
 
 namespace {
 
 constexpr int splitter_size = 3;
 
 int rounded(double v) { return static_cast<int>(std::nearbyint(v)); }
-
-sonavix::TFlatPanel* plain_panel(QWidget* parent, const char* name, sonavix::vcl::TAlign align, int size)
-{
-    auto* p = add<sonavix::TFlatPanel>(parent, name, align, size);
-    p->set_BevelOuter(bvNone);
-    return p;
-}
 
 // Depth downwards along y, its range fixed until the measuring range sets it.
 void upright(Tfr_dia* fr, int channel)
@@ -89,7 +81,7 @@ Tf_bmode::~Tf_bmode()
 
 void Tf_bmode::build_mitte()
 {
-    p_mitte = plain_panel(client(), "p_mitte", alClient, 0);
+    p_mitte = appbuild::plain_panel(client(), "p_mitte", alClient, 0);
     fr_2dia = new Tfr_2dia(p_mitte, QStringLiteral("fr_2dia"));
     set_width(fr_2dia, 450);
     set_align(fr_2dia, alLeft);
@@ -112,7 +104,7 @@ void Tf_bmode::build_mitte()
         connect(s, &Tsplitter::Moved, this, &Tf_bmode::diaselection);
     p_mitte->installEventFilter(this);
 
-    fp_buttons = plain_panel(client(), "fp_buttons", alTop, 40);
+    fp_buttons = appbuild::plain_panel(client(), "fp_buttons", alTop, 40);
     bsw_start = appbuild::toggle(fp_buttons, "bsw_start", QStringLiteral("Start B-scan"), alLeft, 120);
     appbuild::not_stored(bsw_start);
     connect(bsw_start, &sonavix::TFlatSpeedButton::OnClick, this, &Tf_bmode::bsw_startClick);

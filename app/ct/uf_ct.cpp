@@ -30,32 +30,6 @@ using appbuild::add;
 
 namespace {
 
-Tmcb* mcheck(QWidget* parent, const char* name, const QString& caption, bool checked)
-{
-    auto* m = add<Tmcb>(parent, name, alTop, 20);
-    m->set_Caption(caption);
-    m->set_checked(checked);
-    return m;
-}
-
-Tfbutton* fbutton(QWidget* parent, const char* name, const QString& caption, sonavix::vcl::TAlign align, int size, bool latching)
-{
-    auto* b = add<Tfbutton>(parent, name, align, size);
-    b->set_Caption(caption);
-    if (latching) {
-        b->set_GroupIndex(1);
-        b->set_AllowAllUp(true);
-    }
-    return b;
-}
-
-sonavix::TFlatPanel* plain_panel(QWidget* parent, const char* name, sonavix::vcl::TAlign align, int size)
-{
-    auto* p = add<sonavix::TFlatPanel>(parent, name, align, size);
-    p->set_BevelOuter(bvNone);
-    return p;
-}
-
 // The stage's ID string: the main window's scanner ID field.
 QString scanner_id()
 {
@@ -111,22 +85,22 @@ void Tf_ct::build_params()
     cb_externaltrigger = appbuild::check(cp_ctparams, "cb_externaltrigger", QStringLiteral("Use external trigger"), true);
 
     cp_diaselection = appbuild::panel(box, "cp_diaselection", QStringLiteral("Diagram selection"), 3 * 20 + 24);
-    auto* cols = plain_panel(cp_diaselection, "p_diacols", alClient, 0);
+    auto* cols = appbuild::plain_panel(cp_diaselection, "p_diacols", alClient, 0);
     Tmcb** boxes[3][3] = {{&cb_dia11, &cb_dia12, &cb_dia13}, {&cb_dia21, &cb_dia22, &cb_dia23}, {&cb_dia31, &cb_dia32, &cb_dia33}};
     for (int c = 0; c < 3; ++c) {
         const QByteArray pname = "p_diacol" + QByteArray::number(c + 1);
-        auto* col = plain_panel(cols, pname.constData(), c < 2 ? alLeft : alClient, 80);
+        auto* col = appbuild::plain_panel(cols, pname.constData(), c < 2 ? alLeft : alClient, 80);
         for (int r = 0; r < 3; ++r) {
             const QByteArray name = "cb_dia" + QByteArray::number(c + 1) + QByteArray::number(r + 1);
-            *boxes[c][r] = mcheck(col, name.constData(), QString(), true);
+            *boxes[c][r] = appbuild::check_panel(col, name.constData(), true, QStringLiteral(""));
         }
     }
 
     cp_levels = appbuild::panel(box, "cp_levels", QStringLiteral("Image Levels"), 2 * 24 + 4 * 20 + 24);
-    cb_showlevel = mcheck(cp_levels, "cb_showlevel", QStringLiteral("Show levels"), false);
-    cb_levelgray = mcheck(cp_levels, "cb_levelgray", QStringLiteral("Gray scale"), false);
-    cb_levelinvert = mcheck(cp_levels, "cb_levelinvert", QStringLiteral("inverted  "), false);
-    cb_levelminmax = mcheck(cp_levels, "cb_levelminmax", QStringLiteral("      Auto min/max"), true);
+    cb_showlevel = appbuild::check_panel(cp_levels, "cb_showlevel", false, QStringLiteral("Show levels"));
+    cb_levelgray = appbuild::check_panel(cp_levels, "cb_levelgray", false, QStringLiteral("Gray scale"));
+    cb_levelinvert = appbuild::check_panel(cp_levels, "cb_levelinvert", false, QStringLiteral("inverted  "));
+    cb_levelminmax = appbuild::check_panel(cp_levels, "cb_levelminmax", true, QStringLiteral("      Auto min/max"));
     ev_levelmin = appbuild::number(cp_levels, "ev_levelmin", QStringLiteral("Level min"), -1.5, 1.5, 2, 0.1, 0);
     ev_levelmax = appbuild::number(cp_levels, "ev_levelmax", QStringLiteral("Level max"), -50, 50, 2, 0.1, 1);
 
@@ -140,9 +114,9 @@ void Tf_ct::build_params()
     cb_ctrawsave->hide();
 
     cp_special = appbuild::panel(box, "cp_special", QStringLiteral("special"), 3 * 26 + 24);
-    bsw_sharp = fbutton(cp_special, "bsw_sharp", QStringLiteral("Sharp"), alTop, 26, false);
-    bsw_org = fbutton(cp_special, "bsw_org", QStringLiteral("Original"), alTop, 26, false);
-    bsw_smooth = fbutton(cp_special, "bsw_smooth", QStringLiteral("Smooth"), alTop, 26, false);
+    bsw_sharp = appbuild::flat_button(cp_special, "bsw_sharp", QStringLiteral("Sharp"), alTop, 26, false);
+    bsw_org = appbuild::flat_button(cp_special, "bsw_org", QStringLiteral("Original"), alTop, 26, false);
+    bsw_smooth = appbuild::flat_button(cp_special, "bsw_smooth", QStringLiteral("Smooth"), alTop, 26, false);
 
     for (Tev* e : {ev_levelmin, ev_levelmax})
         connect(e, &Tev::valuechanged, this, [this] { ev_levelchanged(this); });
@@ -159,10 +133,10 @@ void Tf_ct::build_params()
 
 void Tf_ct::build_buttons()
 {
-    fp_buttons = plain_panel(client(), "fp_buttons", alTop, 36);
-    b_start = fbutton(fp_buttons, "b_start", QStringLiteral("Start CT"), alLeft, 70, false);
-    b_cancel = fbutton(fp_buttons, "b_cancel", QStringLiteral("Cancel CT"), alLeft, 0, false);
-    bsw_break = fbutton(fp_buttons, "bsw_break", QStringLiteral("Break CT"), alLeft, 0, true);
+    fp_buttons = appbuild::plain_panel(client(), "fp_buttons", alTop, 36);
+    b_start = appbuild::flat_button(fp_buttons, "b_start", QStringLiteral("Start CT"), alLeft, 70, false);
+    b_cancel = appbuild::flat_button(fp_buttons, "b_cancel", QStringLiteral("Cancel CT"), alLeft, 0, false);
+    bsw_break = appbuild::flat_button(fp_buttons, "bsw_break", QStringLiteral("Break CT"), alLeft, 0, true);
     cb_linebreak = appbuild::check(fp_buttons, "cb_linebreak", QStringLiteral("Line break"), false, alLeft, 90);
     cb_linebreak->setToolTip(QStringLiteral("makes a break after each line"));
     cb_shotbreak = appbuild::check(fp_buttons, "cb_shotbreak", QStringLiteral("Shot break"), false, alLeft, 90);
@@ -175,7 +149,7 @@ void Tf_ct::build_buttons()
 
 void Tf_ct::build_mitte()
 {
-    p_mitte = plain_panel(client(), "p_mitte", alClient, 0);
+    p_mitte = appbuild::plain_panel(client(), "p_mitte", alClient, 0);
     cp_mil = add<Tcollapse>(p_mitte, "cp_mil", alLeft, 400);
     cp_amp = add<Tcollapse>(p_mitte, "cp_amp", alLeft, 300);
     cp_vel = add<Tcollapse>(p_mitte, "cp_vel", alClient, 0);

@@ -14,6 +14,35 @@ sonavix::TFlatPanel* row(QWidget* parent, const char* name, int height)
     return p;
 }
 
+sonavix::TFlatPanel* plain_panel(QWidget* parent, const char* name, TAlign align, int size)
+{
+    auto* p = add<sonavix::TFlatPanel>(parent, name, align, size);
+    p->set_BevelOuter(bvNone);
+    return p;
+}
+
+Tfbutton* flat_button(QWidget* parent, const char* name, const QString& caption, TAlign align, int size,
+                      bool latching)
+{
+    auto* b = add<Tfbutton>(parent, name, align, size);
+    b->set_Caption(caption);
+    if (latching) {
+        // A group of its own that may be all up makes the button latch on each click.
+        b->set_GroupIndex(1);
+        b->set_AllowAllUp(true);
+    }
+    return b;
+}
+
+Tmcb* check_panel(QWidget* parent, const char* name, bool checked, const QString& caption)
+{
+    auto* m = add<Tmcb>(parent, name, alTop, 20);
+    if (!caption.isNull())
+        m->set_Caption(caption);
+    m->set_checked(checked);
+    return m;
+}
+
 QLabel* label(QWidget* parent, const char* name, const QString& text, TAlign align, int size)
 {
     auto* l = add<QLabel>(parent, name, align, size);

@@ -3,6 +3,8 @@
 // in its parent with the given height (top/bottom) or width (left/right).
 #include "foundation/controls/k_CollapsePanel.h"
 #include "foundation/controls/k_valuewins.h"
+#include "foundation/controls/k_valuewins_toggles.h"
+#include "foundation/widgets/k_fbutton.h"
 #include "platform/flatbutton/flatbutton.h"
 #include "platform/flatpanel/flatpanel.h"
 #include "platform/flatpanel/vcl_control.h"
@@ -33,6 +35,13 @@ T* add(QWidget* parent, const char* name, TAlign align, int size)
 }
 
 sonavix::TFlatPanel* row(QWidget* parent, const char* name, int height);
+// A panel without a bevel.
+sonavix::TFlatPanel* plain_panel(QWidget* parent, const char* name, TAlign align, int size);
+// A flat button; a latching one goes down or up on each click.
+Tfbutton* flat_button(QWidget* parent, const char* name, const QString& caption, TAlign align, int size,
+                      bool latching);
+// A check box on a flat panel, on top; without a caption it keeps its own.
+Tmcb* check_panel(QWidget* parent, const char* name, bool checked, const QString& caption = QString());
 QLabel* label(QWidget* parent, const char* name, const QString& text, TAlign align, int size);
 Tcollapse* panel(QWidget* parent, const char* name, const QString& caption, int height);
 Tev* number(QWidget* parent, const char* name, const QString& caption, double lo, double hi, int decimals,

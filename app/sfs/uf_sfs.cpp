@@ -29,31 +29,6 @@ using appbuild::add;
 
 namespace {
 
-Tmcb* mcheck(QWidget* parent, const char* name, bool checked)
-{
-    auto* m = add<Tmcb>(parent, name, alTop, 20);
-    m->set_checked(checked);
-    return m;
-}
-
-Tfbutton* fbutton(QWidget* parent, const char* name, const QString& caption, sonavix::vcl::TAlign align, int size, bool latching)
-{
-    auto* b = add<Tfbutton>(parent, name, align, size);
-    b->set_Caption(caption);
-    if (latching) {
-        b->set_GroupIndex(1);
-        b->set_AllowAllUp(true);
-    }
-    return b;
-}
-
-sonavix::TFlatPanel* plain_panel(QWidget* parent, const char* name, sonavix::vcl::TAlign align, int size)
-{
-    auto* p = add<sonavix::TFlatPanel>(parent, name, align, size);
-    p->set_BevelOuter(bvNone);
-    return p;
-}
-
 // Colours of the arcs' channels (TColor).
 constexpr int channel_colours[] = {1127142, 15120657, 2995300, 9502909, 0x00FFFF, 0x00FF00, 0xFF0000, 0x008000, 0xFFFF00, 0x0000FF};
 
@@ -125,13 +100,13 @@ void Tf_sfs::build_params()
     cb_winfak = appbuild::check(cp_angleparams, "cb_winfak", QStringLiteral("one direction scans"), false);
 
     cp_special = appbuild::panel(box, "cp_special", QStringLiteral("special"), 26 + 24);
-    fb_resetsfsdia = fbutton(cp_special, "fb_resetsfsdia", QStringLiteral("reset sfs dia"), alTop, 26, false);
+    fb_resetsfsdia = appbuild::flat_button(cp_special, "fb_resetsfsdia", QStringLiteral("reset sfs dia"), alTop, 26, false);
 
     cp_diaselection = appbuild::panel(box, "cp_diaselection", QStringLiteral("Diagram selection"), 4 * 20 + 24);
-    cb_dia11 = mcheck(cp_diaselection, "cb_dia11", true);
-    cb_dia12 = mcheck(cp_diaselection, "cb_dia12", true);
-    cb_dia13 = mcheck(cp_diaselection, "cb_dia13", true);
-    cb_dia2 = mcheck(cp_diaselection, "cb_dia2", false);
+    cb_dia11 = appbuild::check_panel(cp_diaselection, "cb_dia11", true);
+    cb_dia12 = appbuild::check_panel(cp_diaselection, "cb_dia12", true);
+    cb_dia13 = appbuild::check_panel(cp_diaselection, "cb_dia13", true);
+    cb_dia2 = appbuild::check_panel(cp_diaselection, "cb_dia2", false);
     cb_dia2->set_Caption(QStringLiteral("Dia 2  "));
 
     cp_sfspara = appbuild::panel(box, "cp_sfspara", QStringLiteral("sfs para"), 24 + 3 * 20 + 24);
@@ -168,11 +143,11 @@ void Tf_sfs::build_params()
 
 void Tf_sfs::build_buttons()
 {
-    fp_buttons = plain_panel(client(), "fp_buttons", alTop, 36);
-    b_startls = fbutton(fp_buttons, "b_startls", QStringLiteral("Start Line Scan"), alLeft, 100, false);
-    b_startas = fbutton(fp_buttons, "b_startas", QStringLiteral("Start Angle Scan"), alLeft, 100, false);
-    b_cancel = fbutton(fp_buttons, "b_cancel", QStringLiteral("Cancel Scan"), alLeft, 0, false);
-    bsw_break = fbutton(fp_buttons, "bsw_break", QStringLiteral("Break Scan"), alLeft, 0, true);
+    fp_buttons = appbuild::plain_panel(client(), "fp_buttons", alTop, 36);
+    b_startls = appbuild::flat_button(fp_buttons, "b_startls", QStringLiteral("Start Line Scan"), alLeft, 100, false);
+    b_startas = appbuild::flat_button(fp_buttons, "b_startas", QStringLiteral("Start Angle Scan"), alLeft, 100, false);
+    b_cancel = appbuild::flat_button(fp_buttons, "b_cancel", QStringLiteral("Cancel Scan"), alLeft, 0, false);
+    bsw_break = appbuild::flat_button(fp_buttons, "bsw_break", QStringLiteral("Break Scan"), alLeft, 0, true);
     cb_linebreak = appbuild::check(fp_buttons, "cb_linebreak", QStringLiteral("Line break"), false, alLeft, 90);
     cb_shotbreak = appbuild::check(fp_buttons, "cb_shotbreak", QStringLiteral("Shot break"), false, alLeft, 90);
     cb_showall = appbuild::check(fp_buttons, "cb_showall", QStringLiteral("show all shots"), true, alLeft, 110);
@@ -187,7 +162,7 @@ void Tf_sfs::build_buttons()
 
 void Tf_sfs::build_mitte()
 {
-    p_mitte = plain_panel(client(), "p_mitte", alClient, 0);
+    p_mitte = appbuild::plain_panel(client(), "p_mitte", alClient, 0);
     cp_sfs = add<Tcollapse>(p_mitte, "cp_sfs", alRight, 400);
     spl_x = new Tsplitter(p_mitte, cp_sfs, false);
     spl_x->setObjectName(QStringLiteral("spl_x"));
