@@ -43,14 +43,6 @@ std::uint8_t window_speed() { return static_cast<std::uint8_t>(std::clamp(rounde
 
 QString count_text(double v) { return QLocale().toString(v, 'f', 0); }
 
-void show_shots(double done, double of)
-{
-    if (scanner_panel) {
-        scanner_panel->sv_shots->show();
-        scanner_panel->sv_shots->set_l1_text(count_text(done) + QStringLiteral("|") + count_text(of));
-    }
-}
-
 void dia3_cursor(int k, double x_mm)
 {
     if (sonavix::PlotCursor* c = f_ct->fr_dia3->Scope->Cursors()->Items(k))
@@ -98,27 +90,6 @@ void follow_move(bool measure)
         show_scanner_status();
         dia3_cursor(0, stage_x_mm());
         process_messages();
-    }
-}
-
-bool x_switch_active()
-{
-    o_axo->update_eps();
-    return o_axo->eps(-1) || o_axo->eps(1);
-}
-
-// Pending frames are read and dropped until the unit has been quiet for a while: the last
-// frames of a move may still be on their way, and a stale one would become the line's first row.
-void discard_pending()
-{
-    int quiet = 0;
-    for (int k = 0; k < 10000 && quiet < 4; ++k) {
-        if (o_orvi->hole_Data(true) > 0) {
-            quiet = 0;
-        } else {
-            ++quiet;
-            sonavix::active_clock().sleep_us(5000);
-        }
     }
 }
 
@@ -171,7 +142,7 @@ bool ct_first_pass()
         follow_move(true);
         o_axo->trigger_on(false);
         refresh_scanner(true);
-        if (x_switch_active())
+        if (x_end_switch_active())
             ok = false;
         refresh_scanner(true);
         if (!scan_cancel) {
@@ -179,7 +150,7 @@ bool ct_first_pass()
             came = shots_came(arr);
             complete_line(false);
         }
-        show_shots(arr.datarr.errorsum, ct_expected);
+        show_scan_shots(arr.datarr.errorsum, ct_expected);
     }
     if (!ok) {
         sonavix::ui().message(product_name, QStringLiteral("Error moving to start position\rscan is canceled"), sonavix::MsgKind::Warning);
@@ -215,6 +186,19 @@ bool ct_first_pass()
             f_ct->ev_speed->set_value(ct_decreased_speed(f_ct->ev_speed->value(), came - 1, ct_expected));
     }
     return true;
+}
+
+void discard_pending_frames()
+{
+    int quiet = 0;
+    for (int k = 0; k < 10000 && quiet < 4; ++k) {
+        if (o_orvi->hole_Data(true) > 0) {
+            quiet = 0;
+        } else {
+            ++quiet;
+            sonavix::active_clock().sleep_us(5000);
+        }
+    }
 }
 
 void ct_run_continuous()
@@ -255,7 +239,7 @@ void ct_run_continuous()
                 ready = o_axo->move_to(10, scan_zpos) && o_axo->trigger_sw(ct_trigsw) && o_axo->trigger_on(true);
             show_scanner_status();
             if (!arr.simul)
-                discard_pending();
+                discard_pending_frames();
             if (!line_ring(nch)) {
                 ring_failed = true;
                 break;
@@ -275,13 +259,13 @@ void ct_run_continuous()
                 }
                 o_axo->trigger_on(false);
                 refresh_scanner(true);
-                if (x_switch_active())
+                if (x_end_switch_active())
                     ok = false;
                 if (!scan_cancel) {
                     do_messung();
                     if (!scan_cancel)
                         complete_line(true);
-                    show_shots(arr.datarr.errorsum, ct_expected);
+                    show_scan_shots(arr.datarr.errorsum, ct_expected);
                 }
                 scan_zpos = o_axo->aktpos();
                 refresh_scanner(true);
@@ -373,7 +357,7 @@ void ct_run_continuous()
                     w.wait_break(QStringLiteral("Continue Shot"), 80);
                     w.set_image_area_enabled(false);
                 }
-                show_shots(i + 1, ct_expected);
+                show_scan_shots(i + 1, ct_expected);
             }
             dia3_cursor(1, ct_xaxis[static_cast<std::size_t>(std::clamp(ct_idx, 0, pos_anz - 1))]);
             store_ct_point(true, ct_idx, cur_time, cur_amp);

@@ -62,6 +62,10 @@ void save_ct_as();
 float trigger_spacing(int weg, int step, int axis);
 bool ct_first_pass();
 void ct_run_continuous();
+// Pending frames are read and dropped until the unit has been quiet for 20 ms: the last frames
+// of a move may still be on their way, and a stale one would become a line's first row (the
+// continuous CT and the sound-field sweeps).
+void discard_pending_frames();
 
 // The main window's "current on/off (normally off !)" box.
 bool ct_currents_wanted();

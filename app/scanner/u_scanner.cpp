@@ -7,6 +7,7 @@
 #include "instrument/stagewin/axo_windows.h"
 #include "platform/flatpanel/vcl_types.h"
 
+#include <QLocale>
 #include <QTime>
 
 #include <cmath>
@@ -214,3 +215,18 @@ std::int32_t reduce_colour(const QString& item, std::int32_t neutral)
 QString position_text(std::int32_t x_nm) { return value_text(x_nm * 1e-6, 2) + QStringLiteral("mm"); }
 
 QString angle_text(float degrees) { return value_text(degrees, 1) + QString(QChar(0x00B0)); }
+
+bool x_end_switch_active()
+{
+    o_axo->update_eps();
+    return o_axo->eps(-1) || o_axo->eps(1);
+}
+
+void show_scan_shots(double done, double of)
+{
+    if (!scanner_panel)
+        return;
+    const auto count = [](double v) { return QLocale().toString(v, 'f', 0); };
+    scanner_panel->sv_shots->show();
+    scanner_panel->sv_shots->set_l1_text(count(done) + QStringLiteral("|") + count(of));
+}

@@ -55,6 +55,10 @@ bool currents_owed();
 // The stage's last status was no answer or a garbled one: a move that "ended" on it did not
 // run its whole way. False without a stage object or with the stage simulated.
 bool stage_link_failed();
+// An X end switch is active (the switches are read again).
+bool x_end_switch_active();
+// "Shots" of the "Scanner" panel: done | of.
+void show_scan_shots(double done, double of);
 // One blocking move of X at speed 100 longer than any axis, so that it ends at an end switch;
 // true when an X end switch is active afterwards.
 bool drive_x_to_end(bool positive);

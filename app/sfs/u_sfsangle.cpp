@@ -112,7 +112,7 @@ void angle_line(int sign, float r)
     bool ok = false;
     for (;;) {
         if (!arr.simul)
-            discard_pending();
+            discard_pending_frames();
         const int3arr arc_start = o_axo->simul ? scan_zpos : o_axo->aktpos();
         scan_zpos = arc_start;
         if (!scan_ring(a.count + 1)) {
@@ -186,16 +186,8 @@ void angle_line(int sign, float r)
                 dia3_cursor(1, x);
                 w.fr_dia3->Scope->repaint();
             }
-            if (w.cb_shotbreak->isChecked()) {
-                w.set_display_enabled(true);
-                dia3_cursor(1, x);
-                w.fr_dia3->Scope->repaint();
-                show_ascan_curves(w.fr_dia1, w.fr_dia2, false);
-                w.fr_dia1->cb_cursor->setChecked(true);
-                w.wait_break(QStringLiteral("Continue Shot"), 80);
-                w.set_display_enabled(false);
-            }
-            show_shots(i + 1, sfs_expected);
+            shot_break(x);
+            show_scan_shots(i + 1, sfs_expected);
         }
         // 5.-6.
         sfs_fill_row(sfs_row.data(), static_cast<int>(sfs_row.size()));

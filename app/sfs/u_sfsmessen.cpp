@@ -48,8 +48,6 @@ namespace {
 
 int rounded(double v) { return static_cast<int>(std::lrint(v)); }
 
-QString count_text(double v) { return QLocale().toString(v, 'f', 0); }
-
 QString raw_next_to_rawdat(const QString& name)
 {
     const QString raw = o_orvi ? o_orvi->Tarr->rawdat : rawdat_file;
@@ -136,18 +134,24 @@ void dia3_cursor(int k, double x)
         c->setPosition(x, 0);
 }
 
+void shot_break(double x)
+{
+    Tf_sfs& w = *f_sfs;
+    if (!w.cb_shotbreak->isChecked())
+        return;
+    w.set_display_enabled(true);
+    dia3_cursor(1, x);
+    w.fr_dia3->Scope->repaint();
+    show_ascan_curves(w.fr_dia1, w.fr_dia2, false);
+    w.fr_dia1->cb_cursor->setChecked(true);
+    w.wait_break(QStringLiteral("Continue Shot"), 80);
+    w.set_display_enabled(false);
+}
+
 void dia3_cursor_visible(int k, bool on)
 {
     if (sonavix::PlotCursor* c = f_sfs->fr_dia3->Scope->Cursors()->Items(k))
         c->setVisible(on);
-}
-
-void show_shots(double done, double of)
-{
-    if (scanner_panel) {
-        scanner_panel->sv_shots->show();
-        scanner_panel->sv_shots->set_l1_text(count_text(done) + QStringLiteral("|") + count_text(of));
-    }
 }
 
 void follow_scan_move()
@@ -184,24 +188,6 @@ void wait_move_quietly()
     }
 }
 
-void discard_pending()
-{
-    int quiet = 0;
-    for (int k = 0; k < 10000 && quiet < 4; ++k) {
-        if (o_orvi->hole_Data(true) > 0) {
-            quiet = 0;
-        } else {
-            ++quiet;
-            sonavix::active_clock().sleep_us(5000);
-        }
-    }
-}
-
-bool x_switch_active()
-{
-    o_axo->update_eps();
-    return o_axo->eps(-1) || o_axo->eps(1);
-}
 
 bool end_sweep(bool trigger, bool moving)
 {
@@ -225,7 +211,7 @@ bool end_sweep(bool trigger, bool moving)
     }
     o_axo->trigger_on(false);
     refresh_scanner(true);
-    if (x_switch_active())
+    if (x_end_switch_active())
         sfs_state = 12;
     if (!scan_cancel)
         finish_rows();
@@ -255,7 +241,7 @@ void finish_rows()
             break;
     }
     d.errorsum = arr.error_sum();
-    show_shots(d.errorsum, sfs_expected);
+    show_scan_shots(d.errorsum, sfs_expected);
 }
 
 bool ask_repeat(bool attempt_ok, const int3arr& start, bool arc)
@@ -452,7 +438,7 @@ void sfs_scan(bool simulate, int kind)
         if (!o_axo->move_to(100, scan_zpos))
             sfs_state = 1;
         refresh_scanner(true);
-        if (sfs_state == 0 && x_switch_active())
+        if (sfs_state == 0 && x_end_switch_active())
             sfs_state = 2;
         refresh_scanner(true);
         omessage->close();
@@ -541,7 +527,7 @@ void line_scan()
     bool ok = false;
     for (;;) {
         if (!arr.simul)
-            discard_pending();
+            discard_pending_frames();
         const int3arr line_start = o_axo->simul ? scan_zpos : o_axo->aktpos();
         scan_zpos = line_start;
         scan_zpos[0] += sfs_length;
@@ -613,15 +599,7 @@ void line_scan()
                     dia3_cursor(1, x);
                     w.fr_dia3->Scope->repaint();
                 }
-                if (w.cb_shotbreak->isChecked()) {
-                    w.set_display_enabled(true);
-                    dia3_cursor(1, x);
-                    w.fr_dia3->Scope->repaint();
-                    show_ascan_curves(w.fr_dia1, w.fr_dia2, false);
-                    w.fr_dia1->cb_cursor->setChecked(true);
-                    w.wait_break(QStringLiteral("Continue Shot"), 80);
-                    w.set_display_enabled(false);
-                }
+                shot_break(x);
             }
             dia3_cursor(1, ct_xaxis[static_cast<std::size_t>(std::clamp(idx, 0, pos_anz - 1))]);
             if ((*ch)[0])

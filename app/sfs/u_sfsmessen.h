@@ -55,14 +55,13 @@ std::uint8_t window_speed();
 int show_divisor();
 void dia3_cursor(int k, double x);
 void dia3_cursor_visible(int k, bool on);
-void show_shots(double done, double of);
+// "stop after each shot": the display opens at the shot at x and the run waits for "Continue Shot".
+void shot_break(double x);
 // Follows a started move with measuring steps; the display every show-divisor rows. An
 // exception leaves through the caller.
 void follow_scan_move();
 // Waits for the end of a move without processing messages.
 void wait_move_quietly();
-void discard_pending();
-bool x_switch_active();
 // One more measuring step, the missing last row, errorsum and the "Shots" display.
 void finish_rows();
 // The end of a triggered sweep (line or arc) that was started with the trigger output on (trigger)
