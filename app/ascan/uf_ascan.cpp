@@ -169,52 +169,31 @@ void Tf_ascan::setup_frames()
         fr->Scope->XAxis()->Min()->setAutoScale(true);
         fr->Scope->XAxis()->Max()->setAutoScale(true);
     }
-    auto channel = [](Tfr_dia* fr, int i, const QString& name, bool visible) {
-        sonavix::ScopeChannel* c = (*fr->Scope->Channels())[i];
-        c->setName(name);
-        c->setVisible(visible);
-    };
-    auto labels = [](Tfr_dia* fr, const QString& title, const QString& y, const QString& x) {
-        fr->Scope->Title()->setText(title);
-        fr->Scope->YAxis()->setLabel(y);
-        fr->Scope->XAxis()->setLabel(x);
-    };
-    auto fixed_y = [](Tfr_dia* fr, double lo, double hi) {
-        sonavix::PlotAxis* y = fr->Scope->YAxis();
-        y->Min()->setAutoScale(false);
-        y->Max()->setAutoScale(false);
-        y->Min()->setDataValue(lo);
-        y->Max()->setDataValue(hi);
-    };
-    auto auto_y = [](Tfr_dia* fr) {
-        fr->Scope->YAxis()->Min()->setAutoScale(true);
-        fr->Scope->YAxis()->Max()->setAutoScale(true);
-    };
 
     fr_dia1->set_cursordigits(TFloatFormat::ffFixed, 4, 3, TFloatFormat::ffFixed, 4, 3);
-    labels(fr_dia1, QStringLiteral("A-scan"), QStringLiteral("Amplitude [V]"), QStringLiteral("Depth"));
-    channel(fr_dia1, 0, QStringLiteral("HF"), true);
-    channel(fr_dia1, 1, QStringLiteral("Amplitude"), true);
-    fixed_y(fr_dia1, -1, 1);
+    dia_labels(fr_dia1, QStringLiteral("A-scan"), QStringLiteral("Amplitude [V]"), QStringLiteral("Depth"));
+    dia_channel(fr_dia1, 0, QStringLiteral("HF"), true);
+    dia_channel(fr_dia1, 1, QStringLiteral("Amplitude"), true);
+    dia_fixed_y(fr_dia1, -1, 1);
 
     fr_dia2->pnLeft->hide();
     fr_dia2->pnBottom->hide();
     fr_dia2->Zoomy->set_Start(10);
-    labels(fr_dia2, QStringLiteral("TGC"), QStringLiteral("TGC [dB]"), QStringLiteral("Depth"));
-    channel(fr_dia2, 0, QStringLiteral("TGC"), true);
-    fixed_y(fr_dia2, -1, 35);
+    dia_labels(fr_dia2, QStringLiteral("TGC"), QStringLiteral("TGC [dB]"), QStringLiteral("Depth"));
+    dia_channel(fr_dia2, 0, QStringLiteral("TGC"), true);
+    dia_fixed_y(fr_dia2, -1, 35);
 
-    labels(fr_dia3, QStringLiteral("Spectrum FFT"), QStringLiteral("FFT"), QStringLiteral("Frequency [MHz]"));
-    channel(fr_dia3, 0, QStringLiteral("FFT"), true);
-    channel(fr_dia3, 1, QStringLiteral("FFT filtered "), false);
-    channel(fr_dia3, 2, QStringLiteral("gate filter"), false);
-    auto_y(fr_dia3);
+    dia_labels(fr_dia3, QStringLiteral("Spectrum FFT"), QStringLiteral("FFT"), QStringLiteral("Frequency [MHz]"));
+    dia_channel(fr_dia3, 0, QStringLiteral("FFT"), true);
+    dia_channel(fr_dia3, 1, QStringLiteral("FFT filtered "), false);
+    dia_channel(fr_dia3, 2, QStringLiteral("gate filter"), false);
+    dia_auto_y(fr_dia3);
 
-    labels(fr_dia4, QStringLiteral("Cepstrum"), QStringLiteral("Cepstrum"), QStringLiteral("Distance | Gap | Interval"));
-    channel(fr_dia4, 0, QStringLiteral("Cepstrum"), true);
-    channel(fr_dia4, 1, QStringLiteral("Cepstrum filtered "), false);
-    channel(fr_dia4, 2, QStringLiteral("gate filter"), false);
-    auto_y(fr_dia4);
+    dia_labels(fr_dia4, QStringLiteral("Cepstrum"), QStringLiteral("Cepstrum"), QStringLiteral("Distance | Gap | Interval"));
+    dia_channel(fr_dia4, 0, QStringLiteral("Cepstrum"), true);
+    dia_channel(fr_dia4, 1, QStringLiteral("Cepstrum filtered "), false);
+    dia_channel(fr_dia4, 2, QStringLiteral("gate filter"), false);
+    dia_auto_y(fr_dia4);
 
     fr_dia1->m_cursor->setChecked(true);
     fr_dia1->fp_cursorsResize();

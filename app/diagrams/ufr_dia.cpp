@@ -564,3 +564,32 @@ void Tfr_dia::set_colors(TColor col1, TColor col2)
         fsv_cur2->set_farbpanel_color(cu->Items(1)->Color());
     }
 }
+
+void dia_channel(Tfr_dia* fr, int i, const QString& name, bool visible)
+{
+    sonavix::ScopeChannel* c = (*fr->Scope->Channels())[i];
+    c->setName(name);
+    c->setVisible(visible);
+}
+
+void dia_labels(Tfr_dia* fr, const QString& title, const QString& y, const QString& x)
+{
+    fr->Scope->Title()->setText(title);
+    fr->Scope->YAxis()->setLabel(y);
+    fr->Scope->XAxis()->setLabel(x);
+}
+
+void dia_fixed_y(Tfr_dia* fr, double lo, double hi)
+{
+    sonavix::PlotAxis* y = fr->Scope->YAxis();
+    y->Min()->setAutoScale(false);
+    y->Max()->setAutoScale(false);
+    y->Min()->setDataValue(lo);
+    y->Max()->setDataValue(hi);
+}
+
+void dia_auto_y(Tfr_dia* fr)
+{
+    fr->Scope->YAxis()->Min()->setAutoScale(true);
+    fr->Scope->YAxis()->Max()->setAutoScale(true);
+}

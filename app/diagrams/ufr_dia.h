@@ -198,3 +198,10 @@ private:
     void build();
     bool zoom_bound_ = false;
 };
+
+// A page sets up its frames' scopes with these: a channel's name and visibility, the title and
+// the axis labels, a fixed or an automatic y range.
+void dia_channel(Tfr_dia* fr, int i, const QString& name, bool visible);
+void dia_labels(Tfr_dia* fr, const QString& title, const QString& y, const QString& x);
+void dia_fixed_y(Tfr_dia* fr, double lo, double hi);
+void dia_auto_y(Tfr_dia* fr);

@@ -193,40 +193,22 @@ void Tf_sfs::setup_frames()
         fr->Scope->XAxis()->Min()->setAutoScale(true);
         fr->Scope->XAxis()->Max()->setAutoScale(true);
     }
-    auto channel = [](Tfr_dia* fr, int i, const QString& name, bool visible) {
-        sonavix::ScopeChannel* c = (*fr->Scope->Channels())[i];
-        c->setName(name);
-        c->setVisible(visible);
-    };
-    auto fixed_y = [](Tfr_dia* fr, double lo, double hi) {
-        sonavix::PlotAxis* y = fr->Scope->YAxis();
-        y->Min()->setAutoScale(false);
-        y->Max()->setAutoScale(false);
-        y->Min()->setDataValue(lo);
-        y->Max()->setDataValue(hi);
-    };
-    fr_dia1->Scope->Title()->setText(QStringLiteral("A-scan"));
-    fr_dia1->Scope->YAxis()->setLabel(QStringLiteral("Amplitude [V]"));
-    fr_dia1->Scope->XAxis()->setLabel(QStringLiteral("Depth"));
-    channel(fr_dia1, 0, QStringLiteral("HF"), true);
-    channel(fr_dia1, 1, QStringLiteral("Amplitude"), true);
+    dia_labels(fr_dia1, QStringLiteral("A-scan"), QStringLiteral("Amplitude [V]"), QStringLiteral("Depth"));
+    dia_channel(fr_dia1, 0, QStringLiteral("HF"), true);
+    dia_channel(fr_dia1, 1, QStringLiteral("Amplitude"), true);
     for (int k : {0, 1})
         fr_dia1->Scope->Cursors()->Items(k)->setVisible(true);
-    fixed_y(fr_dia1, -1, 1);
+    dia_fixed_y(fr_dia1, -1, 1);
 
     fr_dia2->pnLeft->hide();
     fr_dia2->pnBottom->hide();
     fr_dia2->Zoomy->set_Start(10);
-    fr_dia2->Scope->Title()->setText(QStringLiteral("TGC"));
-    fr_dia2->Scope->YAxis()->setLabel(QStringLiteral("TGC [dB]"));
-    fr_dia2->Scope->XAxis()->setLabel(QStringLiteral("Depth"));
-    channel(fr_dia2, 0, QStringLiteral("TGC"), true);
-    fixed_y(fr_dia2, -1, 35);
+    dia_labels(fr_dia2, QStringLiteral("TGC"), QStringLiteral("TGC [dB]"), QStringLiteral("Depth"));
+    dia_channel(fr_dia2, 0, QStringLiteral("TGC"), true);
+    dia_fixed_y(fr_dia2, -1, 35);
 
-    fr_dia3->Scope->Title()->setText(QStringLiteral("Sound Field Scan"));
-    fr_dia3->Scope->YAxis()->setLabel(QString());
-    fr_dia3->Scope->XAxis()->setLabel(QStringLiteral("Scanner Position [mm]"));
-    channel(fr_dia3, 0, QStringLiteral("Amplitude"), true);
+    dia_labels(fr_dia3, QStringLiteral("Sound Field Scan"), QString(), QStringLiteral("Scanner Position [mm]"));
+    dia_channel(fr_dia3, 0, QStringLiteral("Amplitude"), true);
     for (int k : {0, 1})
         fr_dia3->Scope->Cursors()->Items(k)->setVisible(false);
     fr_dia3->Scope->YAxis()->Min()->setAutoScale(true);
