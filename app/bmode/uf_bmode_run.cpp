@@ -10,6 +10,7 @@
 #include "app/main/uf_main.h"
 #include "app/orvi/uf_orvi.h"
 #include "app/scanner/scanner_panel.h"
+#include "app/scanner/scan_borrow.h"
 #include "app/scanner/u_scanner.h"
 #include "foundation/globals/bktools.h"
 #include "foundation/ui/bk_omess.h"
@@ -97,14 +98,7 @@ void Tf_bmode::run_start()
     }
 
     const bool was_measuring = f_main->bsw_measure->Down();
-    if (f_main->bsw_freeze->Down()) {
-        f_main->bsw_freeze->set_Down(false);
-        f_main->bsw_freezeClick();
-    }
-    if (f_main->bsw_measure->Down()) {
-        f_main->bsw_measure->set_Down(false);
-        f_main->bsw_measureClick();
-    }
+    stop_freeze_and_measurement();
     f_main->b_refreshClick();
 
     sonavix::TSLWaterfall* w = fr_2dia->wscope;

@@ -64,22 +64,7 @@ void Tf_ct::b_startClick(QObject*)
             f_main->rg_ctonline->set_ItemIndex(1);
         }
         f_orvi->get_mcinfo();
-        bool continuous = o_orvi->Tarr->simul;
-        if (!continuous && cb_externaltrigger->isChecked()) {
-            o_orvi->get_MCstatus();
-            o_orvi->get_MCinfos();
-            f_orvi->set_rg_trigger(1);
-            f_orvi->rg_Schalter->set_ItemIndex(0);
-            f_orvi->repaint();
-            continuous = f_orvi->rg_trigger->ItemIndex() == 1;
-        }
-        o_orvi->Tarr->scan_mode = continuous;
-        if (continuous) {
-            f_orvi->rg_typ->set_ItemIndex(1);
-            f_orvi->ev_scanz->set_value(1);
-        } else {
-            f_orvi->rg_typ->set_ItemIndex(2);
-        }
+        const bool continuous = choose_scan_acquisition(o_orvi->Tarr->simul, cb_externaltrigger->isChecked());
         // 7. The measurement and the run.
         f_main->bsw_measure->set_Down(true);
         f_main->starten(0);

@@ -3,8 +3,41 @@
 #include "app/ascan/uf_ascan.h"
 #include "app/def/uf_def.h"
 #include "app/main/uf_main.h"
+#include "app/orvi/uf_orvi.h"
 #include "foundation/controls/k_valuewins_toggles.h"
 #include "instrument/orvi/k_orvi.h"
+
+void stop_freeze_and_measurement()
+{
+    if (f_main->bsw_freeze->Down()) {
+        f_main->bsw_freeze->set_Down(false);
+        f_main->bsw_freezeClick();
+    }
+    if (f_main->bsw_measure->Down()) {
+        f_main->bsw_measure->set_Down(false);
+        f_main->bsw_measureClick();
+    }
+}
+
+bool choose_scan_acquisition(bool continuous, bool external)
+{
+    if (!continuous && external) {
+        o_orvi->get_MCstatus();
+        o_orvi->get_MCinfos();
+        f_orvi->set_rg_trigger(1);
+        f_orvi->rg_Schalter->set_ItemIndex(0);
+        f_orvi->repaint();
+        continuous = f_orvi->rg_trigger->ItemIndex() == 1;
+    }
+    o_orvi->Tarr->scan_mode = continuous;
+    if (continuous) {
+        f_orvi->rg_typ->set_ItemIndex(1);
+        f_orvi->ev_scanz->set_value(1);
+    } else {
+        f_orvi->rg_typ->set_ItemIndex(2);
+    }
+    return continuous;
+}
 
 void ScanBorrow::take(Tmcb* page_dia12)
 {
@@ -14,14 +47,7 @@ void ScanBorrow::take(Tmcb* page_dia12)
     yoff = f_main->cb_yoff->isChecked();
     dia12 = page_dia12->checked();
     ascan_dia2 = f_ascan ? f_ascan->cb_dia2->isChecked() : true;
-    if (f_main->bsw_freeze->Down()) {
-        f_main->bsw_freeze->set_Down(false);
-        f_main->bsw_freezeClick();
-    }
-    if (f_main->bsw_measure->Down()) {
-        f_main->bsw_measure->set_Down(false);
-        f_main->bsw_measureClick();
-    }
+    stop_freeze_and_measurement();
     f_main->b_refreshClick();
     o_orvi->get_MCstatus();
     page_dia12->set_checked(false);

@@ -27,6 +27,14 @@ struct ScanBorrow {
     void give_back_measurement() const;
 };
 
+// The freeze and the measurement switched off, as a run's start needs them.
+void stop_freeze_and_measurement();
+
+// The run's acquisition: continuous (a row per trigger pulse of the stage) when it is already
+// (a replayed recording) or when the unit could be switched to its external trigger, else
+// step by step; true when continuous.
+bool choose_scan_acquisition(bool continuous, bool external);
+
 // "Status: ..." with what is connected and, when both are, the trigger and the checklist;
 // `trigger_note` adds that the trigger source is set from software, `no_connection` is the text
 // when one of them is missing.
