@@ -1,6 +1,7 @@
 #include "app/ct/ufr_ct.h"
 
 #include "app/ct/u_ctcalc.h"
+#include "app/diagrams/ufr_2dia.h"
 #include "app/diagrams/ufr_dia.h"
 #include "foundation/controls/k_CollapsePanel.h"
 #include "platform/flatpanel/flatpanel.h"
@@ -107,14 +108,7 @@ void Tfr_ct::scopecolor(bool gray, bool inverted)
     wscope->HitPoint()->setColor(clGreen);
     wscope->HitPoint()->setFontColor(clGreen);
     wscope->HitPoint()->setChannelColor(false);
-    LevelDisplay* l = wscope->Levels();
-    l->setGrayScale(false);
-    QList<int> c = gray ? QList<int>{clBlack, clWhite} : QList<int>{clBlue, clLime, clYellow, clRed};
-    if (inverted)
-        std::reverse(c.begin(), c.end());
-    l->ClearColors();
-    for (int x : c)
-        l->AddColor(x);
+    set_level_colours(wscope->Levels(), gray, inverted);
 }
 
 void Tfr_ct::set_colors(TColor col1, TColor col2)

@@ -281,11 +281,8 @@ void Tfr_2dia::set_colors(TColor col1, TColor col2)
     }
 }
 
-void Tfr_2dia::scopecolor(bool gray, bool inverted)
+void set_level_colours(LevelDisplay* l, bool gray, bool inverted)
 {
-    wscope->Trails()->setColor(mark_color);
-    wscope->Trails()->setFontColor(mark_color);
-    LevelDisplay* l = wscope->Levels();
     l->setGrayScale(false);
     QList<int> c = gray ? QList<int>{clBlack, clWhite} : QList<int>{clBlue, clLime, clYellow, clRed};
     if (inverted)
@@ -293,6 +290,13 @@ void Tfr_2dia::scopecolor(bool gray, bool inverted)
     l->ClearColors();
     for (int x : c)
         l->AddColor(x);
+}
+
+void Tfr_2dia::scopecolor(bool gray, bool inverted)
+{
+    wscope->Trails()->setColor(mark_color);
+    wscope->Trails()->setFontColor(mark_color);
+    set_level_colours(wscope->Levels(), gray, inverted);
 }
 
 // ---- files, pictures, printing ----

@@ -15,6 +15,7 @@ class QToolBar;
 class Tfsv;
 class Tfcb;
 namespace sonavix {
+class LevelDisplay;
 class TSLWaterfall;
 class TFlatPanel;
 } // namespace sonavix
@@ -26,6 +27,9 @@ class TFlatPanel;
 int waterfall_row_to_sample(double y, int danz);
 // The row that shows sample i.
 double waterfall_sample_to_row(int i, int danz);
+
+// Level colours of an image: black to white, or blue, lime, yellow, red; inverted reversed.
+void set_level_colours(sonavix::LevelDisplay* levels, bool gray, bool inverted);
 
 // "save picture" leaves the next click on the waterfall's Save button to the waterfall.
 extern bool save_picture_pending2;
