@@ -7,6 +7,7 @@
 #include "platform/clock/clock.h"
 #include "platform/d2xx/d2xx.h"
 #include "stagelib/diagram/k_diaxn.h"
+#include "stagelib/exports/axo_display.h"
 #include "stagelib/exports/taxo_dll.h"
 #include "stagelib/small/bktools_axo.h"
 #include "stagelib/usb/k_usb_axo.h"
@@ -61,13 +62,27 @@ bool ensure_widgets()
     library_state& s = lib();
     if (QCoreApplication* a = QCoreApplication::instance())
         return qobject_cast<QApplication*>(a) != nullptr;
-    // A host without a display must not be ended by a platform plug-in that finds none.
-    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM") && qEnvironmentVariableIsEmpty("DISPLAY") &&
-        qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY"))
-        qputenv("QT_QPA_PLATFORM", "offscreen");
-    static int argc = 1;
+    // A host whose display cannot be reached must not be ended by a platform plug-in that finds
+    // none: the library then runs offscreen, as without a display. The choice goes in as an
+    // argument, so the host's environment stays as it is.
     static char name[] = "axo";
-    static char* argv[] = {name, nullptr};
+    static char platform_option[] = "-platform";
+    static char offscreen[] = "offscreen";
+    static char* argv[] = {name, platform_option, offscreen, nullptr};
+    static int argc = 1;
+    switch (axo::choose_platform()) {
+    case axo::PlatformChoice::qt_default: break;
+    case axo::PlatformChoice::offscreen:
+        if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||
+            !qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+            qWarning("axo: no display can be reached; the stage runs without windows");
+        argc = 3;
+        break;
+    case axo::PlatformChoice::none:
+        qWarning("axo: no Qt platform can start; the stage runs without windows");
+        new QCoreApplication(argc, argv);
+        return false;
+    }
     s.own_app = new QApplication(argc, argv);
     return true;
 }
@@ -79,6 +94,8 @@ bool windows_possible()
 {
     if (!sonavix::ui_is_qt())
         return true;
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return false;
     const QString p = QGuiApplication::platformName();
     return !(p == QLatin1String("offscreen") || p == QLatin1String("minimal"));
 }
@@ -180,14 +197,19 @@ TaxoDll* get_stage()
     return s.stage;
 }
 
-// Whether the stage's adapter is open; keeps the stage's code or -2.
+// Whether the stage's adapter is open. Open: the last error becomes the stage's code. Closed:
+// -2 where the last error said nothing (0, or no stage before); a code that tells why the link
+// is not open, such as a failed opening's, stays readable.
 bool stage_open()
 {
     library_state& s = lib();
     if (!s.stage)
         return false;
     const bool open = s.stage->is_open() && s.stage->get_isopen();
-    s.last_error = open ? s.stage->err() : err_not_open;
+    if (open)
+        s.last_error = s.stage->err();
+    else if (s.last_error == 0 || s.last_error == err_no_stage)
+        s.last_error = err_not_open;
     return open;
 }
 
@@ -406,6 +428,8 @@ AXO_API int32_t move(uint8_t speed, uint8_t axis, int32_t distance, int32_t* mov
         int m = 0;
         s.last_error = t->move_it(speed, axis, distance, &m);
         *moved = m;
+    } else {
+        s.last_error = err_not_open;
     }
     return s.last_error;
 }

@@ -3,6 +3,7 @@
 #include "instrument/stage/axo_wire.h"
 
 #include <algorithm>
+#include <climits>
 #include <cstdint>
 
 TaxoDll::TaxoDll(QObject* owner) : Taxo(owner) {}
@@ -56,9 +57,12 @@ bool TaxoDll::open(bool an)
 QString TaxoDll::errtxt(int code)
 {
     QString t;
-    if (code < 0)
-        t = Tusb::errtxt(-code);
-    else if (code == axo_err_no_connection)
+    if (code < 0) {
+        // The adapter layer has texts for its own statuses only; any other code is "other
+        // error" as on the positive side (the lowest Integer has no positive counterpart).
+        const int nr = code == INT_MIN ? 0 : -code;
+        t = nr != 0 && !status_text(QString(), nr).isEmpty() ? Tusb::errtxt(nr) : QStringLiteral("other error");
+    } else if (code == axo_err_no_connection)
         t = QStringLiteral("adapter found, but no connection to scanner\r(no reset)");
     else if ((code >= 205 && code <= 207) || (code >= 601 && code <= 604))
         t = QStringLiteral("other error");

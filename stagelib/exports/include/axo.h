@@ -12,7 +12,9 @@
  *
  * The library keeps its settings beside the host program, in <host stem><version>.bni. In a
  * host without a Qt application it creates one in the calling thread at the first call that
- * needs windows. SONAVIX_FTDI=virtual drives the built-in virtual stage instead of an adapter.
+ * needs windows; when no display can be reached then (DISPLAY naming an X server that does not
+ * answer, a dead WAYLAND_DISPLAY, an unknown QT_QPA_PLATFORM) it runs as without a display.
+ * SONAVIX_FTDI=virtual drives the built-in virtual stage instead of an adapter.
  */
 #ifndef AXO_H
 #define AXO_H
@@ -34,7 +36,8 @@ extern "C" {
 AXO_API int32_t open_usb(const char* id);
 /* Switches all currents off, closes the link and ends the stage object. */
 AXO_API void close_usb(void);
-/* Whether the adapter is open. */
+/* Whether the adapter is open. Open: last_error becomes the stage's code; not open: -2, unless
+ * last_error already holds why (a failed open_usb's code stays). */
 AXO_API uint8_t is_open(void);
 AXO_API int32_t last_error(void);
 /* Copies at most 255 characters of the text of code into buf (256 bytes, zero-filled first);

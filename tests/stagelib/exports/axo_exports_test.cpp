@@ -24,6 +24,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 #include <string>
 
@@ -140,6 +141,66 @@ TEST_F(AxoExports, OpeningFailuresGiveTheLibrarysCodes)
     EXPECT_EQ(open_usb("BKCT"), 201);
     mc().plug();
     EXPECT_EQ(open_usb("BKCT"), 0);
+}
+
+// The last error keeps why an opening failed: querying the link, the positions or the currents
+// does not replace it; only a move on the closed link answers -2.
+TEST_F(AxoExports, QueriesKeepTheCodeOfAFailedOpening)
+{
+    int32_t pos[3] = {};
+    int32_t cur[3] = {};
+    get_axes_current(cur); // the first call makes the stage object
+    EXPECT_EQ(last_error(), -1);
+    get_pos(pos);
+    EXPECT_EQ(last_error(), -1);
+    EXPECT_EQ(is_open(), 0);
+    EXPECT_EQ(last_error(), -2);
+
+    const struct {
+        const char* id;
+        bool unplugged;
+        int32_t code;
+    } cases[] = {{"no-such-adapter", false, 203}, {"BKCT", true, 201}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.id);
+        if (c.unplugged)
+            mc().unplug();
+        ASSERT_EQ(open_usb(c.id), c.code);
+        EXPECT_EQ(is_open(), 0);
+        EXPECT_EQ(last_error(), c.code);
+        get_axes_current(cur);
+        get_pos(pos);
+        errortxt(0);
+        EXPECT_EQ(is_open(), 0);
+        EXPECT_EQ(last_error(), c.code);
+        int32_t moved = 77;
+        EXPECT_EQ(move(50, 1, 18750, &moved), -2);
+        EXPECT_EQ(last_error(), -2);
+        if (c.unplugged)
+            mc().plug();
+    }
+    // Open, then the link lost: the query says -2 in place of the old 0.
+    ASSERT_EQ(open_usb("BKCT"), 0);
+    EXPECT_EQ(is_open(), 1);
+    mc().unplug();
+    EXPECT_EQ(is_open(), 0);
+    EXPECT_EQ(last_error(), -2);
+    mc().plug();
+}
+
+// Codes without a text of their own read "other error", negative ones as positive ones.
+TEST_F(AxoExports, UnknownCodesAreOtherErrorOnBothSides)
+{
+    ASSERT_EQ(open_usb("BKCT"), 0); // an idle controller adds no state line
+    for (const int32_t code : {-18, -99, -101, -201, -500, -100000, INT32_MIN, 18, 99, 208, 999, 100000, INT32_MAX}) {
+        SCOPED_TRACE(code);
+        EXPECT_STREQ(errortxt(code), "other error");
+        char buf[256];
+        EXPECT_EQ(errortext(code, buf), 11);
+    }
+    EXPECT_STREQ(errortxt(-4), " - General IO error...");
+    EXPECT_STREQ(errortxt(-100), " - wrong adapter id");
+    EXPECT_STREQ(errortxt(-200), " - no adapter info found");
 }
 
 TEST_F(AxoExports, ErrorTextsAndTheirCopies)

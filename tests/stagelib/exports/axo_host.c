@@ -1,6 +1,8 @@
 /* An outside program: loads libaxo.so with dlopen, resolves the 15 functions and drives the
- * stage (run with SONAVIX_FTDI=virtual). Prints one line per failed check; exit code 0 when
- * every check held. */
+ * stage (run with SONAVIX_FTDI=virtual and no display the library can reach). Prints one line
+ * per failed check; exit code 0 when every check held.
+ * Modes (second argument): leave-open ends with the stage still open; with-display checks that
+ * the windows can be shown (run with a display). */
 #include "axo.h"
 
 #include <dlfcn.h>
@@ -55,8 +57,6 @@ int main(int argc, char** argv)
     RESOLVE(errortxt) RESOLVE(dllmessage) RESOLVE(show_movetest) RESOLVE(show_resolution)
     RESOLVE(set_axes_current) RESOLVE(get_axes_current) RESOLVE(move) RESOLVE(set_zero)
     RESOLVE(get_pos) RESOLVE(move_to)
-    (void)dllmessage_p; /* modal greeting: not for an unattended run */
-
     int32_t moved = 0, pos[3] = {9, 9, 9}, cur[3] = {9, 9, 9};
     char buf[256];
 
@@ -65,6 +65,15 @@ int main(int argc, char** argv)
         CHECK(open_usb_p("BKCT") == 0);
         set_axes_current_p(2, 1);
         show_movetest_p(1);
+        printf("%s\n", failures == 0 ? "all checks held" : "some checks failed");
+        return failures == 0 ? 0 : 1;
+    }
+
+    if (argc > 2 && strcmp(argv[2], "with-display") == 0) {
+        show_movetest_p(1);
+        CHECK(last_error_p() == -1); /* shown: no -1002 */
+        show_movetest_p(0);
+        close_usb_p();
         printf("%s\n", failures == 0 ? "all checks held" : "some checks failed");
         return failures == 0 ? 0 : 1;
     }
@@ -109,8 +118,13 @@ int main(int argc, char** argv)
     CHECK(last_error_p() == -6);
     CHECK(get_axes_current_p(NULL) == 0);
 
+    /* No display: the dialogs return at once and say why. */
+    dllmessage_p();
+    CHECK(last_error_p() == -1002);
     show_movetest_p(1);
+    CHECK(last_error_p() == -1002);
     show_resolution_p(1);
+    CHECK(last_error_p() == -1002);
     show_movetest_p(0);
     show_resolution_p(0);
 

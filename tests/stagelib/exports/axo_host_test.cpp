@@ -5,15 +5,19 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QProcessEnvironment>
+#include <QStandardPaths>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
 
 namespace {
 
+// Variables set for the host (an empty value removes the variable).
+using Env = QList<QPair<QString, QString>>;
+
 // Copies the host program into dir and runs it there with the library; true when it ended
 // normally with exit code 0 after all its checks.
-void run_host(const QTemporaryDir& dir, const QStringList& extra)
+void run_host(const QTemporaryDir& dir, const QStringList& extra, const Env& vars = {})
 {
     const QString host = dir.path() + QStringLiteral("/axo_host");
     if (!QFileInfo::exists(host)) {
@@ -24,6 +28,12 @@ void run_host(const QTemporaryDir& dir, const QStringList& extra)
     QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
     env.insert(QStringLiteral("SONAVIX_FTDI"), QStringLiteral("virtual"));
     env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    for (const auto& [name, value] : vars) {
+        if (value.isEmpty())
+            env.remove(name);
+        else
+            env.insert(name, value);
+    }
     p.setProcessEnvironment(env);
     p.setProcessChannelMode(QProcess::MergedChannels);
     p.start(host, QStringList{QStringLiteral(AXO_LIBRARY_FILE)} + extra);
@@ -51,6 +61,70 @@ TEST(AxoHost, EndsAStageLeftOpenWhenTheHostEnds)
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     run_host(dir, {QStringLiteral("leave-open")});
+}
+
+// An X display number nobody serves.
+QString dead_x_display()
+{
+    for (int n = 700;; ++n)
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) &&
+            !QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            return QStringLiteral(":%1").arg(n);
+}
+
+// A display that cannot be reached leaves the host running: the library works as without a
+// display (the host's checks include the dialogs' -1002).
+TEST(AxoHost, SurvivesADisplayThatCannotBeReached)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    const QString runtime = dir.path();
+    const QString none;
+    const struct {
+        const char* what;
+        Env vars;
+    } cases[] = {
+        {"X server not running",
+         {{"QT_QPA_PLATFORM", none}, {"WAYLAND_DISPLAY", none}, {"DISPLAY", dead_x_display()}}},
+        {"dead Wayland socket",
+         {{"QT_QPA_PLATFORM", none},
+          {"DISPLAY", none},
+          {"XDG_RUNTIME_DIR", runtime},
+          {"WAYLAND_DISPLAY", runtime + QStringLiteral("/no-compositor")}}},
+        {"unknown platform", {{"QT_QPA_PLATFORM", "no-such-platform"}}},
+        {"X platform asked, X server not running", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", dead_x_display()}}},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        run_host(dir, {}, c.vars);
+    }
+}
+
+// With a display that answers, the library's windows are shown there as before.
+TEST(AxoHost, ShowsItsWindowsOnADisplayThatAnswers)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    // Xvfb picks a free display and writes its number when it accepts connections.
+    QProcess xvfb;
+    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
+                                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
+                                        QStringLiteral("800x600x24")});
+    ASSERT_TRUE(xvfb.waitForStarted(10000));
+    QByteArray number;
+    while (!number.contains('\n') && xvfb.waitForReadyRead(20000))
+        number += xvfb.readAllStandardOutput();
+    ASSERT_TRUE(number.contains('\n')) << xvfb.readAllStandardError().toStdString();
+    const QString display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    for (const QString& platform : {QString(), QStringLiteral("xcb")}) {
+        SCOPED_TRACE(platform.toStdString());
+        run_host(dir, {QStringLiteral("with-display")},
+                 {{"QT_QPA_PLATFORM", platform}, {"WAYLAND_DISPLAY", QString()}, {"DISPLAY", display}});
+    }
+    xvfb.terminate();
+    xvfb.waitForFinished(10000);
 }
 
 } // namespace
