@@ -3,6 +3,9 @@
 #include "platform/vec/vec_int16.h"
 #include "platform/vec/vec_stats.h"
 
+#include <new>
+#include <vector>
+
 namespace vec = sonavix::vec;
 using bmath::check;
 
@@ -245,7 +248,18 @@ int BMath_SumWindows_16s(const short* src, float* dst, int len, int width)
         return st;
     if (width <= 0)
         return BMATH_STS_SIZE_ERR;
-    vec::sum_windows16(src, dst, len, width);
+    const std::size_t nsrc = static_cast<std::size_t>(len) + static_cast<std::size_t>(width) - 1;
+    try {
+        // A window reads elements that an earlier sum written into the same memory replaced.
+        std::vector<short> copy;
+        if (bmath::overlaps(dst, sizeof(float) * static_cast<std::size_t>(len), src, sizeof(short) * nsrc)) {
+            copy.assign(src, src + nsrc);
+            src = copy.data();
+        }
+        vec::sum_windows16(src, dst, len, width);
+    } catch (const std::bad_alloc&) {
+        return BMATH_STS_NO_MEM_ERR;
+    }
     return BMATH_STS_NO_ERR;
 }
 
@@ -258,6 +272,22 @@ int BMath_Convolve(const float* src, int srclen, const float* taps, int ntaps, f
     const long long full = static_cast<long long>(srclen) + ntaps - 1;
     if (bias < 0 || bias >= full)
         return BMATH_STS_OUT_OF_RANGE_ERR;
-    vec::convolve_biased(src, srclen, taps, ntaps, dst, dstlen, bias);
+    try {
+        // Each output sums inputs that earlier outputs, written into the same memory, replaced:
+        // such inputs are read from a copy.
+        const std::size_t out_bytes = sizeof(float) * static_cast<std::size_t>(dstlen);
+        std::vector<float> src_copy, taps_copy;
+        if (bmath::overlaps(dst, out_bytes, src, sizeof(float) * static_cast<std::size_t>(srclen))) {
+            src_copy.assign(src, src + srclen);
+            src = src_copy.data();
+        }
+        if (bmath::overlaps(dst, out_bytes, taps, sizeof(float) * static_cast<std::size_t>(ntaps))) {
+            taps_copy.assign(taps, taps + ntaps);
+            taps = taps_copy.data();
+        }
+        vec::convolve_biased(src, srclen, taps, ntaps, dst, dstlen, bias);
+    } catch (const std::bad_alloc&) {
+        return BMATH_STS_NO_MEM_ERR;
+    }
     return BMATH_STS_NO_ERR;
 }
