@@ -343,10 +343,10 @@ void BMath_Version(char* dst)
     struct tm t {};
     if (::stat(file, &st) == 0 && ::localtime_r(&st.st_mtime, &t)) {
         std::snprintf(text, sizeof text,
-                      "Brelk Mathematics Library '%s' Version: 1.1 Created on: %02d-%02d-%d %02d:%02d:%02d", file,
+                      "Brelk Mathematics Library '%s' Version: " BRELKMATH_VERSION_TEXT " Created on: %02d-%02d-%d %02d:%02d:%02d", file,
                       t.tm_mday, t.tm_mon + 1, t.tm_year + 1900, t.tm_hour, t.tm_min, t.tm_sec);
     } else {
-        std::snprintf(text, sizeof text, "Brelk Mathematics Library '%s' Version: 1.1 Created on: unknown", file);
+        std::snprintf(text, sizeof text, "Brelk Mathematics Library '%s' Version: " BRELKMATH_VERSION_TEXT " Created on: unknown", file);
     }
     std::memcpy(dst, text, sizeof text);
 }

@@ -14,6 +14,6 @@ int main(void)
     }
     char version[512];
     BMath_Version(version);
-    printf("%.60s\n", version);
+    printf("%.511s\n", version);
     return 0;
 }
