@@ -3,6 +3,9 @@
 //   bmath_stream = time(STREAM-style add loop) / time(BMath_Add), 3 x 16 M floats (goal >= 0.9)
 //   bmath_fft_create = time(BMath_FFTCreate + BMath_FFTDestroy) / time(one BMath_FFTFwd),
 //                      N = 2^20 (goal <= 20)
+//   bmath_fft_create_65536 = the same at N = 2^16 (goal <= 20)
+//   bmath_fft_first  = time(the first BMath_FFTFwd of a new object) / time(a later one),
+//                      N = 2^22 (goal <= 3)
 #include "bench/common/bench_ratio.h"
 
 #include "BrelkMath.h"
@@ -63,37 +66,93 @@ void BM_FftwSplitPlan(benchmark::State& state)
 }
 BENCHMARK(BM_FftwSplitPlan);
 
-constexpr int kLargeLen = 1 << 20;
+// Caller's arrays of one length, written once so that their pages are mapped before timing.
+struct SizedArrays {
+    std::vector<float> re, im, ore, oim;
+    explicit SizedArrays(int n) : re(std::size_t(n)), im(std::size_t(n)), ore(std::size_t(n)), oim(std::size_t(n))
+    {
+        for (int i = 0; i < n; ++i) {
+            re[std::size_t(i)] = static_cast<float>(i % 17) - 8.0f;
+            im[std::size_t(i)] = static_cast<float>(i % 13) * 0.5f;
+        }
+    }
+};
 
-void BM_BMathFFTCreateLarge(benchmark::State& state)
+void create_destroy(benchmark::State& state, int len)
 {
     for (auto _ : state) {
         // Each creation as a program's first: without what earlier plannings remembered.
         state.PauseTiming();
         fftwf_forget_wisdom();
         state.ResumeTiming();
-        FFTContext* h = BMath_FFTCreate(kLargeLen);
+        FFTContext* h = BMath_FFTCreate(len);
         benchmark::DoNotOptimize(h);
         BMath_FFTDestroy(h);
     }
+}
+
+void later_forward(benchmark::State& state, int len)
+{
+    SizedArrays a(len);
+    FFTContext* h = BMath_FFTCreate(len);
+    BMath_FFTFwd(h, a.re.data(), a.im.data(), a.ore.data(), a.oim.data());
+    for (auto _ : state) {
+        BMath_FFTFwd(h, a.re.data(), a.im.data(), a.ore.data(), a.oim.data());
+        benchmark::ClobberMemory();
+    }
+    BMath_FFTDestroy(h);
+}
+
+constexpr int kLargeLen = 1 << 20;
+constexpr int kMidLen = 1 << 16;
+constexpr int kHugeLen = 1 << 22;
+
+void BM_BMathFFTCreateLarge(benchmark::State& state)
+{
+    create_destroy(state, kLargeLen);
 }
 BENCHMARK(BM_BMathFFTCreateLarge)->Unit(benchmark::kMillisecond)->Iterations(5);
 
 void BM_BMathFFTFwdLarge(benchmark::State& state)
 {
-    std::vector<float> re(kLargeLen), im(kLargeLen), ore(kLargeLen), oim(kLargeLen);
-    for (int i = 0; i < kLargeLen; ++i) {
-        re[std::size_t(i)] = static_cast<float>(i % 17) - 8.0f;
-        im[std::size_t(i)] = static_cast<float>(i % 13) * 0.5f;
-    }
-    FFTContext* h = BMath_FFTCreate(kLargeLen);
-    for (auto _ : state) {
-        BMath_FFTFwd(h, re.data(), im.data(), ore.data(), oim.data());
-        benchmark::ClobberMemory();
-    }
-    BMath_FFTDestroy(h);
+    later_forward(state, kLargeLen);
 }
 BENCHMARK(BM_BMathFFTFwdLarge)->Unit(benchmark::kMillisecond);
+
+void BM_BMathFFTCreateMid(benchmark::State& state)
+{
+    create_destroy(state, kMidLen);
+}
+BENCHMARK(BM_BMathFFTCreateMid)->Unit(benchmark::kMillisecond)->Iterations(20);
+
+void BM_BMathFFTFwdMid(benchmark::State& state)
+{
+    later_forward(state, kMidLen);
+}
+BENCHMARK(BM_BMathFFTFwdMid)->Unit(benchmark::kMillisecond);
+
+void BM_BMathFFTFirstHuge(benchmark::State& state)
+{
+    SizedArrays a(kHugeLen);
+    for (auto _ : state) {
+        state.PauseTiming();
+        fftwf_forget_wisdom();
+        FFTContext* h = BMath_FFTCreate(kHugeLen);
+        state.ResumeTiming();
+        BMath_FFTFwd(h, a.re.data(), a.im.data(), a.ore.data(), a.oim.data());
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        BMath_FFTDestroy(h);
+        state.ResumeTiming();
+    }
+}
+BENCHMARK(BM_BMathFFTFirstHuge)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+void BM_BMathFFTFwdHuge(benchmark::State& state)
+{
+    later_forward(state, kHugeLen);
+}
+BENCHMARK(BM_BMathFFTFwdHuge)->Unit(benchmark::kMillisecond);
 
 constexpr std::size_t kStreamLen = 16u << 20;
 alignas(64) float g_a[kStreamLen];
@@ -138,4 +197,6 @@ BENCHMARK(BM_BMathAdd)->Unit(benchmark::kMillisecond);
 
 SONAVIX_BENCH_MAIN({"bmath_fft", "BM_BMathFFTFwd", "BM_FftwSplitPlan"},
                    {"bmath_stream", "BM_StreamAdd", "BM_BMathAdd"},
-                   {"bmath_fft_create", "BM_BMathFFTCreateLarge", "BM_BMathFFTFwdLarge"})
+                   {"bmath_fft_create", "BM_BMathFFTCreateLarge", "BM_BMathFFTFwdLarge"},
+                   {"bmath_fft_create_65536", "BM_BMathFFTCreateMid", "BM_BMathFFTFwdMid"},
+                   {"bmath_fft_first", "BM_BMathFFTFirstHuge", "BM_BMathFFTFwdHuge"})

@@ -2,6 +2,7 @@
 
 #include <fftw3.h>
 
+#include <algorithm>
 #include <cstdint>
 #include <mutex>
 
@@ -50,17 +51,16 @@ std::unique_ptr<SplitFft> SplitFft::create(int n)
     fft->out_ = fftwf_alloc_real(2 * static_cast<std::size_t>(n));
     if (!fft->in_ || !fft->out_)
         return nullptr; // the destructor frees what was allocated
-    // Measuring finds the fastest plan, but its time grows quickly with the length (seconds
-    // above 2^17): larger powers of two are measured only for a bounded time, other lengths
-    // estimated.
-    const bool pow2 = is_power_of_two(n);
-    const unsigned rigor = pow2 ? FFTW_MEASURE : FFTW_ESTIMATE;
+    // Measuring finds faster plans than estimating (by a third at most for the lengths that
+    // matter here), but it takes a third of a second at 2^14 and seconds above, and a bounded
+    // measurement of a large length ends in the estimated plan anyway. So every length is
+    // estimated; the block is written now so that the first transform does not map its pages.
+    std::fill_n(fft->in_, 2 * static_cast<std::size_t>(n), 0.0f);
+    std::fill_n(fft->out_, 2 * static_cast<std::size_t>(n), 0.0f);
     {
         std::lock_guard lock(planner_mutex());
-        fftwf_set_timelimit(pow2 && n > measured_max ? large_plan_seconds : FFTW_NO_TIMELIMIT);
         fft->plan_ = fftwf_plan_dft_1d(n, reinterpret_cast<fftwf_complex*>(fft->in_),
-                                       reinterpret_cast<fftwf_complex*>(fft->out_), FFTW_FORWARD, rigor);
-        fftwf_set_timelimit(FFTW_NO_TIMELIMIT);
+                                       reinterpret_cast<fftwf_complex*>(fft->out_), FFTW_FORWARD, FFTW_ESTIMATE);
     }
     if (!fft->plan_)
         return nullptr;

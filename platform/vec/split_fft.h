@@ -20,12 +20,10 @@ namespace sonavix::vec {
 
 class SplitFft {
 public:
-    // nullptr when n <= 0 or the transform cannot be set up. Powers of two are planned by
-    // measurement (above measured_max for at most large_plan_seconds), other lengths by
-    // estimate (measuring large or odd lengths takes seconds).
+    // nullptr when n <= 0 or the transform cannot be set up. Every length is planned by
+    // estimate: creation costs a few transforms at most, the first transform no more than a
+    // later one.
     static std::unique_ptr<SplitFft> create(int n);
-    static constexpr int measured_max = 1 << 16;
-    static constexpr double large_plan_seconds = 0.05;
     ~SplitFft();
     SplitFft(const SplitFft&) = delete;
     SplitFft& operator=(const SplitFft&) = delete;
