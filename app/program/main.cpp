@@ -2,8 +2,8 @@
 // name, the application and its main window.
 #include "app/def/uf_def.h"
 #include "app/main/uf_main.h"
+#include "app/program/lab_subjects.h"
 #include "emulator/lab/virtual_lab.h"
-#include "emulator/signal/plate_scene.h"
 #include "foundation/about/k_about.h"
 #include "foundation/globals/bktools.h"
 #include "foundation/xml/k_xmlser.h"
@@ -25,10 +25,10 @@ int main(int argc, char* argv[])
         return 1;
     firma_nr = 2;
     imaging_exe = QStringLiteral("RQimage");
-    // With SONAVIX_FTDI=virtual the virtual instrument stands in for the adapters; its plate
-    // has a step and a hole along X, so a B-scan shows something.
+    // With SONAVIX_FTDI=virtual the virtual instrument stands in for the adapters; its tank
+    // holds the subject of the mode: plate, cylinder or beam.
     if (sonavix::emu::VirtualLab* lab = sonavix::emu::install_virtual_lab())
-        lab->orvi.set_signal(std::make_unique<sonavix::emu::PlateScene>());
+        compose_virtual_lab(*lab, qEnvironmentVariable("SONAVIX_SCENE"));
     use_stage_windows();
     Tf_axomove::show_about_box = [] { oabout->show(); };
     install_colour_scheme();

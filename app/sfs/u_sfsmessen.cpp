@@ -35,6 +35,7 @@
 
 int sfs_state = 0;
 int sfs_dir = 1;
+int sfs_kind = 0;
 int sfs_speedcode = 1;
 int sfs_length = 0;
 float sfs_startoff = 0;
@@ -381,6 +382,10 @@ void sfs_scan(bool simulate, int kind)
         return;
     Tf_sfs& w = *f_sfs;
     TOrviarr& arr = *o_orvi->Tarr;
+    struct kind_while_running {
+        explicit kind_while_running(int k) { sfs_kind = k; }
+        ~kind_while_running() { sfs_kind = 0; }
+    } under_way(kind);
     // 1.-3.
     sfs_simdat = arr.simdat;
     arr.simdat = kind == 1 ? simlinescan_file : simanglescan_file;

@@ -15,6 +15,7 @@
 // --- run state ---
 extern int sfs_state;      // outcome of the run (see sfs_state_text)
 extern int sfs_dir;        // +1 "Right", -1 "Left"
+extern int sfs_kind;       // the scan under way: 1 line, 2 angle, 0 none
 extern int sfs_speedcode;  // speed code of rotations and returns
 extern int sfs_length;     // line length in nm
 extern float sfs_startoff; // start of the line relative to the zero point in mm

@@ -7,16 +7,22 @@
 
 namespace sonavix::emu {
 
+namespace {
+
+double chord(double radius, double d) { return std::fabs(d) < radius ? 2.0 * std::sqrt(radius * radius - d * d) : 0.0; }
+
+} // namespace
+
 CtPhantom::Path CtPhantom::path_at(double x_mm, double angle_deg) const
 {
     const double th = angle_deg * std::numbers::pi / 180.0;
-    // Lateral place of the turned centre: a point (x, y) of the sample lies at
-    // x cos - y sin across the beam.
-    const double c_lab = centre_x_mm * std::cos(th) - centre_y_mm * std::sin(th);
-    const double d = x_mm - c_lab;
+    // Lateral place of a turned point: a point (x, y) of the sample lies at x cos - y sin
+    // across the beam.
+    auto lateral = [&](double x, double y) { return x * std::cos(th) - y * std::sin(th); };
     Path p;
-    if (std::fabs(d) < radius_mm)
-        p.chord_mm = 2.0 * std::sqrt(radius_mm * radius_mm - d * d);
+    p.chord_mm = chord(radius_mm, x_mm - lateral(centre_x_mm, centre_y_mm));
+    if (bore_radius_mm > 0)
+        p.chord_mm = std::max(0.0, p.chord_mm - chord(bore_radius_mm, x_mm - lateral(bore_x_mm, bore_y_mm)));
     // mm / (m/s) = ms, times 1000 for us
     p.arrival_us = path_mm * 1e3 / water_m_s + p.chord_mm * 1e3 * (1.0 / sample_m_s - 1.0 / water_m_s);
     p.amplitude = amplitude * std::exp(-mu_per_mm * p.chord_mm);

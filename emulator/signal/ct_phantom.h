@@ -4,6 +4,7 @@
 // the received burst has the amplitude A0 * exp(-mu * chord) and arrives at
 // L / c0 + chord * (1 / c - 1 / c0), the chord being the cylinder's share of the straight path
 // between the transducers at the stage's X position, with the sample turned by the stage's Z.
+// The cylinder may have a water-filled bore parallel to its axis, which shortens the chord.
 // Install it with VirtualLab::orvi.set_signal(std::make_unique<CtPhantom>()).
 #include "emulator/signal/orvi_signal.h"
 
@@ -19,6 +20,11 @@ public:
     // Centre of the cylinder in the sample's own frame (turning with it); 0, 0 is on the axis.
     double centre_x_mm = 0;
     double centre_y_mm = 0;
+    // A bore filled with water (radius 0: none), its centre in the sample's frame; it lies
+    // inside the cylinder.
+    double bore_radius_mm = 0;
+    double bore_x_mm = 0;
+    double bore_y_mm = 0;
     double amplitude = 0.5;       // A0 at gain + output = reference_db, without the cylinder
     double reference_db = 35;
     double rise_us = 0.05;        // rise of the burst's envelope

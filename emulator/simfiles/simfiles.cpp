@@ -1,23 +1,34 @@
 #include "emulator/simfiles/simfiles.h"
 
 #include "emulator/signal/orvi_frame_encoder.h"
+#include "emulator/signal/lab_scenes.h"
 #include "emulator/signal/orvi_signal.h"
 #include "instrument/raw/orvi_arr.h"
 
 #include <QDir>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <utility>
 #include <vector>
 
+using sonavix::emu::LabScenes;
 using sonavix::emu::OrviShot;
 using sonavix::emu::PlateInWater;
+using sonavix::emu::Subject;
+using sonavix::emu::SubjectChoice;
 
 namespace simfiles {
 
 namespace {
 
 constexpr double pi = 3.141592653589793;
+// The stage of the recordings counts 1000 micro-steps per mm and per degree.
+constexpr double microsteps = 1000;
+
+// Renders one shot of a row (the shot's settings are filled in; the plan puts the stage).
+using RowRender = std::function<void(int row, OrviShot& shot, float* out, int n)>;
 
 // One file: the recording settings and how the scene changes from row to row.
 struct Plan {
@@ -29,85 +40,118 @@ struct Plan {
     int delay_us = 35;
     std::vector<int> channels{2}; // channel codes
     int rt = 0;                 // T/R arrangement of every channel
-    int igain = 3, ioutput = 3; // 15 dB each
+    int igain = 3, ioutput = 3; // 5 dB a step
     std::vector<float> reserve; // header reserve[1..]
-    std::function<void(int row, PlateInWater& scene)> scene;
+    RowRender render;
 };
 
-double chord(double radius, double offset)
+// The shot with the stage at x mm and angle degrees, rendered by the subject.
+void render_at(LabScenes& scenes, Subject subject, double receiver_mm, double x_mm, double angle_deg, OrviShot& shot, float* out, int n)
 {
-    return std::fabs(offset) < radius ? 2 * std::sqrt(radius * radius - offset * offset) : 0.0;
+    shot.stage_known = true;
+    shot.stage_microsteps = {std::llround(x_mm * microsteps), 0, std::llround(angle_deg * microsteps)};
+    SubjectChoice c;
+    c.subject = subject;
+    c.x_microsteps_per_mm = microsteps;
+    c.z_microsteps_per_degree = microsteps;
+    c.receiver_mm = receiver_mm;
+    scenes.subject(c).render(shot, out, n);
 }
 
-Plan plan_for(const QString& name)
+// The sweep of one arc of an angle scan as the program's default Z axis (0.112 degrees per
+// motor step) makes it: rows and degrees between them.
+struct Arc {
+    int shots = 1;
+    double increment_deg = 0;
+};
+
+Arc arc_of(float r_mm, float width_mm, float accuracy_mm)
+{
+    const float half = std::min(35.0f, static_cast<float>(std::atan(width_mm / 2 / r_mm) * 180.0 / pi));
+    const double d = 112 / 1000.0;
+    int e = static_cast<int>(std::nearbyint((2 * half / (width_mm / accuracy_mm)) / d));
+    if (e < 2)
+        e = 1;
+    int f = 0;
+    while (d * e * f < half)
+        ++f;
+    return {2 * f + 1, d * e};
+}
+
+Plan plan_for(const QString& name, LabScenes& scenes)
 {
     Plan p;
-    if (name == "simamode.barr") { // a plate in water, echo and time-gain curve
+    LabScenes* sc = &scenes;
+    if (name == "simamode.barr") { // the plate under the probe at X = 0, echo and time-gain curve
         p.rows = 200;
         p.channels = {2, 3};
-        p.scene = [](int, PlateInWater&) {};
-    } else if (name == "simbmode.barr") { // the probe travels over a plate with a flaw and a step
-        p.rows = 300;
-        p.spl = 300;
+        p.render = [sc](int, OrviShot& shot, float* out, int n) { render_at(*sc, Subject::plate, 0, 0, 0, shot, out, n); };
+    } else if (name == "simbmode.barr") { // the probe travels along the plate from X = 0 to 100 mm
+        p.rows = 301;
+        p.spl = 301;
         p.danz = 1500;
-        p.scene = [](int row, PlateInWater& s) {
-            const double x = row * 0.2; // mm
-            s.water_mm = 30 + 0.02 * x;
-            s.plate_mm = x > 45 ? 8 : 10;
-            s.flaw_mm = (x > 20 && x < 32) ? 4 : 0;
+        p.render = [sc](int row, OrviShot& shot, float* out, int n) {
+            render_at(*sc, Subject::plate, 0, row / 3.0, 0, shot, out, n);
         };
     } else if (name == "simmmode.barr") { // the plate moves to and fro in front of the probe
         p.rows = 300;
         p.spl = 300;
         p.danz = 1500;
-        p.scene = [](int row, PlateInWater& s) { s.water_mm = 30 + 1.5 * std::sin(2 * pi * row / 60.0); };
-    } else if (name == "simctmode.barr") { // a cylinder with a water-filled bore, by transmission
-        // Angle step 30 degrees, line length 40 mm, step 2 mm: 12 lines of 21 positions.
-        p.reserve = {30, 40, 2};
-        p.rows = 12 * 21;
-        p.spl = 21;
+        p.render = [sc](int row, OrviShot& shot, float* out, int n) {
+            PlateInWater plate = sc->plate.plate;
+            plate.water_mm += 1.5 * std::sin(2 * pi * row / 60.0);
+            plate.render(shot, out, n);
+        };
+    } else if (name == "simctmode.barr") { // the cylinder and its bore, by transmission
+        // Angle step 20 degrees, line length 42 mm, step 1.5 mm: 18 lines of 29 positions, each
+        // line in the order the stage travels it (towards +X first, then back).
+        constexpr int n_half = 14, positions = 2 * n_half + 1;
+        constexpr double step = 1.5, angle_step = 20;
+        p.reserve = {float(angle_step), float(2 * n_half * step), float(step)};
+        p.rows = 18 * positions;
+        p.spl = positions;
         p.danz = 1000;
         p.delay_us = 25;
         p.rt = 1;
-        p.scene = [](int row, PlateInWater& s) {
-            const double theta = (row / 21) * 30.0 * pi / 180.0;
-            const double offset = (row % 21 - 10) * 2.0;
-            const double path = chord(15, offset) - chord(5, offset - 7 * std::cos(theta));
-            s.plate_mm = path;
-            s.plate_m_s = 2700;
-            s.plate_db_per_mm = 0.5;
-            s.water_mm = (60 - path) / 2;
+        p.igain = 0; // 15 dB in all: half a volt through water
+        p.render = [sc](int row, OrviShot& shot, float* out, int n) {
+            const int line = row / positions, k = row % positions;
+            const int dir = line % 2 == 0 ? 1 : -1;
+            const double x = dir * (k - n_half) * step;
+            render_at(*sc, Subject::cylinder, 0, x, line * angle_step, shot, out, n);
         };
     } else if (name == "simlinescan.barr") { // a receiver moved across the beam 50 mm away
-        // Length, accuracy, line offset, width, accuracy width, scans, last depth, delta, direction.
-        p.reserve = {40, 1, 50, 20, 1, 4, 100, 25, 0};
+        // Length, accuracy, line offset, width, accuracy width, scans, last depth, delta,
+        // direction ("Right"). The line starts 20 mm beside the beam's axis.
+        p.reserve = {40, 1, 50, 20, 1, 4, 100, 25, 1};
         p.rows = 41;
         p.spl = 41;
         p.danz = 1500;
         p.delay_us = 20;
         p.rt = 1;
-        p.scene = [](int row, PlateInWater& s) {
-            const double x = row - 20.0;
-            s.plate_mm = 0;
-            s.water_mm = std::sqrt(50.0 * 50.0 + x * x) / 2;
-            s.through_gain = 0.3 * std::exp(-(x / 8) * (x / 8));
+        p.igain = 0;
+        p.render = [sc](int row, OrviShot& shot, float* out, int n) {
+            const double start = sc->beam.axis_mm - 20;
+            render_at(*sc, Subject::beam_across, 50, start + row, 0, shot, out, n);
         };
     } else if (name == "simanglescan.barr") { // the receiver swept on arcs of 50 to 125 mm
-        p.reserve = {40, 1, 50, 20, 1, 4, 100, 25, 0};
-        p.rows = 4 * 41;
-        p.spl = 41;
+        p.reserve = {40, 1, 50, 20, 1, 4, 100, 25, 1};
+        std::vector<std::pair<double, double>> at; // radius and angle of every row
+        for (int arc = 0; arc < 4; ++arc) {
+            const float r = 50.0f + 25.0f * arc;
+            const Arc a = arc_of(r, 20, 1);
+            for (int i = 0; i < a.shots; ++i)
+                at.emplace_back(r, (i - (a.shots - 1) / 2) * a.increment_deg);
+        }
+        p.rows = static_cast<int>(at.size());
+        p.spl = arc_of(50, 20, 1).shots;
         p.danz = 3000;
         p.delay_us = 25;
         p.rt = 1;
-        p.scene = [](int row, PlateInWater& s) {
-            const double r = 50.0 + 25.0 * (row / 41);
-            const double half = std::atan(10.0 / r);
-            const double phi = -half + 2 * half * (row % 41) / 40.0;
-            const double x = r * std::tan(phi);
-            const double w = 6 + 0.08 * r;
-            s.plate_mm = 0;
-            s.water_mm = r / 2;
-            s.through_gain = 0.3 * std::exp(-(x / w) * (x / w)) * 50.0 / r;
+        p.igain = 0;
+        p.render = [sc, at](int row, OrviShot& shot, float* out, int n) {
+            const auto& [r, angle] = at[static_cast<std::size_t>(row)];
+            render_at(*sc, Subject::beam_along, 50, r - 50, angle, shot, out, n);
         };
     } else {
         p.rows = 0;
@@ -126,7 +170,8 @@ QStringList names()
 
 bool write(const QString& folder, const QString& name, QString* why)
 {
-    const Plan plan = plan_for(name);
+    LabScenes scenes;
+    const Plan plan = plan_for(name, scenes);
     if (plan.rows <= 0) {
         *why = "unknown simulation file " + name;
         return false;
@@ -168,8 +213,6 @@ bool write(const QString& folder, const QString& name, QString* why)
     std::vector<float> render(static_cast<std::size_t>(fetched));
     std::uint32_t counter = 1;
     for (int row = 0; row < plan.rows; ++row) {
-        PlateInWater scene;
-        plan.scene(row, scene);
         r_headrow& h = set.rzeile.headrow;
         h = zero_headrow;
         h.trig_delay = static_cast<float>(plan.delay_us);
@@ -189,7 +232,7 @@ bool write(const QString& folder, const QString& name, QString* why)
             shot.gain_db = 5.0 * plan.igain;
             shot.output_db = 5.0 * plan.ioutput;
             shot.probe_mhz = 2;
-            scene.render(shot, render.data(), fetched);
+            plan.render(row, shot, render.data(), fetched);
             Arrsingle& out = set.rzeile.data[ch];
             for (int i = 0; i < plan.danz; ++i) {
                 const std::uint16_t v = sonavix::emu::orvi_sample_value(render[static_cast<std::size_t>(i * f)]);

@@ -125,6 +125,14 @@ bool TOrvi::restart_adc(int mode)
         if (send_para(orvi::cmd_para_async) == 0)
             return true;
     }
+    // A running replay goes on from the row it stands at (unless a unit to stream from is asked
+    // for and answers); only the ring is set up anew. Read from its first row again, a recording
+    // would show its first rows to every line of a replayed scan (whose line set-up changes the
+    // ring length).
+    if (frunning && fadcmode == 0 && Tarr->simul && (mode == 0 || !open_usb())) {
+        frunning = Tarr->init_arr1(&aparaset);
+        return frunning;
+    }
     return start_adc(mode);
 }
 

@@ -304,11 +304,11 @@ TEST_F(CtProgramTest, SimulatedRunTakesTheRecordedSettingsAndRestoresTheFilter)
                                                   "Please check the USB connection and selections\r\rProgram can only start in simulation mode !\r\r"
                                                   "Start Scans?\r")));
     EXPECT_TRUE(asked_text(script, QStringLiteral("CT finished!")));
-    // The CT simulation file was recorded with angle step 30, length 40 and step 2.
-    EXPECT_DOUBLE_EQ(f_ct->ev_angle->value(), 30);
-    EXPECT_DOUBLE_EQ(f_ct->ev_length->value(), 40);
-    EXPECT_DOUBLE_EQ(f_ct->ev_accu->value(), 2);
-    EXPECT_EQ(scan_last, 11);
+    // The CT simulation file was recorded with angle step 20, length 42 and step 1.5.
+    EXPECT_DOUBLE_EQ(f_ct->ev_angle->value(), 20);
+    EXPECT_DOUBLE_EQ(f_ct->ev_length->value(), 42);
+    EXPECT_DOUBLE_EQ(f_ct->ev_accu->value(), 1.5);
+    EXPECT_EQ(scan_last, 17);
     // Nothing to save: no dialog. The forced filter is undone.
     EXPECT_EQ(script.count(sonavix::ScriptedUi::Kind::SaveFile), 0);
     EXPECT_FALSE(f_ascan->bsw_fft->Down());

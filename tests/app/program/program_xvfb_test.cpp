@@ -1,7 +1,9 @@
 // The whole program as a user starts it: the built executable in a program folder of its own,
 // under a real X server, on the virtual instrument. The test waits until the main window shows
-// live A-scans, keeps a picture of it, closes the window as a user would (the window manager's
-// close request) and checks that the program ended cleanly and wrote its settings.
+// live A-scans, keeps a picture of it, runs a short CT of the virtual cylinder and a short line
+// scan across the virtual beam through the window's buttons and keeps their pages, closes the
+// window as a user would (the window manager's close request) and checks that the program ended
+// cleanly and wrote its settings.
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -99,6 +101,74 @@ void request_close(Display* d, Window w)
     XFlush(d);
 }
 
+// A viewable top-level window titled exactly title, other than but.
+std::optional<Window> find_dialog(Display* d, const QString& title, Window but)
+{
+    Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
+    unsigned n = 0;
+    if (!XQueryTree(d, root, &root, &parent, &children, &n))
+        return std::nullopt;
+    std::optional<Window> found;
+    for (unsigned i = 0; i < n && !found; ++i) {
+        XWindowAttributes a;
+        if (children[i] != but && XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
+            window_name(d, children[i]) == title)
+            found = children[i];
+    }
+    if (children)
+        XFree(children);
+    return found;
+}
+
+// A key (with Alt when alt) typed into window w.
+void type_key(Display* d, Window w, const char* keysym, bool alt = false)
+{
+    XSetInputFocus(d, w, RevertToParent, CurrentTime);
+    const KeyCode k = XKeysymToKeycode(d, XStringToKeysym(keysym));
+    const KeyCode a = XKeysymToKeycode(d, XStringToKeysym("Alt_L"));
+    auto send = [&](KeyCode code, bool down, unsigned state) {
+        XKeyEvent e{};
+        e.display = d;
+        e.window = w;
+        e.root = DefaultRootWindow(d);
+        e.subwindow = None;
+        e.time = CurrentTime;
+        e.same_screen = True;
+        e.keycode = code;
+        e.state = state;
+        e.type = down ? KeyPress : KeyRelease;
+        XSendEvent(d, w, True, down ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*>(&e));
+    };
+    if (alt)
+        send(a, true, 0);
+    send(k, true, alt ? Mod1Mask : 0);
+    send(k, false, alt ? Mod1Mask : 0);
+    if (alt)
+        send(a, false, Mod1Mask);
+    XFlush(d);
+}
+
+// A left click at (x, y) of window w.
+void click(Display* d, Window w, int x, int y)
+{
+    for (bool down : {true, false}) {
+        XButtonEvent e{};
+        e.display = d;
+        e.window = w;
+        e.root = DefaultRootWindow(d);
+        e.subwindow = None;
+        e.time = CurrentTime;
+        e.x = x;
+        e.y = y;
+        e.same_screen = True;
+        e.button = Button1;
+        e.state = down ? 0 : Button1Mask;
+        e.type = down ? ButtonPress : ButtonRelease;
+        XSendEvent(d, w, True, down ? ButtonPressMask : ButtonReleaseMask, reinterpret_cast<XEvent*>(&e));
+    }
+    XFlush(d);
+}
+
 // Distinct colours in the picture: a window that draws curves shows many.
 int colour_count(const QImage& img)
 {
@@ -126,6 +196,16 @@ TEST(ProgramUnderX, StartsStreamsAndClosesCleanly)
     QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner);
     for (const QFileInfo& f : QDir(QStringLiteral(SONAVIX_DATA)).entryInfoList({QStringLiteral("*.barr")}, QDir::Files))
         QFile::copy(f.absoluteFilePath(), prog + QStringLiteral("/data/") + f.fileName());
+    // The settings a user left: the main window's place and size, a short CT and a short line
+    // scan, no result files to name.
+    {
+        QFile ini(prog + QStringLiteral("/sonavix.ini"));
+        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
+        ini.write("[f_main]\r\nleft=0\r\ntop=0\r\nwidth=1380\r\nheight=860\r\n"
+                  "[f_ct]\r\nev_length=24\r\nev_accu=1.5\r\nev_angle=24\r\nev_velorange=20\r\nrg_ctorg=0\r\n"
+                  "cb_ctresults_checked=0\r\ncb_externaltrigger_checked=1\r\n"
+                  "[f_sfs]\r\nev_length=12\r\nev_accul=1\r\ncb_centerl_checked=1\r\nrg_direction=1\r\nev_lineoffset=50\r\n");
+    }
 
     // A display of our own.
     const int disp = 90 + static_cast<int>(QCoreApplication::applicationPid() % 400);
@@ -207,6 +287,41 @@ TEST(ProgramUnderX, StartsStreamsAndClosesCleanly)
     EXPECT_TRUE(shot.save(out + QStringLiteral("/main_window.png")));
     EXPECT_GT(colour_count(shot), 20) << "the window looks empty";
     EXPECT_GT(changed_pixels(shot), 500) << "no A-scans were drawn";
+
+    // A short CT of the virtual cylinder, then a short line scan across the virtual beam, each
+    // started with its button, answered and finished as a user would; their pages are kept.
+    struct Run {
+        const char* mode_key; // Alt + key switches the mode; none: click at mode_x
+        int mode_x;
+        int start_x; // the start button in the top bar
+        const char* picture;
+    };
+    const Run runs[] = {{"c", 0, 297, "/ct_live.png"}, {nullptr, 1113, 312, "/sfs_live.png"}};
+    for (const Run& r : runs) {
+        SCOPED_TRACE(r.picture);
+        const int top_bar_y = 38;
+        if (r.mode_key)
+            type_key(d, *main, r.mode_key, true);
+        else
+            click(d, *main, r.mode_x, top_bar_y);
+        QThread::msleep(1000);
+        click(d, *main, r.start_x, top_bar_y);
+        // "Start Scans?": Yes. Then the run, and its final message: OK.
+        std::optional<Window> box;
+        ASSERT_TRUE(wait_for([&] { return (box = find_dialog(d, QStringLiteral("sonavix"), *main)).has_value(); }, 20000));
+        const Window question = *box;
+        type_key(d, question, "y");
+        ASSERT_TRUE(wait_for([&] {
+            box = find_dialog(d, QStringLiteral("sonavix"), *main);
+            return box.has_value() && *box != question;
+        }, 120000)) << "the run did not end";
+        type_key(d, *box, "Return");
+        ASSERT_TRUE(wait_for([&] { return !find_dialog(d, QStringLiteral("sonavix"), *main).has_value(); }, 10000));
+        QThread::msleep(1000);
+        const QImage page = grab(d, *main);
+        EXPECT_TRUE(page.save(out + QString::fromLatin1(r.picture)));
+        EXPECT_GT(colour_count(page), 20);
+    }
 
     request_close(d, *main);
     const bool ended = app.waitForFinished(30000);

@@ -254,15 +254,16 @@ TEST_F(SfsProgramTest, SimulatedLineScanIsEvaluatedFromTheRecording)
                                                   "Please check the USB connection and selections\r\rProgram can start in simulation mode !\r"
                                                   "Start Scans?\r")));
     EXPECT_TRUE(asked_text(script, QStringLiteral("Scan finished!")));
-    // The recording's settings: 40 mm in steps of 1 mm, started to the left.
+    // The recording's settings: 40 mm in steps of 1 mm, started to the right.
     EXPECT_DOUBLE_EQ(f_sfs->ev_length->value(), 40);
     EXPECT_DOUBLE_EQ(f_sfs->ev_accul->value(), 1);
-    EXPECT_EQ(f_sfs->rg_direction->ItemIndex(), 0);
+    EXPECT_EQ(f_sfs->rg_direction->ItemIndex(), 1);
     ASSERT_EQ(pos_anz, 41);
-    // The recorded beam lies across the middle of the line, 8 mm wide (1/e).
+    // The recorded beam lies across the middle of the line, as wide as 50 mm from the
+    // transducer of the virtual lab's beam.
     const Profile p = profile_of(ct_xaxis, ct_att);
     EXPECT_NEAR(p.axis, 20, 1);
-    EXPECT_NEAR(p.fwhm, 2 * 8 * std::sqrt(std::log(2.0)), 2);
+    EXPECT_NEAR(p.fwhm, model_fwhm(50), 1);
     EXPECT_FALSE(f_ascan->bsw_fft->Down());
     EXPECT_FALSE(o_orvi->Tarr->simul);
 }

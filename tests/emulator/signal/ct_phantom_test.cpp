@@ -118,3 +118,31 @@ TEST(CtPhantom, EnvelopeChannelAndSilence)
     s.stage_known = false;
     EXPECT_NEAR(look(q, s, 0.02).peak, q.amplitude * std::exp(-q.mu_per_mm * 20), 0.005);
 }
+
+namespace {
+
+// A bore of radius 3 at (4, 3) in a cylinder of radius 10: the chord loses the bore's chord
+// where the ray crosses it, and the bore turns with the sample.
+TEST(CtPhantom, BoreShortensTheChordWhereItStands)
+{
+    CtPhantom p;
+    p.radius_mm = 10;
+    p.bore_radius_mm = 3;
+    p.bore_x_mm = 4;
+    p.bore_y_mm = 3;
+    auto cyl = [](double d) { return 2 * std::sqrt(100 - d * d); };
+    struct Case {
+        double x, angle, chord;
+    };
+    const Case cases[] = {
+        {4, 0, cyl(4) - 6},   // through the bore's centre (lateral 4 at 0 degrees)
+        {-4, 0, cyl(4)},      // the mirror place: solid
+        {-3, 90, cyl(3) - 6}, // turned by 90 degrees the bore lies at x cos - y sin = -3
+        {3, 90, cyl(3)},
+        {12, 0, 0},
+    };
+    for (const Case& c : cases)
+        EXPECT_NEAR(p.path_at(c.x, c.angle).chord_mm, c.chord, 1e-9) << c.x << " at " << c.angle;
+}
+
+} // namespace

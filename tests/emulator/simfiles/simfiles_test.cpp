@@ -60,9 +60,9 @@ TEST(SimFiles, ScanFilesCarryTheirGeometryInTheHeader)
     r_paraset set;
     arr.paraset2zero(&set);
     ASSERT_TRUE(arr.load_head(&set));
-    EXPECT_EQ(set.headarr.reserve[1], 30);
-    EXPECT_EQ(set.headarr.reserve[2], 40);
-    EXPECT_EQ(set.headarr.reserve[3], 2);
+    EXPECT_EQ(set.headarr.reserve[1], 20);
+    EXPECT_EQ(set.headarr.reserve[2], 42);
+    EXPECT_EQ(set.headarr.reserve[3], 1.5);
     EXPECT_EQ(set.headarr.sc_rt[1], 1);
     EXPECT_FALSE(simfiles::write(dir.path(), "other.barr", &why));
     EXPECT_EQ(simfiles::names().size(), 6);

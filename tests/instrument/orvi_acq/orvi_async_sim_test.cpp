@@ -119,6 +119,28 @@ TEST_F(SimTest, ReplayWithRepeatStartsOverAtTheEnd)
     EXPECT_FALSE(drv->Tarr->simende());
 }
 
+// A parameter change restarts the acquisition; a replay goes on from where it stood, with the
+// ring set up anew, whether or not its file is open.
+TEST_F(SimTest, RestartOfAReplayGoesOnWhereItStood)
+{
+    write_sim({10, 11, 12, 13, 14});
+    ASSERT_TRUE(drv->start_adc(0));
+    EXPECT_EQ(steps(1), (std::vector<float>{11}));
+    aparaset.headarr.spl = 20;
+    EXPECT_TRUE(drv->restart_adc(0));
+    EXPECT_TRUE(drv->running());
+    EXPECT_EQ(drv->Tarr->datarr.wpos, 0);
+    EXPECT_EQ(drv->Tarr->datarr.lanz, 19); // the ring of the new length
+    EXPECT_EQ(steps(1), (std::vector<float>{12}));
+    unit.unplug(); // streaming asked for, but no unit: the replay goes on as well
+    EXPECT_TRUE(drv->restart_adc(1));
+    EXPECT_EQ(drv->adcmode(), 0);
+    EXPECT_EQ(steps(1), (std::vector<float>{13}));
+    drv->Tarr->fsimul.fclose(); // a scan closes it before its replay: that starts at the first row
+    EXPECT_TRUE(drv->restart_adc(0));
+    EXPECT_EQ(steps(2), (std::vector<float>{10, 11}));
+}
+
 TEST_F(SimTest, NoUnitAndNoFileEndsTheStart)
 {
     unit.unplug();

@@ -1,0 +1,329 @@
+// The program on the virtual instrument as the run command composes it: each mode's run shows
+// its subject where the program's coordinates say (the plate's step and hole along X, the
+// cylinder and its bore in the CT image, the beam's axis on a line scan), and so do the replays
+// of the simulation files, which are written from the same scenes.
+#include "tests/app/program/program_fixture.h"
+
+#include "app/bmode/bmode_rules.h"
+#include "app/bmode/uf_bmode.h"
+#include "app/ct/u_ctcalc.h"
+#include "app/ct/uf_ct.h"
+#include "app/diagrams/ufr_2dia.h"
+#include "app/program/lab_subjects.h"
+#include "app/scanner/u_scanner.h"
+#include "app/sfs/u_sfsmessen.h"
+#include "app/sfs/uf_sfs.h"
+#include "instrument/stage/k_axo.h"
+#include "platform/plot/waterfall.h"
+
+#include <cmath>
+#include <memory>
+#include <numbers>
+#include <optional>
+#include <string>
+
+using sonavix::emu::Subject;
+
+TEST(LabSubjects, FollowTheModeUnlessOneIsNamed)
+{
+    EXPECT_EQ(subject_named(QStringLiteral("Cylinder ")), Subject::cylinder);
+    EXPECT_EQ(subject_named(QStringLiteral("beam")), Subject::beam_across);
+    EXPECT_EQ(subject_named(QStringLiteral("plate")), Subject::plate);
+    EXPECT_FALSE(subject_named(QStringLiteral("")).has_value());
+    EXPECT_FALSE(subject_named(QStringLiteral("tank")).has_value());
+    struct Case {
+        int mode, kind;
+        std::optional<Subject> fixed;
+        Subject want;
+    };
+    const Case cases[] = {
+        {0, 0, {}, Subject::plate},       {1, 0, {}, Subject::plate},          {2, 0, {}, Subject::plate},
+        {3, 0, {}, Subject::plate},       {4, 0, {}, Subject::cylinder},       {6, 0, {}, Subject::beam_across},
+        {6, 1, {}, Subject::beam_across}, {6, 2, {}, Subject::beam_along},     {4, 0, Subject::plate, Subject::plate},
+        {1, 0, Subject::cylinder, Subject::cylinder}, {1, 2, Subject::beam_across, Subject::beam_along},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(subject_for(c.mode, c.kind, c.fixed), c.want) << "mode " << c.mode << " kind " << c.kind;
+}
+
+namespace {
+
+struct Profile {
+    double axis = 0; // x of the maximum, refined by a parabola through its neighbours
+    double peak = 0;
+};
+
+Profile profile_of(const std::vector<double>& x, const std::vector<double>& y)
+{
+    Profile p;
+    const int n = int(y.size());
+    int k = 0;
+    for (int i = 0; i < n; ++i)
+        if (y[i] > y[k])
+            k = i;
+    p.peak = y[k];
+    p.axis = x[k];
+    if (k > 0 && k < n - 1) {
+        const double d = y[k - 1] - 2 * y[k] + y[k + 1];
+        if (d < 0)
+            p.axis = x[k] + 0.5 * (y[k - 1] - y[k + 1]) / d * (x[k + 1] - x[k]);
+    }
+    return p;
+}
+
+class SubjectsTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        // The virtual stage keeps the time line of its moves across tests while every test's
+        // clock starts anew.
+        clock.advance_us(std::int64_t{3600} * 1'000'000 * ++test_hours);
+        scenes = compose_virtual_lab(*lab, QString());
+    }
+
+    void TearDown() override
+    {
+        ProgramTest::TearDown();
+        lab->orvi.set_signal(std::make_unique<sonavix::emu::PlateInWater>());
+        lab->stage.plug();
+    }
+
+    void switch_mode(sonavix::TFlatSpeedButton* button, int mode)
+    {
+        button->set_Down(true);
+        f_main->modeshow(button);
+        ASSERT_EQ(mode_nr, mode);
+    }
+
+    // A CT with the window's settings; "Start Scans?" answered, no save dialog.
+    void run_ct()
+    {
+        f_ct->ev_velorange->set_value(20);
+        f_ct->cb_externaltrigger->setChecked(true);
+        script.answer(sonavix::mb_yes).cancel_save();
+        f_ct->b_startClick(f_ct->b_start);
+        ASSERT_TRUE(asked_text(QStringLiteral("CT finished!")));
+    }
+
+    // The mode's page as the window shows it, kept in the test output.
+    void keep_page(QWidget* tab, const QString& name)
+    {
+        const QString out = qEnvironmentVariable("SONAVIX_TEST_OUTPUT", QStringLiteral("test-output")) + QStringLiteral("/app");
+        QDir().mkpath(out);
+        f_main->resize(1380, 860);
+        f_main->PC_main->setCurrentWidget(tab);
+        QApplication::processEvents();
+        EXPECT_TRUE(f_main->grab().save(out + QLatin1Char('/') + name));
+    }
+
+    bool asked_text(const QString& text) const
+    {
+        for (const auto& a : script.asked())
+            if (a.text == text)
+                return true;
+        return false;
+    }
+
+    // The filtered attenuation image against the cylinder. Its contrast over the image of the
+    // water alone (the back projection of the line's water value) is, at a solid point, what
+    // the design's filter and back projection make of the cylinder's projections; the
+    // cylinder's edges lie around its centre and the bore (where the contrast falls below
+    // half) is centred where the design puts it.
+    void check_cylinder()
+    {
+        const RealMatrix measured = ct_att_sum_f;
+        const double step = f_ct->ev_accu->value();
+        const int n = pos_half;
+        const sonavix::emu::CtPhantom& c = scenes->cylinder;
+        const double baseline = ct_att[0]; // the line's start lies in water
+        auto back_projected = [&](bool cylinder) {
+            RealMatrix sum;
+            sum.resize(pos_anz, pos_anz);
+            for (int k = 0; k <= scan_last; ++k) {
+                const float angle = ct_angle_at(k, static_cast<float>(f_ct->ev_angle->value()));
+                for (int i = 0; i < pos_anz; ++i)
+                    ct_att[std::size_t(i)] = baseline + (cylinder ? c.mu_per_mm * c.path_at(ct_xaxis[std::size_t(i)], angle).chord_mm : 0.0);
+                back_project(angle);
+                for (std::size_t j = 0; j < sum.data.size(); ++j)
+                    sum.data[j] += ct_att_last_f.data[j];
+            }
+            return sum;
+        };
+        const RealMatrix water = back_projected(false);
+        const RealMatrix design = back_projected(true);
+        auto contrast = [&](const RealMatrix& m, int x, int y) { return m.at(n + y, n + x) - water.at(n + y, n + x); };
+        // A solid point across the centre from the bore; its contrast as the design scales it,
+        // which is about 2 x angles x step x attenuation per mm.
+        const int sx = int(std::lrint(-c.bore_x_mm / step)), sy = int(std::lrint(-c.bore_y_mm / step));
+        const double want = contrast(design, sx, sy);
+        const double solid = contrast(measured, sx, sy);
+        EXPECT_NEAR(want, 2.0 * (scan_last + 1) * step * c.mu_per_mm, 0.15 * want);
+        EXPECT_NEAR(solid, want, 0.05 * want) << "contrast at " << sx << ", " << sy;
+        // The outer edges on the row and the column through the solid point.
+        auto edge = [&](int x, int y, int dx, int dy) {
+            while (std::abs(x + dx) <= n && std::abs(y + dy) <= n && contrast(measured, x + dx, y + dy) > solid / 2) {
+                x += dx;
+                y += dy;
+            }
+            return dx != 0 ? x + 0.5 * dx : y + 0.5 * dy;
+        };
+        EXPECT_NEAR((edge(sx, sy, -1, 0) + edge(sx, sy, 1, 0)) / 2 * step, c.centre_x_mm, step) << "cylinder x";
+        EXPECT_NEAR((edge(sx, sy, 0, -1) + edge(sx, sy, 0, 1)) / 2 * step, c.centre_y_mm, step) << "cylinder y";
+        // The bore: the pixels inside the cylinder below half the contrast.
+        double bx = 0, by = 0, count = 0;
+        const double inner = (c.radius_mm - 1.5 * step) / step;
+        std::string picture;
+        for (int y = -n; y <= n; ++y) {
+            for (int x = -n; x <= n; ++x) {
+                const double v = contrast(measured, x, y);
+                picture += v > solid / 2 ? '#' : v > solid / 4 ? '+' : '.';
+                if (std::hypot(x - c.centre_x_mm / step, y - c.centre_y_mm / step) < inner && v < solid / 2) {
+                    bx += x;
+                    by += y;
+                    ++count;
+                }
+            }
+            picture += '\n';
+        }
+        ASSERT_GT(count, 0) << "no bore\n" << picture;
+        EXPECT_NEAR(bx / count * step, c.bore_x_mm, step) << "bore x\n" << picture;
+        EXPECT_NEAR(by / count * step, c.bore_y_mm, step) << "bore y\n" << picture;
+        const double bore_px = std::numbers::pi * c.bore_radius_mm * c.bore_radius_mm / (step * step);
+        EXPECT_NEAR(count, bore_px, 0.5 * bore_px) << "bore size\n" << picture;
+    }
+
+    sonavix::emu::LabScenes* scenes = nullptr;
+    static inline int test_hours = 0;
+};
+
+TEST_F(SubjectsTest, CtRunShowsTheCylinderAndItsBore)
+{
+    start_program();
+    switch_mode(f_main->bsw_ctmode, 4);
+    f_ct->ev_length->set_value(30);
+    f_ct->ev_accu->set_value(1);
+    f_ct->ev_angle->set_value(20);
+    run_ct();
+    EXPECT_EQ(pos_anz, 31);
+    EXPECT_FALSE(o_orvi->Tarr->simul);
+    check_cylinder();
+    keep_page(f_main->ts_ctmode, QStringLiteral("ct_subject.png"));
+}
+
+TEST_F(SubjectsTest, CtReplayShowsTheCylinderAndItsBore)
+{
+    lab->stage.unplug(); // the CT then replays its simulation file
+    start_program();
+    switch_mode(f_main->bsw_ctmode, 4);
+    run_ct();
+    // The recording's geometry: 18 angles, 29 positions 1.5 mm apart.
+    EXPECT_DOUBLE_EQ(f_ct->ev_angle->value(), 20);
+    EXPECT_DOUBLE_EQ(f_ct->ev_accu->value(), 1.5);
+    EXPECT_EQ(scan_last, 17);
+    EXPECT_EQ(pos_anz, 29);
+    check_cylinder();
+    keep_page(f_main->ts_ctmode, QStringLiteral("ct_replay.png"));
+}
+
+TEST_F(SubjectsTest, LineScanFindsTheBeamAxis)
+{
+    start_program();
+    switch_mode(f_main->bsw_SFS, 6);
+    f_ct->ev_velorange->set_value(20);
+    f_sfs->ev_lineoffset->set_value(50);
+    f_sfs->ev_length->set_value(20);
+    f_sfs->ev_accul->set_value(1);
+    f_sfs->cb_centerl->setChecked(true);
+    f_sfs->ev_acculvaluechanged();
+    f_sfs->rg_direction->set_ItemIndex(1);
+    script.answer(sonavix::mb_yes);
+    f_sfs->startClick(1);
+    ASSERT_TRUE(asked_text(QStringLiteral("Scan finished!")));
+    ASSERT_EQ(pos_anz, 21);
+    const Profile p = profile_of(ct_xaxis, ct_att);
+    EXPECT_NEAR(p.axis, scenes->beam.axis_mm, 1.0);
+    EXPECT_GT(p.peak, 0.1);
+}
+
+TEST_F(SubjectsTest, LineScanReplayFindsTheBeamAxis)
+{
+    lab->stage.unplug();
+    start_program();
+    switch_mode(f_main->bsw_SFS, 6);
+    f_ct->ev_velorange->set_value(20);
+    f_sfs->cb_centerl->setChecked(false);
+    script.answer(sonavix::mb_yes);
+    f_sfs->startClick(1);
+    ASSERT_TRUE(asked_text(QStringLiteral("Scan finished!")));
+    // The recording: 40 mm in steps of 1 mm to the right, started 20 mm beside the axis.
+    ASSERT_EQ(pos_anz, 41);
+    EXPECT_EQ(f_sfs->rg_direction->ItemIndex(), 1);
+    const Profile p = profile_of(ct_xaxis, ct_att);
+    EXPECT_NEAR(p.axis, 20, 1.0);
+    EXPECT_GT(p.peak, 0.1);
+}
+
+// Scanning "right" from the zero point the front face steps back at 40 mm and the hole's echo
+// shows from 60 to 70 mm.
+TEST_F(SubjectsTest, BScanToTheRightShowsTheStepAndTheHole)
+{
+    start_program();
+    f_main->rg_ctonline->set_ItemIndex(0);
+    f_main->b_refreshClick();
+    ASSERT_FALSE(o_axo->simul);
+    switch_mode(f_main->bsw_bmode, 2);
+    f_bmode->show_it();
+    f_bmode->rg_scantyp->set_ItemIndex(1);
+    f_bmode->cb_externaltrigger->setChecked(true);
+    f_bmode->ev_ctwidth->set_value(100);
+    f_bmode->ev_ctaccu->set_value(1);
+    f_bmode->rg_direction->set_ItemIndex(1);
+    f_bmode->bsw_start->set_Down(true);
+    f_bmode->bsw_startClick(f_bmode->bsw_start);
+    ASSERT_EQ(f_bmode->run_state, bmode::st_ok);
+
+    const sonavix::emu::PlateScene& plate = scenes->plate;
+    const double c_water = plate.plate.water_m_s, c_plate = plate.plate.plate_m_s;
+    const double base_water = 30; // the plate's design
+    sonavix::TSLWaterfall* w = f_bmode->fr_2dia->wscope;
+    const int danz = static_cast<int>(ascan_x.size()) - 1;
+    const double mm_per_line = bmode::quantities(100, 1, o_axo->ax(1).mindist).spacing * double(o_axo->ax(1).mindist) * 1e-6;
+    // Front echo (first sample over a third of the line's largest value), and the largest value
+    // where the hole's bottom echoes after the front echo's peak, at a few places along X.
+    auto look = [&](double x_mm, double& front_us, double& at_hole) {
+        const std::vector<float>& line = w->Line(static_cast<int>(std::lrint(x_mm / mm_per_line)));
+        auto v = [&](int i) { return double(std::fabs(line[std::size_t(danz - 1 - i)])); }; // sample i
+        int top = 0;
+        for (int i = 0; i < danz; ++i)
+            if (v(i) > v(top))
+                top = i;
+        front_us = -1;
+        for (int i = 0; i < danz && front_us < 0; ++i)
+            if (v(i) > v(top) / 3)
+                front_us = ascan_x[std::size_t(i)];
+        const double t_hole = ascan_x[std::size_t(top)] + 2 * plate.hole_depth_mm * 1e3 / c_plate;
+        at_hole = 0;
+        for (int i = 0; i < danz; ++i)
+            if (std::fabs(ascan_x[std::size_t(i)] - t_hole) < 0.3)
+                at_hole = std::max(at_hole, v(i) / v(top));
+    };
+    struct Place {
+        double x_mm, water_mm;
+        bool hole;
+    };
+    const Place places[] = {{10, base_water, false}, {35, base_water, false}, {45, base_water + 3, false},
+                            {55, base_water + 3, false}, {63, base_water + 3, true}, {67, base_water + 3, true},
+                            {78, base_water + 3, false}};
+    for (const Place& p : places) {
+        double front = 0, hole = 0;
+        look(p.x_mm, front, hole);
+        EXPECT_NEAR(front, 2 * p.water_mm * 1e3 / c_water, 0.8) << "front face at " << p.x_mm << " mm";
+        if (p.hole)
+            EXPECT_GT(hole, 0.25) << "hole missing at " << p.x_mm << " mm";
+        else
+            EXPECT_LT(hole, 0.2) << "echo without a hole at " << p.x_mm << " mm";
+    }
+}
+
+} // namespace
