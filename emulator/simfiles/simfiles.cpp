@@ -38,6 +38,7 @@ struct Plan {
     int rate_code = 1;          // 0 100 MHz, 1 50 MHz, 2 25 MHz, 3 10 MHz
     int prt_us = 1000;
     int delay_us = 35;
+    std::vector<int> row_delay_us; // a delay of every row (empty: delay_us for all)
     std::vector<int> channels{2}; // channel codes
     int rt = 0;                 // T/R arrangement of every channel
     int igain = 3, ioutput = 3; // 5 dB a step
@@ -136,17 +137,21 @@ Plan plan_for(const QString& name, LabScenes& scenes)
         };
     } else if (name == "simanglescan.barr") { // the receiver swept on arcs of 50 to 125 mm
         p.reserve = {40, 1, 50, 20, 1, 4, 100, 25, 1};
+        // Each arc is recorded 20 us around its arrival, as the scan sets the range.
         std::vector<std::pair<double, double>> at; // radius and angle of every row
         for (int arc = 0; arc < 4; ++arc) {
             const float r = 50.0f + 25.0f * arc;
             const Arc a = arc_of(r, 20, 1);
-            for (int i = 0; i < a.shots; ++i)
+            const int delay = std::max(static_cast<int>(std::nearbyint(r / 1480.0 * 1000.0 - 10)), 3);
+            for (int i = 0; i < a.shots; ++i) {
                 at.emplace_back(r, (i - (a.shots - 1) / 2) * a.increment_deg);
+                p.row_delay_us.push_back(delay);
+            }
         }
         p.rows = static_cast<int>(at.size());
         p.spl = arc_of(50, 20, 1).shots;
-        p.danz = 3000;
-        p.delay_us = 25;
+        p.danz = 1000;
+        p.delay_us = p.row_delay_us.front();
         p.rt = 1;
         p.igain = 0;
         p.render = [sc, at](int row, OrviShot& shot, float* out, int n) {
@@ -215,7 +220,8 @@ bool write(const QString& folder, const QString& name, QString* why)
     for (int row = 0; row < plan.rows; ++row) {
         r_headrow& h = set.rzeile.headrow;
         h = zero_headrow;
-        h.trig_delay = static_cast<float>(plan.delay_us);
+        const int delay_us = plan.row_delay_us.empty() ? plan.delay_us : plan.row_delay_us[static_cast<std::size_t>(row)];
+        h.trig_delay = static_cast<float>(delay_us);
         h.rt = static_cast<float>(plan.rt);
         h.igain = static_cast<float>(plan.igain);
         h.ioutput = static_cast<float>(plan.ioutput);
@@ -228,7 +234,7 @@ bool write(const QString& folder, const QString& name, QString* why)
             shot.channel_code = static_cast<std::uint8_t>(plan.channels[static_cast<std::size_t>(ch - 1)]);
             shot.rt = static_cast<std::uint8_t>(plan.rt);
             shot.sample_rate_hz = adc_hz;
-            shot.delay_us = plan.delay_us;
+            shot.delay_us = delay_us;
             shot.gain_db = 5.0 * plan.igain;
             shot.output_db = 5.0 * plan.ioutput;
             shot.probe_mhz = 2;

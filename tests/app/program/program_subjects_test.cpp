@@ -14,6 +14,7 @@
 #include "app/sfs/u_sfsmessen.h"
 #include "app/sfs/uf_sfs.h"
 #include "instrument/stage/k_axo.h"
+#include "platform/plot/scope.h"
 #include "platform/plot/waterfall.h"
 
 #include <cmath>
@@ -262,6 +263,28 @@ TEST_F(SubjectsTest, LineScanReplayFindsTheBeamAxis)
     const Profile p = profile_of(ct_xaxis, ct_att);
     EXPECT_NEAR(p.axis, 20, 1.0);
     EXPECT_GT(p.peak, 0.1);
+}
+
+TEST_F(SubjectsTest, AngleScanReplayShowsTheBeamOnEveryArc)
+{
+    lab->stage.unplug();
+    start_program();
+    switch_mode(f_main->bsw_SFS, 6);
+    f_ct->ev_velorange->set_value(20);
+    script.answer(sonavix::mb_yes);
+    f_sfs->startClick(2);
+    ASSERT_TRUE(asked_text(QStringLiteral("Scan finished!")));
+    // Four arcs of 50 to 125 mm, each of them peaking where the beam's axis crosses it.
+    sonavix::ScopeChannels* ch = f_sfs->fr_dia3->Scope->Channels();
+    ASSERT_GE(ch->count(), 4);
+    for (int k = 0; k < 4; ++k) {
+        sonavix::ScopeChannel* c = (*ch)[k];
+        EXPECT_EQ(c->Name(), QStringLiteral("R= %1mm").arg(50 + 25 * k));
+        const Profile p = profile_of(c->XData(), c->YData());
+        EXPECT_NEAR(p.axis, scenes->beam.axis_mm, 0.5) << c->Name().toStdString();
+        EXPECT_GT(p.peak, 0.05) << c->Name().toStdString();
+    }
+    keep_page(f_main->ts_sfs, QStringLiteral("angle_replay.png"));
 }
 
 // Scanning "right" from the zero point the front face steps back at 40 mm and the hole's echo
