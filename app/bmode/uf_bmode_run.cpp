@@ -10,11 +10,13 @@
 #include "app/main/uf_main.h"
 #include "app/orvi/uf_orvi.h"
 #include "app/scanner/scanner_panel.h"
+#include "app/scanner/run_hold.h"
 #include "app/scanner/scan_borrow.h"
 #include "app/scanner/u_scanner.h"
 #include "foundation/globals/bktools.h"
 #include "foundation/ui/bk_omess.h"
 #include "foundation/ui/ui_services.h"
+#include "foundation/ui/wait_events.h"
 #include "instrument/orvi/k_orvi.h"
 #include "instrument/raw/orvi_arr.h"
 #include "instrument/stage/k_axo.h"
@@ -68,6 +70,11 @@ void Tf_bmode::bsw_startClick(QObject*)
     // its own steps (the stage's way back) and stops the run itself.
     if (in_run_ && !down)
         return;
+    // Another run holds the stage and the acquisition.
+    if (down && RunHold::active()) {
+        bsw_start->set_Down(false);
+        return;
+    }
     if (f_main) {
         f_main->panelonoff(!down);
         f_main->PC_main->setTabEnabled(f_main->PC_main->indexOf(f_main->ts_params), false);
@@ -88,6 +95,9 @@ void Tf_bmode::bsw_startClick(QObject*)
 void Tf_bmode::run_start()
 {
     if (!f_main || !f_orvi || !o_orvi)
+        return;
+    RunHold holding;
+    if (holding.refused())
         return;
     TOrviarr& ring = *o_orvi->Tarr;
     if (f_main->ev_prf->value() < 30)
@@ -195,8 +205,7 @@ void Tf_bmode::run_start()
         bfirstz = 0;
         ring.fsimul.fclose();
         f_main->starten(1);
-        while (f_main->bsw_measure->Down() && bsw_start->Down() && !f_main->closing)
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        sonavix::wait_events([this] { return !f_main->bsw_measure->Down() || !bsw_start->Down() || f_main->closing; });
         if (!bsw_start->Down()) {
             // The image's own stop: the replay ends with it.
             f_main->bsw_measure->set_Down(false);
@@ -233,6 +242,7 @@ void Tf_bmode::run_start()
         bsw_start->set_Down(false);
         bsw_startClick(bsw_start);
     }
+    holding.release();
 
     f_main->bsw_measure->set_Down(was_measuring);
     f_main->bsw_measureClick();

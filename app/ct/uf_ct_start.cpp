@@ -6,16 +6,16 @@
 #include "app/def/uf_def.h"
 #include "app/main/uf_main.h"
 #include "app/orvi/uf_orvi.h"
+#include "app/scanner/run_hold.h"
 #include "app/scanner/scan_borrow.h"
 #include "app/scanner/scanner_panel.h"
 #include "app/scanner/u_scanner.h"
 #include "foundation/globals/bktools.h"
 #include "foundation/ui/bk_omess.h"
 #include "foundation/ui/ui_services.h"
+#include "foundation/ui/wait_events.h"
 #include "instrument/orvi/k_orvi.h"
 #include "instrument/stage/k_axo.h"
-
-#include <QCoreApplication>
 
 using namespace sonavix::vcl;
 
@@ -28,6 +28,9 @@ ScanBorrow remembered;
 void Tf_ct::b_startClick(QObject*)
 {
     if (!f_main || !f_orvi || !o_orvi)
+        return;
+    RunHold hold;
+    if (hold.refused())
         return;
     // 1. Buttons for a running CT.
     set_width(b_start, 0);
@@ -79,6 +82,7 @@ void Tf_ct::b_startClick(QObject*)
         all_axes_current(ct_currents_wanted());
         show_scanner_status();
     }
+    hold.release();
     // 8. Always.
     end_ct_ui();
     remembered.give_back_measurement();
@@ -130,12 +134,9 @@ void Tf_ct::bsw_breakClick(QObject*)
     }
     bsw_break->set_Caption(bsw_break->Down() ? QStringLiteral("Continue CT") : QStringLiteral("Break CT"));
     b_start->setEnabled(!bsw_break->Down());
-    while (bsw_break->Down()) {
-        if (scan_cancel)
-            bsw_break->set_Down(false);
-        else
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
+    sonavix::wait_events([this] { return !bsw_break->Down() || scan_cancel; });
+    if (scan_cancel)
+        bsw_break->set_Down(false);
     bsw_break->set_Caption(QStringLiteral("Break CT"));
     b_start->setEnabled(true);
     const bool continuous = o_orvi && o_orvi->Tarr->scan_mode;
@@ -149,8 +150,7 @@ void Tf_ct::wait_break(const QString& caption, int width)
     set_width(bsw_break, width);
     bsw_break->set_Caption(caption);
     fit_buttons();
-    while (bsw_break->Down() && !scan_cancel)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    sonavix::wait_events([this] { return !bsw_break->Down() || scan_cancel; });
     bsw_break->set_Down(false);
     bsw_break->set_Caption(QStringLiteral("Break CT"));
 }

@@ -10,6 +10,7 @@
 #include "app/spectra/uf_fft.h"
 #include "foundation/globals/bktools.h"
 #include "foundation/ui/ui_services.h"
+#include "foundation/ui/wait_events.h"
 #include "instrument/orvi/k_orvi.h"
 
 #include <QApplication>
@@ -148,8 +149,7 @@ void do_messung()
 
     if (f_ascan && f_ascan->cb_singleshot->isChecked()) {
         f_ascan->bf_singleshot->set_Down(false);
-        while (!single_shot_wait_over())
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+        sonavix::wait_events(single_shot_wait_over);
     }
 }
 

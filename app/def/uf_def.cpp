@@ -20,6 +20,7 @@
 #include "foundation/controls/k_valuewins.h"
 #include "foundation/ui/ui_services.h"
 #include "foundation/tools/bk_oreg.h"
+#include "foundation/ui/wait_events.h"
 #include "foundation/xml/k_xmlser.h"
 #include "instrument/orvi/k_orvi.h"
 #include "instrument/stage/k_axo.h"
@@ -254,8 +255,7 @@ void Tf_def::run_imaging()
         sonavix::ui().message(product_name, QStringLiteral("imaging modul could not be started\r") + imaging_exe);
         return;
     }
-    while (!p.waitForFinished(50))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+    sonavix::wait_events([&p] { return p.state() == QProcess::NotRunning; });
 }
 
 void Tf_def::OpenDialogFolderChange() { sv_path->set_l0_text(OpenDialog->InitialDir); }

@@ -16,6 +16,7 @@
 #include "app/settings/uf_config.h"
 #include "foundation/globals/bktools.h"
 #include "foundation/ui/ui_services.h"
+#include "foundation/ui/wait_events.h"
 #include "instrument/orvi/k_orvi.h"
 #include "instrument/stage/k_axo.h"
 #include "platform/plot/waterfall.h"
@@ -278,10 +279,12 @@ void Tf_main::stoppen()
 void Tf_main::bsw_freezeClick()
 {
     // The loop also ends when the measurement stops or the program closes.
-    while (bsw_freeze->Down() && bsw_measure->Down() && !closing) {
-        f_def->messtimer->stop();
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
+    sonavix::wait_events([this] {
+        if (!bsw_freeze->Down() || !bsw_measure->Down() || closing)
+            return true;
+        f_def->messtimer->stop(); // held off for as long as the freeze lasts
+        return false;
+    });
     if (bsw_measure->Down() && !closing)
         f_def->messtimer->start();
 }

@@ -4,6 +4,7 @@
 // and the size of the main window.
 #include "app/orvi/uf_orvi.h"
 
+#include "app/ct/u_ctmessen.h"
 #include "app/ct/uf_ct.h"
 #include "app/cycle/u_messen.h"
 #include "app/def/uf_def.h"
@@ -11,7 +12,10 @@
 #include "app/main/app_build.h"
 #include "app/main/uf_main.h"
 #include "app/orvi/orvi_service_rules.h"
+#include "app/scanner/run_hold.h"
+#include "app/scanner/scan_borrow.h"
 #include "app/scanner/scanner_tab.h"
+#include "app/scanner/u_scanner.h"
 #include "app/spectra/uf_fft.h"
 #include "foundation/globals/bktools.h"
 #include "foundation/ui/ui_services.h"
@@ -22,6 +26,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTimer>
 
 #include <cmath>
@@ -183,10 +188,51 @@ void Tf_orvi::measure_loop()
 
 void Tf_orvi::b_triggertestClick(QObject*)
 {
-    if (!o_orvi || !o_axo)
+    if (!o_orvi || !o_axo || RunHold::active())
         return;
-    if (f_main && !f_main->bsw_measure->Down())
-        f_main->starten(0);
+    // The test holds the stage and the acquisition to its end. The unit shoots on the stage's
+    // pulses, one channel a shot, as in a continuous scan, so that every pulse is one frame and
+    // one row; whichever way the test ends, the trigger output goes off, the currents follow
+    // "current on/off (normally off !)", the measurement, the unit's trigger and channels are
+    // the user's again and the caption comes back. The rows stay in the ring for a look at them
+    // (or a circle file) unless the measurement runs on.
+    RunHold hold;
+    QPointer<Tf_orvi> self(this);
+    const QString caption = b_triggertest->text();
+    const int trigger = rg_trigger->ItemIndex();
+    const int schalter = rg_Schalter->ItemIndex();
+    const int typ = rg_typ->ItemIndex();
+    const double channels = ev_scanz->value();
+    const bool measuring = f_main && f_main->bsw_measure->Down();
+    bool switched = false;
+    auto measure = [](bool on) {
+        if (!f_main)
+            return;
+        f_main->bsw_measure->set_Down(on);
+        f_main->bsw_measureClick();
+    };
+    const auto finish = qScopeGuard([&] {
+        if (o_orvi)
+            o_orvi->Tarr->scan_mode = false;
+        if (o_axo && !o_axo->simul) {
+            o_axo->trigger_on(false);
+            end_run_currents(ct_currents_wanted());
+            refresh_scanner(true);
+        }
+        hold.release();
+        if (!self)
+            return;
+        if (switched)
+            measure(measuring);
+        if (switched && o_orvi) {
+            set_rg_trigger(trigger);
+            rg_Schalter->set_ItemIndex(schalter);
+            rg_typ->set_ItemIndex(typ);
+            ev_scanz->set_value(channels);
+            para_change(this);
+        }
+        b_triggertest->setText(caption);
+    });
     b_triggertest->setText(QStringLiteral("-1"));
 
     orvi_service::trigger_scan scan;
@@ -197,6 +243,16 @@ void Tf_orvi::b_triggertestClick(QObject*)
     if (!plan.ok)
         return; // a zero step gives no pulses to count
     TOrviarr* arr = o_orvi->Tarr;
+    switched = true;
+    // The unit takes its trigger while it does not stream: a running measurement stops first.
+    if (measuring)
+        measure(false);
+    choose_scan_acquisition(arr->simul, true);
+    if (f_main)
+        f_main->starten(0);
+    if (!self || !o_orvi)
+        return;
+    arr = o_orvi->Tarr;
     arr->scan_fak = plan.scan_fak;
 
     o_axo->trigger_weg(1, plan.A_nm);
@@ -211,16 +267,13 @@ void Tf_orvi::b_triggertestClick(QObject*)
     }
     aparaset.headarr.spl = plan.e1 + 1;
     arr->scan_mode = true;
-    if (!arr->init_arr1(&aparaset)) {
-        arr->scan_mode = false;
+    if (!arr->init_arr1(&aparaset))
         return;
-    }
 
     const auto speed = static_cast<std::uint8_t>(std::clamp<long>(std::lrint(scan.speed), 0, 255));
     o_axo->move_los(speed, 1, plan.L_nm);
     blocks_read = 0;
 
-    QPointer<Tf_orvi> self(this);
     do {
         do_messung();
         QApplication::processEvents();

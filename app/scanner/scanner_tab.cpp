@@ -106,7 +106,7 @@ void Tscannertab::after_move()
 
 void Tscannertab::b_movepathClick()
 {
-    if (!o_axo)
+    if (!o_axo || o_axo->held())
         return;
     hook_events();
     all_axes_current(cb_allcurrent->isChecked());
@@ -118,7 +118,7 @@ void Tscannertab::b_movepathClick()
 
 void Tscannertab::b_moveangleClick()
 {
-    if (!o_axo)
+    if (!o_axo || o_axo->held())
         return;
     hook_events();
     all_axes_current(cb_allcurrent->isChecked());
@@ -130,13 +130,14 @@ void Tscannertab::b_moveangleClick()
 
 void Tscannertab::b_movecancelClick()
 {
-    if (o_axo)
+    // A run stops its moves with its own Cancel.
+    if (o_axo && !o_axo->held())
         o_axo->move_stop();
 }
 
 void Tscannertab::b_defzeroClick()
 {
-    if (!o_axo || o_axo->simul)
+    if (!o_axo || o_axo->simul || o_axo->held())
         return;
     info(QStringLiteral("Define ZeroPoint"));
     o_axo->set_zero();
@@ -152,7 +153,7 @@ void Tscannertab::b_defzeroClick()
 
 void Tscannertab::b_move2zeroClick()
 {
-    if (!o_axo || o_axo->simul)
+    if (!o_axo || o_axo->simul || o_axo->held())
         return;
     info(QStringLiteral("Moving to ZeroPoint"));
     bool reached = false;
@@ -170,7 +171,12 @@ void Tscannertab::b_move2zeroClick()
     after_move();
 }
 
-void Tscannertab::cb_allcurrentClick() { all_axes_current(cb_allcurrent->isChecked()); }
+void Tscannertab::cb_allcurrentClick()
+{
+    // A run switches the currents as the box says when it ends.
+    if (!(o_axo && o_axo->held()))
+        all_axes_current(cb_allcurrent->isChecked());
+}
 
 void Tscannertab::b_showdefClick()
 {

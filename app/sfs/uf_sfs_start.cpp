@@ -7,6 +7,7 @@
 #include "app/def/uf_def.h"
 #include "app/main/uf_main.h"
 #include "app/orvi/uf_orvi.h"
+#include "app/scanner/run_hold.h"
 #include "app/scanner/scan_borrow.h"
 #include "app/scanner/scanner_panel.h"
 #include "app/scanner/u_scanner.h"
@@ -15,10 +16,9 @@
 #include "foundation/globals/bktools.h"
 #include "foundation/ui/bk_omess.h"
 #include "foundation/ui/ui_services.h"
+#include "foundation/ui/wait_events.h"
 #include "instrument/orvi/k_orvi.h"
 #include "instrument/stage/k_axo.h"
-
-#include <QCoreApplication>
 
 using namespace sonavix::vcl;
 
@@ -31,6 +31,9 @@ ScanBorrow remembered;
 void Tf_sfs::startClick(int kind)
 {
     if (!f_main || !f_orvi || !o_orvi || !o_axo)
+        return;
+    RunHold hold;
+    if (hold.refused())
         return;
     // 1.
     set_width(b_startls, 0);
@@ -54,6 +57,7 @@ void Tf_sfs::startClick(int kind)
             const auto answer = sonavix::ui().question(product_name, QStringLiteral("endswitch activated\rIgnore it?"),
                                                        sonavix::mb_yes | sonavix::mb_no, sonavix::MsgKind::Error);
             if (answer != sonavix::mb_yes) {
+                hold.release();
                 end_sfs_ui();
                 all_axes_current(ct_currents_wanted());
                 refresh_scanner(true);
@@ -100,6 +104,7 @@ void Tf_sfs::startClick(int kind)
     // 8.
     all_axes_current(ct_currents_wanted());
     show_scanner_status();
+    hold.release();
     end_sfs_ui();
     omessage->close();
     remembered.give_back_measurement();
@@ -142,12 +147,9 @@ void Tf_sfs::bsw_breakClick(QObject*)
         return;
     }
     bsw_break->set_Caption(bsw_break->Down() ? QStringLiteral("Continue Scan") : QStringLiteral("Break Scan"));
-    while (bsw_break->Down()) {
-        if (scan_cancel)
-            bsw_break->set_Down(false);
-        else
-            QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
-    }
+    sonavix::wait_events([this] { return !bsw_break->Down() || scan_cancel; });
+    if (scan_cancel)
+        bsw_break->set_Down(false);
     bsw_break->set_Caption(QStringLiteral("Break Scan"));
 }
 
@@ -157,8 +159,7 @@ void Tf_sfs::wait_break(const QString& caption, int width, const QString& after)
     set_width(bsw_break, width);
     bsw_break->set_Caption(caption);
     fit_buttons();
-    while (bsw_break->Down() && !scan_cancel)
-        QCoreApplication::processEvents(QEventLoop::AllEvents | QEventLoop::WaitForMoreEvents, 20);
+    sonavix::wait_events([this] { return !bsw_break->Down() || scan_cancel; });
     bsw_break->set_Down(false);
     bsw_break->set_Caption(after);
 }

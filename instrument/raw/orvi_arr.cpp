@@ -137,6 +137,7 @@ bool TOrviarr::init_arr1(p_paraset pparaset)
     d.rpos = 0;
     d.wpos = 0;
     last_allz = -1;
+    last_row = -1;
     scan_firstallz = -1;
     d.posv = 1;
     d.run_z = 0;
@@ -233,6 +234,7 @@ void TOrviarr::add_zeile(p_paraset pparaset)
         last_allz = allz;
         store_at(d.wpos, pparaset, c);
         add_to(d.run_f, c);
+        d.run_z = last_allz - scan_firstallz;
     } else {
         ++scan_rows;
         const double pos = std::nearbyint((double(hr.allz) - scan_firstallz) * scan_fak);
@@ -242,24 +244,28 @@ void TOrviarr::add_zeile(p_paraset pparaset)
         const int t = static_cast<int>(std::min(pos, double(d.lanz)));
         if (t < 0)
             return;
+        // The rows carry their positions in place of the counter; the counter itself stays the
+        // shot counter, so that the ring goes on counting missed shots after the scan. The scan
+        // counts rows: those since its first and those that got no shot of their own.
         if (d.wpos >= t) {
             hr.allz = static_cast<float>(t);
-            const int c = missed(t);
-            last_allz = t;
+            const int c = last_row < 0 ? 0 : static_cast<int>(std::clamp<std::int64_t>(std::int64_t{t} - last_row - nch, 0, std::numeric_limits<int>::max()));
+            last_row = t;
             store_at(t, pparaset, c);
             add_to(d.run_f, c);
         } else {
             for (int i = d.wpos + 1; i <= t; ++i) {
                 hr.allz = static_cast<float>(i);
-                last_allz = i;
+                last_row = i;
                 const int c = i < t ? 1 : 0;
                 store_at(i, pparaset, c);
                 add_to(d.run_f, c);
             }
         }
+        last_allz = allz;
         d.wpos = t;
+        d.run_z = last_row;
     }
-    d.run_z = last_allz - scan_firstallz;
     d.errorsum = error_sum();
 }
 

@@ -150,7 +150,8 @@ private:
     qint64 fileposi = 0;
     qint64 simcut = 0;       // bytes of a cut last row
     bool simcut_told = false; // the cut row was reported (the conversion reports it itself)
-    int last_allz = -1;
+    int last_allz = -1; // shot counter of the newest row, in a scan too
+    int last_row = -1;  // position of the newest row of a scan
     raw_out out1, out2;
     QString raw_err;
     raw_layout simlayout; // layout of the open simulation file

@@ -66,6 +66,10 @@ public:
     // "all axes current": 0 full, 1 half, -1 no choice.
     virtual void show_vollstrom(int item) = 0;
 
+    // A run holds the stage: the windows take no input that would move it or change its
+    // settings, until it lets go.
+    virtual void show_held(bool /*held*/) {}
+
     // Frees both windows, even those that have an owner (the stage library's end).
     virtual void free_windows() {}
 };

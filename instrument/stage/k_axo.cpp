@@ -64,6 +64,13 @@ void Taxo::free()
 void Taxo::set_views(std::unique_ptr<TaxoViews> v)
 {
     views_ = v ? std::move(v) : std::make_unique<TaxoHeadless>();
+    views_->show_held(held_);
+}
+
+void Taxo::set_held(bool on)
+{
+    held_ = on;
+    views_->show_held(on);
 }
 
 void Taxo::fire(const std::function<void()>& f)

@@ -103,6 +103,10 @@ public:
     TaxoViews& views() { return *views_; }
     // Replaces the windows (tests, the stage library); null goes back to headless.
     void set_views(std::unique_ptr<TaxoViews> v);
+    // A run of the program holds the stage from its start to its last return move: the
+    // stage's windows refuse what would move it or change its settings meanwhile.
+    void set_held(bool on);
+    bool held() const { return held_; }
 
     // --- events ---
     std::function<void()> onaktpos;
@@ -136,6 +140,7 @@ public:
 
 protected:
     int ferr = 0; // stage error code
+    bool held_ = false;
     int3arr faktpos{};
 
 private:

@@ -172,6 +172,14 @@ void TaxoWindows::show_vollstrom(int item)
         move->rg_vollstrom->set_ItemIndex(item);
 }
 
+void TaxoWindows::show_held(bool held)
+{
+    if (def)
+        def->hold(held);
+    if (move)
+        move->hold(held);
+}
+
 void use_stage_windows()
 {
     set_taxo_views_factory([](Taxo& stage, QObject* owner) -> std::unique_ptr<TaxoViews> {

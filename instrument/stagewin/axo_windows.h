@@ -40,6 +40,7 @@ public:
     void show_open(bool open) override;
     void show_version(const QString& text) override;
     void show_vollstrom(int item) override;
+    void show_held(bool held) override;
     void free_windows() override;
 
 private:

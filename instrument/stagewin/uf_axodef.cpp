@@ -10,6 +10,7 @@
 #include <QMenuBar>
 
 #include <cmath>
+#include <initializer_list>
 
 using namespace sonavix::vcl;
 using stagewin::add;
@@ -241,9 +242,17 @@ void Tf_axodef::e_idsChange()
     bp_usbopen->set_checked(false);
 }
 
+void Tf_axodef::hold(bool on)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{cp_hardware, cp_default, cp_special, p_ids, bp_usbopen, b_load})
+        w->setEnabled(!on);
+}
+
 void Tf_axodef::bp_usbopenClick()
 {
-    if (bp_usbopen->checked() && stage)
+    if (stage && stage->held())
+        bp_usbopen->set_checked(stage->is_open());
+    else if (bp_usbopen->checked() && stage)
         bp_usbopen->set_checked(stage->open(true));
 }
 
@@ -291,6 +300,8 @@ void Tf_axodef::b_saveClick()
 
 void Tf_axodef::b_loadClick()
 {
+    if (stage && stage->held())
+        return;
     sonavix::FileDialogRequest r;
     r.filter = settings_filter;
     const sonavix::FileDialogAnswer a = sonavix::ui().open_file(r);

@@ -31,6 +31,9 @@ public:
     void FormShow();
     // The values of axis achse (1..3) as the stage takes them.
     axis_settings axis_values(int achse) const;
+    // While a run holds the stage, its settings, its link and the loading of settings take no
+    // input, and the link and load handlers refuse.
+    void hold(bool on);
 
     // --- handlers ---
     void changed();

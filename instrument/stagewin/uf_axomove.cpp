@@ -11,6 +11,7 @@
 #include <QMenuBar>
 
 #include <cmath>
+#include <initializer_list>
 
 using namespace sonavix::vcl;
 using stagewin::add;
@@ -323,6 +324,12 @@ void Tf_axomove::FormShow()
     }
 }
 
+void Tf_axomove::hold(bool on)
+{
+    for (QWidget* w : std::initializer_list<QWidget*>{bp_usbopen, b_mcreset, b_fixoff, b_stop, p_axis[0], p_axis[1], p_axis[2], cp_moving})
+        w->setEnabled(!on);
+}
+
 void Tf_axomove::changed()
 {
     if (stage)
@@ -360,14 +367,16 @@ void Tf_axomove::b_closeClick() { close(); }
 
 void Tf_axomove::bp_usbopenClick()
 {
-    if (stage)
+    if (held())
+        bp_usbopen->set_checked(stage->is_open());
+    else if (stage)
         bp_usbopen->set_checked(stage->open(bp_usbopen->checked()));
     FormShow();
 }
 
 void Tf_axomove::b_stopClick()
 {
-    if (!stage)
+    if (!stage || held())
         return;
     stage->move_stop();
     stage->show_erg();
@@ -375,7 +384,7 @@ void Tf_axomove::b_stopClick()
 
 void Tf_axomove::b_fixoffClick()
 {
-    if (!stage)
+    if (!stage || held())
         return;
     for (std::uint8_t a = 1; a <= 3; ++a)
         stage->axes_enabled(a, false);
@@ -383,13 +392,13 @@ void Tf_axomove::b_fixoffClick()
 
 void Tf_axomove::b_zeroClick()
 {
-    if (stage)
+    if (stage && !held())
         stage->set_zero();
 }
 
 void Tf_axomove::b_movetozeroClick()
 {
-    if (!stage)
+    if (!stage || held())
         return;
     stage->movecanceled = false;
     stage->move_to_zero();
@@ -398,7 +407,7 @@ void Tf_axomove::b_movetozeroClick()
 
 void Tf_axomove::b_movetoClick()
 {
-    if (!stage)
+    if (!stage || held())
         return;
     stage->movecanceled = false;
     const int3arr target{to_nm(ev_xp->value()), to_nm(ev_yp->value()), to_nm(ev_zp->value())};
@@ -410,7 +419,7 @@ void Tf_axomove::b_movetoClick()
 
 void Tf_axomove::b_movexyClick()
 {
-    if (!stage)
+    if (!stage || held())
         return;
     stage->movecanceled = false;
     int px = 0;
@@ -424,7 +433,7 @@ void Tf_axomove::b_movexyClick()
 
 void Tf_axomove::b_moveClick(QObject* Sender)
 {
-    if (!stage)
+    if (!stage || held())
         return;
     stage->movecanceled = false;
     int moved = 0;
@@ -455,7 +464,7 @@ void Tf_axomove::b_moveClick(QObject* Sender)
 
 void Tf_axomove::b_mcresetClick()
 {
-    if (!stage)
+    if (!stage || held())
         return;
     l_error->setText(QStringLiteral("resetting"));
     l_error->repaint();
@@ -470,6 +479,10 @@ void Tf_axomove::bp_testClick()
 {
     if (!bp_test->checked())
         return;
+    if (held()) {
+        bp_test->set_checked(false);
+        return;
+    }
     Label5->setVisible(true);
     o_timer ot;
     ot.init(10);

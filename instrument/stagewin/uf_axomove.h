@@ -28,6 +28,9 @@ public:
     // Speed label of the chosen axis at the window's speed.
     void show_calculations();
     void FormShow();
+    // While a run holds the stage, what moves it, switches its currents or resets it takes no
+    // input (the displays stay), and the handlers refuse.
+    void hold(bool on);
 
     // --- handlers ---
     void changed();
@@ -115,4 +118,5 @@ private:
     void build_status();
     void build_moving();
     void arrange_moveto();
+    bool held() const { return stage && stage->held(); }
 };

@@ -3,7 +3,9 @@
 // stage's trigger pulses, circle files, raw-to-text conversion and the files panel.
 #include "app/ct/uf_ct.h"
 #include "app/orvi/orvi_service_rules.h"
+#include "app/scanner/scanner_panel.h"
 #include "app/scanner/scanner_tab.h"
+#include "app/scanner/u_scanner.h"
 #include "emulator/simfiles/simfiles.h"
 #include "instrument/raw/raw_format.h"
 #include "instrument/stage/k_axo.h"
@@ -209,12 +211,22 @@ void OrviServiceTest::run_trigger_test(int slope)
     lab->stage.clear_pulses();
     lab->stage.clear_move_log();
     frames_before = lab->orvi.frames_sent();
+    const bool measuring = f_main->bsw_measure->Down();
+    int spl = 0;
+    QTimer during;
+    QObject::connect(&during, &QTimer::timeout, [&] {
+        if (o_orvi->Tarr->scan_mode)
+            spl = f_orvi->ev_spl->rvalue();
+    });
+    during.start(0);
     f_orvi->b_triggertest->click();
-    EXPECT_TRUE(f_main->bsw_measure->Down());
-    EXPECT_EQ(f_orvi->b_triggertest->text(), QStringLiteral("-1"));
-    EXPECT_TRUE(lab->stage.trigger_output());
+    during.stop();
+    EXPECT_EQ(spl, 161);
+    // Afterwards the measurement is as it was, the caption back and the trigger output off.
+    EXPECT_EQ(f_main->bsw_measure->Down(), measuring);
+    EXPECT_EQ(f_orvi->b_triggertest->text(), QStringLiteral("tiggertest"));
+    EXPECT_FALSE(lab->stage.trigger_output());
     EXPECT_EQ(f_orvi->sv_trig->l1_text(), QStringLiteral("160"));
-    EXPECT_EQ(f_orvi->ev_spl->value(), 161);
     EXPECT_FALSE(o_orvi->Tarr->scan_mode);
     // Every pulse gave a shot; what was read is shown, and the ring reaches its last row.
     const std::size_t pulses = lab->stage.pulses().size();
@@ -253,6 +265,45 @@ TEST_F(OrviServiceTest, TriggerTestFillsTheLastRowWhenThePulsesFallShort)
     EXPECT_EQ(d.lines[160].headrow.allz, 160);
     EXPECT_EQ(d.errors[160], 1);
     EXPECT_EQ(d.errors[159], 0);
+}
+
+// As the user meets it: the program's own settings, two channels and the unit on its own
+// trigger. For the test the unit shoots on the stage's pulses, one frame and one row each; then
+// the stage rests (trigger output off, currents as "current on/off (normally off !)" says, the
+// controller polled again) and the unit's settings and the caption are the user's again.
+TEST_F(OrviServiceTest, TriggerTestOnTheUsersSettingsCountsThePulsesAndLeavesTheStageAtRest)
+{
+    start_program();
+    ASSERT_TRUE(o_axo && !o_axo->simul);
+    o_axo->ax(1).slope = 16000; // 5000 nm per step
+    o_axo->calc_resolutions();
+    f_ct->ev_length->set_value(80);
+    f_ct->ev_accu->set_value(0.5);
+    f_ct->ev_speed->set_value(100);
+    f_main->scanner_tab->rg_direction->set_ItemIndex(0);
+    ASSERT_FALSE(f_main->scanner_tab->cb_allcurrent->isChecked());
+    ASSERT_EQ(f_orvi->ev_scanz->rvalue(), 2);
+    ASSERT_EQ(f_orvi->rg_trigger->ItemIndex(), 0);
+    const int schalter = f_orvi->rg_Schalter->ItemIndex();
+    f_orvi->show();
+    lab->stage.clear_pulses();
+    f_orvi->b_triggertest->click();
+
+    EXPECT_EQ(lab->stage.pulses().size(), 161u);
+    EXPECT_EQ(f_orvi->sv_trig->l1_text(), QStringLiteral("160"));
+    EXPECT_EQ(f_orvi->sv_trig2->l1_text(), QStringLiteral("161"));
+    EXPECT_EQ(f_orvi->sv_trig2->l2_text(), QStringLiteral("160"));
+    EXPECT_EQ(f_orvi->b_triggertest->text(), QStringLiteral("tiggertest"));
+    EXPECT_FALSE(lab->stage.trigger_output());
+    for (int a = 0; a < 3; ++a)
+        EXPECT_FALSE(lab->stage.axes[std::size_t(a)].current_on) << a;
+    EXPECT_EQ(o_axo->MCstatus, mc_poll);
+    EXPECT_EQ(scanner_panel->sv_mcstatus->l0_text(), mcstatus_look_of(mc_poll).text);
+    EXPECT_FALSE(o_orvi->Tarr->scan_mode);
+    EXPECT_EQ(f_orvi->ev_scanz->rvalue(), 2);
+    EXPECT_EQ(f_orvi->rg_trigger->ItemIndex(), 0);
+    EXPECT_EQ(f_orvi->rg_Schalter->ItemIndex(), schalter);
+    EXPECT_TRUE(f_orvi->b_triggertest->isEnabled());
 }
 
 TEST_F(OrviServiceTest, CircleFileHoldsTheWholeRingAndReadsBack)

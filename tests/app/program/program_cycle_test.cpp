@@ -3,7 +3,10 @@
 // program that the measurement can ask for.
 #include "tests/app/program/program_fixture.h"
 
+#include "app/bmode/uf_bmode.h"
+#include "app/ct/uf_ct.h"
 #include "app/settings/uf_config.h"
+#include "app/sfs/uf_sfs.h"
 
 #include <QTimer>
 
@@ -137,6 +140,71 @@ TEST_F(ProgramTest, SingleShotWaitEndsWhenTheBoxIsUncheckedOrTheMeasurementStops
     tick(20000);
     EXPECT_FALSE(f_main->bsw_measure->Down());
     f_ascan->cb_singleshot->setChecked(false);
+}
+
+TEST_F(ProgramTest, WaitsSleepBetweenEvents)
+{
+    start_program();
+    struct Case {
+        const char* what;
+        std::function<void()> wait, end;
+    };
+    auto measure = [this](bool on) {
+        f_main->bsw_measure->set_Down(on);
+        f_main->bsw_measureClick();
+        tick(20000);
+    };
+    const Case cases[] = {
+        {"freeze",
+         [&] {
+             measure(true);
+             f_main->bsw_freeze->set_Down(true);
+             f_main->bsw_freezeClick();
+         },
+         [] { f_main->bsw_freeze->set_Down(false); }},
+        // The step waits inside the measuring timer's tick, which cannot tick again meanwhile.
+        {"single shot",
+         [this] {
+             f_def->messtimer->stop();
+             f_ascan->cb_singleshot->setChecked(true);
+             tick(20000);
+         },
+         [] { f_ascan->bf_singleshot->set_Down(true); }},
+        {"CT break",
+         [&] {
+             f_ascan->cb_singleshot->setChecked(false);
+             measure(false);
+             f_ct->bsw_break->set_Down(true);
+             f_ct->bsw_breakClick(f_ct->bsw_break);
+         },
+         [] { f_ct->bsw_break->set_Down(false); }},
+        {"sound-field break",
+         [] {
+             f_sfs->bsw_break->set_Down(true);
+             f_sfs->bsw_breakClick(f_sfs->bsw_break);
+         },
+         [] { f_sfs->bsw_break->set_Down(false); }},
+        // A replayed B-scan runs until its own Stop; the measuring timer ticks meanwhile.
+        {"B-scan replay",
+         [] {
+             f_main->rg_ascanonline->set_ItemIndex(1);
+             o_orvi->Tarr->simul = true;
+             f_main->bsw_bmode->set_Down(true);
+             f_main->modeshow(f_main->bsw_bmode);
+             f_bmode->rg_scantyp->set_ItemIndex(0);
+             f_bmode->bsw_start->set_Down(true);
+             f_bmode->bsw_startClick(f_bmode->bsw_start);
+         },
+         [] { f_bmode->bsw_start->set_Down(false); }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        const int turns = event_turns(c.wait, c.end);
+        EXPECT_GT(turns, 0);
+        EXPECT_LT(turns, 150);
+    }
+    EXPECT_FALSE(f_bmode->bsw_start->Down());
+    EXPECT_FALSE(f_main->bsw_measure->Down());
 }
 
 TEST_F(ProgramTest, ImagingWithoutItsModuleSaysSoAndReturnsToAMode)

@@ -21,14 +21,17 @@
 #include "platform/clock/clock.h"
 #include "platform/d2xx/d2xx.h"
 
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLocale>
 #include <QTemporaryDir>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -131,6 +134,23 @@ protected:
             if (t.what == what && t.title == title && t.text == text)
                 return true;
         return false;
+    }
+
+    // Turns of the event loop while wait() blocks; end() runs from a timer after after_ms of real
+    // time and must end the wait. A wait that sleeps between events turns a handful of times a
+    // second; one that polls an empty queue turns many thousand times.
+    static int event_turns(const std::function<void()>& wait, const std::function<void()>& end, int after_ms = 1000)
+    {
+        int turns = 0;
+        const QMetaObject::Connection counting =
+            QObject::connect(QAbstractEventDispatcher::instance(), &QAbstractEventDispatcher::awake, [&turns] { ++turns; });
+        QTimer ender;
+        ender.setSingleShot(true);
+        QObject::connect(&ender, &QTimer::timeout, end);
+        ender.start(after_ms);
+        wait();
+        QObject::disconnect(counting);
+        return turns;
     }
 
     QString ini_value(const QString& section, const QString& key) const

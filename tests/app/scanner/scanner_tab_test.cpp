@@ -1,12 +1,18 @@
 // The main window's "Scanner" tab in the whole program on the virtual stage: moves by a path and
 // an angle, the zero point against the X end switch, the currents, and the "Scanner" panel.
+#include "app/bmode/uf_bmode.h"
+#include "app/ct/uf_ct.h"
 #include "app/scanner/scanner_panel.h"
 #include "app/scanner/scanner_tab.h"
 #include "app/scanner/u_scanner.h"
+#include "app/sfs/uf_sfs.h"
 #include "instrument/stage/k_axo.h"
 #include "tests/app/program/program_fixture.h"
 
+#include <QTimer>
+
 #include <cstdlib>
+#include <functional>
 
 namespace {
 
@@ -179,4 +185,119 @@ TEST_F(ScannerTabTest, DefineZeroWithoutSwitchKeepsTheZeroPath)
     EXPECT_EQ(tab->ev_zeropath->value(), 42);
     lab->stage.force_switch(0, 0, std::nullopt);
     lab->stage.force_switch(0, 1, std::nullopt);
+}
+
+// A run holds the stage from its Start to its last return move. While the stage moves for the
+// run, the Scanner tab's controls (and the control window's, the move-test window's and the
+// main window's measure) take no input, and "Move Path" reached all the same moves nothing and
+// keeps the zero point; the run returns to where it started and nothing else moved. Afterwards
+// every control is back.
+TEST_F(ScannerTabTest, RunsHoldTheStageAndTheScannerTabWaits)
+{
+    struct Kind {
+        const char* what;
+        std::function<void()> run;
+        bool returns; // the run comes back to its start point
+    };
+    auto ct = [this](bool continuous) {
+        if (mode_nr != 4) {
+            f_main->bsw_ctmode->set_Down(true);
+            f_main->modeshow(f_main->bsw_ctmode);
+        }
+        f_ct->ev_length->set_value(10);
+        f_ct->ev_accu->set_value(1);
+        f_ct->ev_angle->set_value(90);
+        f_ct->cb_externaltrigger->setChecked(continuous);
+        script.answer(sonavix::mb_yes);
+        script.cancel_save();
+        f_ct->b_startClick(f_ct->b_start);
+    };
+    auto sfs = [this](int kind) {
+        if (mode_nr != 6) {
+            f_main->bsw_SFS->set_Down(true);
+            f_main->modeshow(f_main->bsw_SFS);
+        }
+        f_sfs->ev_length->set_value(kind == 1 ? 10 : 5);
+        f_sfs->ev_accul->set_value(0.5);
+        f_sfs->cb_centerl->setChecked(kind == 1);
+        f_sfs->ev_acculvaluechanged();
+        f_sfs->rg_direction->set_ItemIndex(1);
+        f_sfs->ev_lineoffset->set_value(40);
+        f_sfs->ev_width->set_value(20);
+        f_sfs->ev_accuw->set_value(0.5);
+        f_sfs->ev_anganz->set_value(2);
+        f_sfs->ev_anglelength->set_value(20);
+        script.answer(sonavix::mb_yes);
+        f_sfs->startClick(kind);
+    };
+    const Kind kinds[] = {
+        {"B-scan",
+         [] {
+             f_main->bsw_bmode->set_Down(true);
+             f_main->modeshow(f_main->bsw_bmode);
+             f_bmode->rg_scantyp->set_ItemIndex(1);
+             f_bmode->cb_externaltrigger->setChecked(true);
+             f_bmode->ev_ctwidth->set_value(10);
+             f_bmode->ev_ctaccu->set_value(1);
+             f_bmode->ev_ctspeed->set_value(100);
+             f_bmode->bsw_start->set_Down(true);
+             f_bmode->bsw_startClick(f_bmode->bsw_start);
+         },
+         true},
+        {"CT step by step", [&] { ct(false); }, true},
+        {"CT continuous", [&] { ct(true); }, true},
+        {"sound-field line", [&] { sfs(1); }, true},
+        {"sound-field angle", [&] { sfs(2); }, true},
+        {"trigger test",
+         [] {
+             f_ct->ev_length->set_value(10);
+             f_ct->ev_accu->set_value(0.5);
+             f_orvi->b_triggertest->click();
+         },
+         false},
+    };
+    tab->ev_length->set_value(7); // 1400 steps: a move none of the runs makes
+    tab->rg_direction->set_ItemIndex(1);
+    for (const Kind& k : kinds) {
+        SCOPED_TRACE(k.what);
+        script.clear();
+        lab->stage.clear_move_log();
+        const std::int64_t x0 = lab->stage.axes[0].position;
+        bool tried = false;
+        bool locked = false;
+        QTimer during;
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            if (tried || lab->stage.moving_axis() < 0)
+                return;
+            tried = true;
+            locked = !tab->b_movepath->isEnabled() && !tab->b_move2zero->isEnabled() && !tab->cb_allcurrent->isEnabled() &&
+                     !f_main->bsw_measure->isEnabled() && !f_orvi->b_triggertest->isEnabled() &&
+                     !f_axomove->cp_moving->isEnabled() && !f_axomove->b_fixoff->isEnabled();
+            tab->b_movepathClick();
+            f_axomove->b_zeroClick();
+        });
+        during.start(0);
+        k.run();
+        during.stop();
+        EXPECT_TRUE(tried);
+        EXPECT_TRUE(locked);
+        for (const auto& m : lab->stage.move_log())
+            EXPECT_NE(m.steps, 1400);
+        if (k.returns) {
+            EXPECT_EQ(lab->stage.axes[0].position, x0);
+            EXPECT_EQ(o_axo->aktpos()[0], 0);
+        }
+        EXPECT_TRUE(tab->b_movepath->isEnabled());
+        EXPECT_TRUE(tab->cb_allcurrent->isEnabled());
+        EXPECT_TRUE(f_orvi->b_triggertest->isEnabled());
+        EXPECT_TRUE(f_axomove->cp_moving->isEnabled());
+    }
+    // The trigger test's rows: one for each of its 21 pulses.
+    EXPECT_EQ(f_orvi->sv_trig2->l1_text(), QStringLiteral("21"));
+    EXPECT_EQ(f_orvi->sv_trig2->l2_text(), QStringLiteral("20"));
+    // Once no run holds it, the tab moves the stage again.
+    lab->stage.clear_move_log();
+    tab->b_movepath->click();
+    ASSERT_EQ(x_moves().size(), 1u);
+    EXPECT_EQ(x_moves()[0].steps, 1400);
 }

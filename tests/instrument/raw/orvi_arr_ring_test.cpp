@@ -114,6 +114,25 @@ TEST_F(RingTest, ScanModeFillsSkippedPositionsWithCopiesMarkedMissed)
     EXPECT_EQ(arr.datarr.wpos, arr.datarr.lanz);
 }
 
+TEST_F(RingTest, ScanCountsItsRowsAndTheRingGoesOnCountingShotsAfterIt)
+{
+    start(1, 4, 20);
+    arr.scan_mode = true;
+    add(42000); // row 0
+    add(42001); // row 1
+    add(42004); // rows 2 and 3 got no shot
+    EXPECT_EQ(arr.datarr.run_z, 4);
+    EXPECT_EQ(arr.datarr.run_f, 2);
+    // After the scan the unit's counter goes on where it was: nothing missed, then two shots.
+    arr.scan_mode = false;
+    add(42005);
+    EXPECT_EQ(arr.datarr.run_f, 2);
+    EXPECT_EQ(arr.datarr.run_z, 5);
+    add(42008);
+    EXPECT_EQ(arr.datarr.run_f, 4);
+    EXPECT_EQ(arr.datarr.errors[static_cast<std::size_t>(arr.datarr.wpos)], 2);
+}
+
 TEST_F(RingTest, ScanFactorScalesShotsToPositions)
 {
     start(1, 4, 20);
