@@ -268,9 +268,11 @@ TEST_F(OrviServiceTest, TriggerTestFillsTheLastRowWhenThePulsesFallShort)
 }
 
 // As the user meets it: the program's own settings, two channels and the unit on its own
-// trigger. For the test the unit shoots on the stage's pulses, one frame and one row each; then
-// the stage rests (trigger output off, currents as "current on/off (normally off !)" says, the
-// controller polled again) and the unit's settings and the caption are the user's again.
+// trigger, with the measurement stopped or running. For the test the unit shoots on the stage's
+// pulses, one frame and one row each; then the stage rests (trigger output off, currents as
+// "current on/off (normally off !)" says, the controller polled again), the measurement, the
+// unit's settings and the caption are the user's again, and a measurement that runs on counts
+// its shots sanely.
 TEST_F(OrviServiceTest, TriggerTestOnTheUsersSettingsCountsThePulsesAndLeavesTheStageAtRest)
 {
     start_program();
@@ -286,24 +288,41 @@ TEST_F(OrviServiceTest, TriggerTestOnTheUsersSettingsCountsThePulsesAndLeavesThe
     ASSERT_EQ(f_orvi->rg_trigger->ItemIndex(), 0);
     const int schalter = f_orvi->rg_Schalter->ItemIndex();
     f_orvi->show();
-    lab->stage.clear_pulses();
-    f_orvi->b_triggertest->click();
+    for (bool measuring : {false, true}) {
+        SCOPED_TRACE(measuring ? "measuring" : "stopped");
+        if (measuring) {
+            press_measure();
+            tick(20000);
+        }
+        ASSERT_EQ(f_main->bsw_measure->Down(), measuring);
+        lab->stage.clear_pulses();
+        f_orvi->b_triggertest->click();
 
-    EXPECT_EQ(lab->stage.pulses().size(), 161u);
-    EXPECT_EQ(f_orvi->sv_trig->l1_text(), QStringLiteral("160"));
-    EXPECT_EQ(f_orvi->sv_trig2->l1_text(), QStringLiteral("161"));
-    EXPECT_EQ(f_orvi->sv_trig2->l2_text(), QStringLiteral("160"));
-    EXPECT_EQ(f_orvi->b_triggertest->text(), QStringLiteral("tiggertest"));
-    EXPECT_FALSE(lab->stage.trigger_output());
-    for (int a = 0; a < 3; ++a)
-        EXPECT_FALSE(lab->stage.axes[std::size_t(a)].current_on) << a;
-    EXPECT_EQ(o_axo->MCstatus, mc_poll);
-    EXPECT_EQ(scanner_panel->sv_mcstatus->l0_text(), mcstatus_look_of(mc_poll).text);
-    EXPECT_FALSE(o_orvi->Tarr->scan_mode);
-    EXPECT_EQ(f_orvi->ev_scanz->rvalue(), 2);
-    EXPECT_EQ(f_orvi->rg_trigger->ItemIndex(), 0);
-    EXPECT_EQ(f_orvi->rg_Schalter->ItemIndex(), schalter);
-    EXPECT_TRUE(f_orvi->b_triggertest->isEnabled());
+        EXPECT_EQ(lab->stage.pulses().size(), 161u);
+        EXPECT_EQ(f_orvi->sv_trig->l1_text(), QStringLiteral("160"));
+        EXPECT_EQ(f_orvi->sv_trig2->l1_text(), QStringLiteral("161"));
+        EXPECT_EQ(f_orvi->sv_trig2->l2_text(), QStringLiteral("160"));
+        EXPECT_EQ(f_orvi->b_triggertest->text(), QStringLiteral("tiggertest"));
+        EXPECT_FALSE(lab->stage.trigger_output());
+        for (int a = 0; a < 3; ++a)
+            EXPECT_FALSE(lab->stage.axes[std::size_t(a)].current_on) << a;
+        EXPECT_EQ(o_axo->MCstatus, mc_poll);
+        EXPECT_EQ(scanner_panel->sv_mcstatus->l0_text(), mcstatus_look_of(mc_poll).text);
+        EXPECT_FALSE(o_orvi->Tarr->scan_mode);
+        EXPECT_EQ(f_main->bsw_measure->Down(), measuring);
+        EXPECT_EQ(f_orvi->ev_scanz->rvalue(), 2);
+        EXPECT_EQ(f_orvi->rg_trigger->ItemIndex(), 0);
+        EXPECT_EQ(f_orvi->rg_Schalter->ItemIndex(), schalter);
+        EXPECT_TRUE(f_orvi->b_triggertest->isEnabled());
+    }
+    // "all runs | fehlruns | %" of the measurement that ran on.
+    for (int i = 0; i < 20; ++i)
+        tick(20000);
+    const QStringList runs = f_orvi->sv_runs->l1_text().split(QStringLiteral(" | "));
+    ASSERT_EQ(runs.size(), 3);
+    EXPECT_GT(runs[0].toInt(), 0);
+    EXPECT_GE(runs[1].toInt(), 0);
+    EXPECT_LE(runs[1].toInt(), runs[0].toInt());
 }
 
 TEST_F(OrviServiceTest, CircleFileHoldsTheWholeRingAndReadsBack)
