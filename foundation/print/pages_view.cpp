@@ -280,9 +280,10 @@ void TPages::keyPressEvent(QKeyEvent* e)
         }
         break;
     case Qt::Key_Plus:
+    case Qt::Key_Equal: // the main keyboard's plus key without Shift
     case Qt::Key_Minus:
         if (e->modifiers() & Qt::ControlModifier)
-            ZoomAt(viewport()->mapFromGlobal(QCursor::pos()), e->key() == Qt::Key_Plus);
+            ZoomAt(viewport()->mapFromGlobal(QCursor::pos()), e->key() != Qt::Key_Minus);
         break;
     default:
         QScrollArea::keyPressEvent(e);

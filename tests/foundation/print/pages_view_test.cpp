@@ -162,10 +162,21 @@ TEST(PagesView, KeysScrollAndTurnPages)
     QApplication::sendEvent(p.viewport(), &wheel);
     EXPECT_GT(v->value(), 0);
     EXPECT_TRUE(wheel.isAccepted());
-    QTest::keyClick(&p, Qt::Key_Plus, Qt::ControlModifier);
-    EXPECT_EQ(p.Zoom(), 110);
-    QTest::keyClick(&p, Qt::Key_Minus, Qt::ControlModifier);
-    EXPECT_EQ(p.Zoom(), 100);
+    // Plus of the keypad or of the main keyboard (shifted or not), and minus, with Ctrl held.
+    const struct {
+        Qt::Key key;
+        Qt::KeyboardModifiers mods;
+        int zoom;
+    } keys[] = {{Qt::Key_Plus, Qt::ControlModifier, 110},
+                {Qt::Key_Equal, Qt::ControlModifier, 120},
+                {Qt::Key_Plus, Qt::ControlModifier | Qt::ShiftModifier, 130},
+                {Qt::Key_Plus, Qt::ControlModifier | Qt::KeypadModifier, 140},
+                {Qt::Key_Minus, Qt::ControlModifier, 130},
+                {Qt::Key_Equal, Qt::NoModifier, 130}};
+    for (const auto& k : keys) {
+        QTest::keyClick(&p, k.key, k.mods);
+        EXPECT_EQ(p.Zoom(), k.zoom) << k.key << " " << k.mods.toInt();
+    }
 }
 
 TEST(PagesView, PaperNames)
