@@ -214,6 +214,11 @@ void Tf_bmode::setup_frames()
     connect(fr_dia1, &Tfr_dia::Onzoom, this, &Tf_bmode::zoom_change);
     connect(fr_dia1->Scope->XAxis()->ToolBar()->Buttons()->ZoomOff(), &sonavix::PlotButton::Click, this,
             [this](bool*) { zoom_change(fr_dia1); });
+    connect(w->YAxis(), &sonavix::PlotAxis::CustomLabel, this, [this](double v, QString* text) {
+        const QString t = image_ylabel(v);
+        if (!t.isEmpty())
+            *text = t;
+    });
     connect(w->XAxis(), &sonavix::PlotAxis::CustomLabel, this, [this](double v, QString* text) {
         const QString t = image_xlabel(v);
         if (!t.isEmpty())
@@ -264,8 +269,11 @@ void Tf_bmode::cursorchange(QObject*) { sync_ascan_cursors(0); }
 
 QString Tf_bmode::image_ylabel(double v) const
 {
-    const double danz = aparaset.syncpara.danz;
-    return float_to_strf(((danz - v) * dx_mys + begin_mys) * depth_fak, TFloatFormat::ffFixed, 4, 1);
+    // Row v shows sample danz - 1 - v (the lines hold the A-scan in reverse order).
+    const double danz = static_cast<double>(ascan_x.size()) - 1;
+    if (danz <= 0)
+        return {};
+    return float_to_strf(((danz - 1 - v) * dx_mys + begin_mys) * depth_fak, TFloatFormat::ffFixed, 4, 1);
 }
 
 QString Tf_bmode::image_xlabel(double v) const
@@ -454,7 +462,12 @@ void Tf_bmode::fr_2diawscopeZoomChanged(QObject*)
     double ylo = 0, yhi = 0;
     fr_2dia->wscope->YAxis()->currentRange(ylo, yhi);
     const int danz = static_cast<int>(ascan_x.size()) - 1;
-    auto at = [danz](int row) { return double(ascan_x[static_cast<std::size_t>(std::clamp(danz - row, 0, danz))]); };
+    if (danz <= 0) {
+        fr_2dia_inzooming = false;
+        return;
+    }
+    // Row r shows sample danz - 1 - r, as in the lines, the labels and the read-out.
+    auto at = [danz](int row) { return double(ascan_x[static_cast<std::size_t>(std::clamp(danz - 1 - row, 0, danz - 1))]); };
     const double a = at(rounded(yhi)), b = at(rounded(ylo));
     for (Tfr_dia* fr : {static_cast<Tfr_dia*>(fr_dia1), fr_dia2})
         fr->Scope->YAxis()->ZoomTo(std::min(a, b), std::max(a, b));

@@ -26,10 +26,14 @@ void ct_titles(bool fft_on, int selection, double ymin)
     if (!f_ct)
         return;
     Tfr_diaf* fr = f_ct->fr_dia1;
-    fr->Scope->Title()->setText(fft_on ? QStringLiteral("A-scan with FFT filter") : QStringLiteral("A-scan"));
+    fr->Scope->Title()->setText(fft_on ? QStringLiteral("Ascan with FFT filter") : QStringLiteral("Ascan"));
     show_ascan_channels(fr, selection);
+    fr->Scope->YAxis()->Min()->setValue(ymin);
     fr->Scope->YAxis()->Min()->setDataValue(ymin);
     show_fft_marks(fr, fft_on);
+    fr->set_fcursor();
+    for (Tfr_dia* d : {static_cast<Tfr_dia*>(fr), f_ct->fr_dia2, f_ct->fr_dia3})
+        d->cb_showstoreClick();
 }
 
 void ct_colors(int col1, int col2)
@@ -38,6 +42,8 @@ void ct_colors(int col1, int col2)
         return;
     for (Tfr_dia* fr : {static_cast<Tfr_dia*>(f_ct->fr_dia1), f_ct->fr_dia2, f_ct->fr_dia3})
         fr->set_colors(col1, col2);
+    if (f_ct->fr_dia1->cb_fftcursor)
+        dia_colour_checkbox(f_ct->fr_dia1->cb_fftcursor, col1, col2);
     for (Tfr_ct* fr : {f_ct->fr_amp1, f_ct->fr_amp2, f_ct->fr_amp3, f_ct->fr_vel1, f_ct->fr_vel2, f_ct->fr_vel3})
         if (fr)
             fr->set_colors(col1, col2);

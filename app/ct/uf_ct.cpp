@@ -31,19 +31,9 @@ using appbuild::add;
 namespace {
 
 // The stage's ID string: the main window's scanner ID field.
-QString scanner_id()
-{
-    if (!f_main)
-        return QStringLiteral("BKCT");
-    if (auto* e = f_main->findChild<Ted*>(QStringLiteral("e_usbini_scanner")))
-        return e->text();
-    return f_main->sv_scannerini->l1_text();
-}
+QString scanner_id() { return f_main ? f_main->e_usbini_scanner->text() : QStringLiteral("BKCT"); }
 
-QLabel* scanner_info_label()
-{
-    return f_main ? f_main->findChild<QLabel*>(QStringLiteral("l_scannerinfo")) : nullptr;
-}
+QLabel* scanner_info_label() { return f_main ? f_main->l_scannerinfo : nullptr; }
 
 } // namespace
 
@@ -221,6 +211,8 @@ void Tf_ct::setup_frames()
         *handled = true;
         fr_dia1ScopeXAxisZoomOffClick(fr_dia1);
     });
+    // A cursor move computes the analysis and draws the diagrams again.
+    connect(fr_dia1, &Tfr_dia::Oncursorchange, this, [](QObject*) { sync_ascan_cursors(0); });
 
     struct I {
         Tfr_ct* fr;
@@ -332,8 +324,10 @@ bool Tf_ct::openscanner()
     }
     if (f_main)
         f_main->bsw_openscanner->set_Down(open);
-    if (info)
+    if (info) {
         info->setText(sonavix::ui_text(text));
+        f_main->fit_scannerusb();
+    }
     o_axo->update_eps();
     show_scanner_status();
     return open;

@@ -104,9 +104,16 @@ Tf_def::Tf_def(QWidget* owner) : TFautoform(owner)
     sv_path->set_l0_text(QStringLiteral("dialogs path"));
     sv_path->setGeometry(8, 8, 400, 24);
     resize(420, 60);
+    SaveDialog->OnFolderChange = [this](const QString& folder) { SaveDialogFolderChange(folder); };
+    OpenDialog->OnFolderChange = [this](const QString& folder) { OpenDialogFolderChange(folder); };
 }
 
-Tf_def::~Tf_def() = default;
+Tf_def::~Tf_def()
+{
+    // The shared dialogs outlive this window.
+    SaveDialog->OnFolderChange = nullptr;
+    OpenDialog->OnFolderChange = nullptr;
+}
 
 void Tf_def::set_messtimer_interval(int ms) { messtimer->setInterval(std::max(1, ms)); }
 
@@ -258,8 +265,8 @@ void Tf_def::run_imaging()
     sonavix::wait_events([&p] { return p.state() == QProcess::NotRunning; });
 }
 
-void Tf_def::OpenDialogFolderChange() { sv_path->set_l0_text(OpenDialog->InitialDir); }
-void Tf_def::SaveDialogFolderChange() { sv_path->set_l0_text(SaveDialog->InitialDir); }
+void Tf_def::OpenDialogFolderChange(const QString& folder) { sv_path->set_l0_text(folder); }
+void Tf_def::SaveDialogFolderChange(const QString& folder) { sv_path->set_l0_text(folder); }
 
 void Tf_def::FormClose(QObject* /*Sender*/, TCloseAction& Action)
 {

@@ -21,8 +21,8 @@ class Tf_ascan;
 class Tsv;
 class QWidget;
 
-// Windows of pages that are not part of the program yet stay null; code that reaches them
-// checks for null.
+// The windows are null before the definitions window creates them and after it frees them;
+// code that can run then checks for null.
 class Tf_bmode;
 class Tf_ct;
 class Tf_sfs;
@@ -100,8 +100,9 @@ public:
     bool imaging_available() const;
     // Starts the imaging module and waits for it; tells the user when it is missing.
     void run_imaging();
-    void OpenDialogFolderChange();
-    void SaveDialogFolderChange();
+    // A folder entered in the shared dialogs: shown in sv_path.
+    void OpenDialogFolderChange(const QString& folder);
+    void SaveDialogFolderChange(const QString& folder);
 
     // Interval of the measuring timer; never 0 ms (a zero timer spins).
     void set_messtimer_interval(int ms);

@@ -70,5 +70,5 @@ void add_scan_lines(bscan_counters& c, Tfr_2dia* image, Tsv* sv_mtime, Tsv* sv_s
 // outside the rows), and the row position of a depth (its nearest sample).
 double waterfall_row_depth(double row);
 double waterfall_depth_row(double depth);
-// Labels the row axis of an image with depths: "Depth" + unit text, tick texts from ascan_x.
+// Names the row axis of an image: "Depth" + unit text (its tick texts are the page's).
 void show_waterfall_depth(Tfr_2dia* image, const QString& unit_text);

@@ -165,14 +165,5 @@ void show_waterfall_depth(Tfr_2dia* image, const QString& unit_text)
 {
     if (!image || !image->wscope)
         return;
-    sonavix::PlotAxis* y = image->wscope->YAxis();
-    y->setLabel(QStringLiteral("Depth") + unit_text);
-    constexpr const char* bound = "_depth_labels";
-    if (y->property(bound).toBool())
-        return;
-    y->setProperty(bound, true);
-    QObject::connect(y, &sonavix::PlotAxis::CustomLabel, y, [](double value, QString* text) {
-        const double depth = waterfall_row_depth(value);
-        *text = std::isnan(depth) ? QString() : float_to_strf(depth, TFloatFormat::ffGeneral, 4, 0);
-    });
+    image->wscope->YAxis()->setLabel(QStringLiteral("Depth") + unit_text);
 }

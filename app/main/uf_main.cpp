@@ -205,12 +205,20 @@ void Tf_main::build_left()
     bsw_usbascan = toggle(gu, "bsw_usbascan", QStringLiteral("Open USB to echoscope"), alTop, 28);
     connect(bsw_usbascan, &TFlatSpeedButton::OnClick, this, [this] { bsw_usbascanClick(); });
     l_adcinfo = label(gu, "l_adcinfo", {}, alTop, 90);
-    auto* gc = panel(ts_usb, "cp_ctcontrol", QStringLiteral("CT control"), 120);
+    cp_ctcontrol = panel(ts_usb, "cp_ctcontrol", QStringLiteral("CT control"), 180);
+    QWidget* gc = cp_ctcontrol;
     rg_ctonline = choice(gc, "rg_ctonline", QStringLiteral("CT control"), {QStringLiteral("Online"), QStringLiteral("Simulation")}, 0, alTop, 44, 2);
     connect(rg_ctonline, &Trg::OnClick, this, [this] { rg_ctonlineClick(); });
-    bsw_openscanner = toggle(gc, "bsw_openscanner", QStringLiteral("Open USB to CT control"), alTop, 28);
+    p_scannerusb = plain_panel(gc, "p_scannerusb", alTop, 130);
+    e_usbini_scanner = add<Ted>(p_scannerusb, "e_usbini_scanner", alTop, 24);
+    e_usbini_scanner->setText(QStringLiteral("BKCT"));
+    e_usbini_scanner->setToolTip(QStringLiteral("ID string"));
+    not_stored(e_usbini_scanner); // sv_scannerini keeps it
+    bsw_openscanner = toggle(p_scannerusb, "bsw_openscanner", QStringLiteral("Open USB to CT control"), alTop, 28);
     connect(bsw_openscanner, &TFlatSpeedButton::OnClick, this, [this] { bsw_openscannerClick(); });
-    sv_scannerini = display(gc, "sv_scannerini", QStringLiteral("ID string"), QStringLiteral("BKCT"));
+    l_scannerinfo = label(p_scannerusb, "l_scannerinfo", {}, alTop, 40);
+    l_scannerinfo->setWordWrap(true);
+    sv_scannerini = display(p_scannerusb, "sv_scannerini", QStringLiteral("ID string"), QStringLiteral("BKCT"));
     b_refresh = button(ts_usb, "b_refresh", QStringLiteral("Refresh connection status"), alTop, 28);
     connect(b_refresh, &Tb::OnClick, this, [this] { b_refreshClick(); });
     l_usbinfos = label(ts_usb, "l_usbinfos", QStringLiteral("no device found"), alTop, 60);

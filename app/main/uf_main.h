@@ -152,7 +152,11 @@ public:
     Tb* b_refresh = nullptr;
     QLabel* l_usbinfos = nullptr;
     QLabel* l_adcinfo = nullptr;
-    Tsv* sv_scannerini = nullptr;
+    Tcollapse* cp_ctcontrol = nullptr;
+    sonavix::TFlatPanel* p_scannerusb = nullptr; // the stage's USB panel, sized to its information
+    Ted* e_usbini_scanner = nullptr;   // the stage adapter's "ID string"
+    QLabel* l_scannerinfo = nullptr;   // what opening the stage found
+    Tsv* sv_scannerini = nullptr;      // hidden: the ID string last opened, kept in the settings
     // Draw tab
     Trg* rg_diacolors = nullptr;
     Tevp* evp_dark = nullptr;
@@ -239,4 +243,10 @@ private:
     void build_menus();
     void redraw_warnings();
     void switch_side_panel(bool left, bool expand);
+    // The Scanner tab follows the "Scanner" panel (the stage online).
+    void show_scanner_tab();
+
+public:
+    // The stage's USB panel: the information label + 90 pixels; its group grows with it.
+    void fit_scannerusb();
 };

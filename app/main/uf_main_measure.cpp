@@ -10,6 +10,7 @@
 #include "app/def/uf_def.h"
 #include "app/diagrams/u_dias.h"
 #include "app/diagrams/ufr_2dia.h"
+#include "app/main/app_build.h"
 #include "app/orvi/uf_orvi.h"
 #include "app/scanner/scanner_panel.h"
 #include "app/scanner/u_scanner.h"
@@ -149,7 +150,7 @@ void Tf_main::modeshow(QObject* /*Sender*/)
             f_sfs->p_mitteResize(this);
         }
         if (o_orvi)
-            o_orvi->Tarr->simdat = simlinescan_file;
+            o_orvi->Tarr->simdat = simctmode_file;
         break;
     case 1:
     default:
@@ -503,7 +504,7 @@ void Tf_main::refresh_connection_CT(bool /*still*/)
     if (f_ct) {
         ok = f_ct->check_scanner();
     } else if (o_axo) {
-        ok = o_axo->openstr(sv_scannerini->l1_text()) && o_axo->connected() > 0;
+        ok = o_axo->openstr(e_usbini_scanner->text()) && o_axo->connected() > 0;
     }
     bsw_openscanner->set_Down(ok);
     rg_ctonline->setEnabled(ok);
@@ -516,12 +517,24 @@ void Tf_main::rg_ctonlineClick()
     if (o_axo) {
         o_axo->simul = rg_ctonline->isEnabled() ? rg_ctonline->ItemIndex() == 1 : true;
         cp_scannerstatus->setVisible(!o_axo->simul);
-        PC_main->setTabVisible(PC_main->indexOf(ts_scanner), !o_axo->simul);
+        show_scanner_tab();
         refresh_scanner(false);
     }
     if (f_bmode && (mode_nr == 2 || mode_nr == 3))
         f_bmode->show_it();
     show_it();
+}
+
+void Tf_main::show_scanner_tab() { PC_main->setTabVisible(PC_main->indexOf(ts_scanner), !cp_scannerstatus->isHidden()); }
+
+void Tf_main::fit_scannerusb()
+{
+    const int w = std::max(l_scannerinfo->width(), 100);
+    const int text = l_scannerinfo->text().isEmpty() ? 0 : std::max(l_scannerinfo->heightForWidth(w), l_scannerinfo->sizeHint().height());
+    sonavix::vcl::set_height(l_scannerinfo, text);
+    sonavix::vcl::set_height(p_scannerusb, text + 90);
+    appbuild::fit_to_contents(cp_ctcontrol);
+    sonavix::vcl::set_height(cp_ctcontrol, cp_ctcontrol->minimumHeight());
 }
 
 void Tf_main::usb_available()
@@ -564,7 +577,7 @@ void Tf_main::bsw_openscannerClick()
             f_ct->closescanner();
     } else if (o_axo) {
         if (bsw_openscanner->Down())
-            bsw_openscanner->set_Down(o_axo->openstr(sv_scannerini->l1_text()));
+            bsw_openscanner->set_Down(o_axo->openstr(e_usbini_scanner->text()));
         else
             o_axo->open(false);
     }
@@ -603,6 +616,8 @@ void Tf_main::m_selectsimdatClick()
     }
     o_orvi->Tarr->close_files();
     o_orvi->Tarr->simdat = name;
+    // Unchecked, so that its handler checks it again: the chosen file stays.
+    m_useselectedsimdat->setProperty("marked", false);
     m_useselectedsimdat->setChecked(false);
     m_useselectedsimdatClick();
     if (running) {

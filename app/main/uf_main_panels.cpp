@@ -11,6 +11,7 @@
 #include "app/diagrams/ufr_dia.h"
 #include "app/orvi/uf_orvi.h"
 #include "app/scanner/scanner_panel.h"
+#include "app/scanner/scanner_tab.h"
 #include "app/scanner/u_scanner.h"
 #include "app/settings/uf_config.h"
 #include "app/settings/uf_params.h"
@@ -27,6 +28,7 @@
 #include <QMouseEvent>
 #include <QScrollArea>
 #include <QScrollBar>
+#include <QSignalBlocker>
 #include <QTimer>
 #include <QToolBar>
 
@@ -86,12 +88,12 @@ void Tf_main::init()
     cp_infor->set_headercaption(QString());
     if (fr_about)
         fr_about->init();
-    // Tabs of pages that are not part of the program yet stay hidden.
-    for (QWidget* t : {ts_scanner, ts_bmode, ts_ctmode, ts_sfs})
-        PC_main->setTabVisible(PC_main->indexOf(t), false);
+    // The mode tabs follow the mode (modeshow below); the Scanner tab the stage.
+    show_scanner_tab();
     show_it();
     if (f_orvi)
         f_orvi->onorvichange = [this](QObject*) { update_usbinfo(); };
+    e_usbini_scanner->setText(sv_scannerini->l1_text());
     sv_scannerini->hide();
 
     is_init = true;
@@ -173,6 +175,17 @@ void Tf_main::show_it()
     fb_rawsave->set_Down(raw);
     fb_rawsave->setVisible(koenner || raw);
     bsw_SFS->setVisible(cp_scannerstatus->isVisible());
+    scanner_tab->cp_special->setVisible(koenner);
+    if (o_axo) {
+        bool current = false;
+        for (int a = 1; a <= 3; ++a)
+            current = current || o_axo->ax(a).enabled;
+        // Shows the state only: switching the other axes on as well would heat the stage.
+        if (current) {
+            const QSignalBlocker quiet(scanner_tab->cb_allcurrent);
+            scanner_tab->cb_allcurrent->setChecked(true);
+        }
+    }
     f_ascan->show_it();
     if (f_ct)
         f_ct->show_it();

@@ -218,6 +218,8 @@ void Tf_sfs::setup_frames()
         *handled = true;
         fr_dia1ScopeXAxisZoomOffClick(fr_dia1);
     });
+    // A cursor move computes the analysis and draws the diagrams again.
+    connect(fr_dia1, &Tfr_dia::Oncursorchange, this, [](QObject*) { sync_ascan_cursors(0); });
     connect(fr_dia1, &Tfr_dia::Onzoom, this, [this](QObject*) {
         sonavix::PlotAxis* from = fr_dia1->Scope->XAxis();
         sonavix::PlotAxis* to = fr_dia2->Scope->XAxis();

@@ -75,6 +75,7 @@ bool TSharedFileDialog::Execute()
     r.filter_index = FilterIndex;
     r.default_ext = DefaultExt;
     r.overwrite_prompt = OverwritePrompt;
+    r.folder_changed = OnFolderChange;
     const sonavix::FileDialogAnswer a = fkind == Save ? sonavix::ui().save_file(r) : sonavix::ui().open_file(r);
     if (!a.accepted || a.file_name.isEmpty()) return false;
     FileName = a.file_name;

@@ -7,6 +7,8 @@
 // create_tools (omessage already exists when its unit is linked).
 #include <QString>
 
+#include <functional>
+
 #include "foundation/math/bk_mathe.h"
 #include "foundation/services/bk_api.h"
 #include "foundation/stopwatch/bk_otimer.h"
@@ -32,6 +34,8 @@ public:
     QString FileName;     // proposed before, chosen after a confirmed run
     QString DefaultExt;
     bool OverwritePrompt = true;
+    // Told every folder the user enters while the dialog runs.
+    std::function<void(const QString&)> OnFolderChange;
 
     // True when the user chose a file (FileName and FilterIndex then hold the choice).
     bool Execute();

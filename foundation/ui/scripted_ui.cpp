@@ -1,5 +1,7 @@
 #include "foundation/ui/scripted_ui.h"
 
+#include <QDir>
+#include <QFileInfo>
 #include <QPrinter>
 
 #include <stdexcept>
@@ -141,6 +143,10 @@ FileDialogAnswer ScriptedUi::file(Kind kind, const FileDialogRequest& request)
     r.accepted = true;
     r.file_name = ans.text;
     if (ans.number > 0) r.filter_index = ans.number;
+    // A file chosen in another folder: the user went there.
+    const QString folder = QFileInfo(ans.text).absolutePath();
+    if (request.folder_changed && !ans.text.isEmpty() && QDir(folder) != QDir(request.folder))
+        request.folder_changed(folder);
     return r;
 }
 

@@ -141,6 +141,8 @@ private:
         } else if (!start.isEmpty()) {
             dlg.setDirectory(start);
         }
+        if (r.folder_changed)
+            QObject::connect(&dlg, &QFileDialog::directoryEntered, &dlg, [&r](const QString& folder) { r.folder_changed(folder); });
         FileDialogAnswer a;
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return a;
         a.accepted = true;

@@ -5,6 +5,8 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
+
 class QPrinter;
 
 namespace sonavix {
@@ -39,6 +41,8 @@ struct FileDialogRequest {
     int filter_index = 1;   // 1-based entry of the filter shown first
     QString default_ext;    // without dot; appended when the user typed none
     bool overwrite_prompt = true;  // save dialogs only
+    // Told every folder the user enters while the dialog runs (may be empty).
+    std::function<void(const QString&)> folder_changed;
 };
 
 struct FileDialogAnswer {

@@ -4,6 +4,8 @@
 #include "app/ct/u_ctcalc.h"
 #include "app/ct/uf_ct.h"
 #include "app/ct/ufr_ct.h"
+#include "app/diagrams/u_dias.h"
+#include "app/diagrams/ufr_diaf.h"
 #include "instrument/stage/k_axo.h"
 #include "platform/plot/scope.h"
 #include "platform/plot/waterfall.h"
@@ -131,14 +133,14 @@ TEST_F(CtWindowTest, TheUnitsIdIsRefusedForTheStage)
 {
     for (const QString& id : {QStringLiteral("ORVI"), QStringLiteral("my orviB")}) {
         script.clear();
-        f_main->sv_scannerini->set_l1_text(id);
+        f_main->e_usbini_scanner->setText(id);
         EXPECT_FALSE(f_ct->check_scanner());
         EXPECT_EQ(script.count(sonavix::ScriptedUi::Kind::Message), 1);
         EXPECT_EQ(script.last().text, QStringLiteral("wrong IDstring for Scanner, please use an other one"));
         EXPECT_FALSE(f_main->bsw_openscanner->Down());
         EXPECT_TRUE(o_axo->simul);
     }
-    f_main->sv_scannerini->set_l1_text(QStringLiteral("BKCT"));
+    f_main->e_usbini_scanner->setText(QStringLiteral("BKCT"));
     EXPECT_TRUE(f_ct->check_scanner());
     EXPECT_FALSE(o_axo->simul);
     EXPECT_TRUE(f_main->bsw_openscanner->Down());
@@ -153,7 +155,40 @@ TEST_F(CtWindowTest, DrawingHooksReachThePage)
     ct_init_axes(QStringLiteral(" [mm]"));
     EXPECT_EQ(f_ct->fr_dia2->Scope->XAxis()->Label(), QStringLiteral("Depth [mm]"));
     ct_titles(true, 1, 0);
-    EXPECT_EQ(f_ct->fr_dia1->Scope->Title()->Text(), QStringLiteral("A-scan with FFT filter"));
+    EXPECT_EQ(f_ct->fr_dia1->Scope->Title()->Text(), QStringLiteral("Ascan with FFT filter"));
+}
+
+// The CT's A-scan diagram as the other modes' A-scan diagrams: titles, the program's FFT range,
+// stored channels with their sources and its "FFT range" box in the scheme's colours.
+TEST_F(CtWindowTest, AScanDiagramFollowsTitlesRangeStoreAndColours)
+{
+    Tfr_diaf* fr = f_ct->fr_dia1;
+    for (bool on : {true, false}) {
+        f_ascan->bsw_fft->set_Down(on);
+        set_diatitles();
+        EXPECT_EQ(fr->Scope->Title()->Text(), on ? QStringLiteral("Ascan with FFT filter") : QStringLiteral("Ascan"));
+    }
+    // The range set on the A-scan page reaches the CT diagram's marks.
+    ASSERT_GT(ascan_x.size(), 200u);
+    sonavix::PlotCursors* master = f_ascan->fr_dia1->Scope->Cursors();
+    master->Items(2)->setX(ascan_x[50]);
+    master->Items(3)->setX(ascan_x[150]);
+    set_diatitles();
+    EXPECT_DOUBLE_EQ(fr->Scope->Cursors()->Items(2)->X(), ascan_x[50]);
+    EXPECT_DOUBLE_EQ(fr->Scope->Cursors()->Items(3)->X(), ascan_x[150]);
+    // "Amp" only: the stored HF channel goes with the HF channel.
+    fr->cb_showstore->setChecked(true);
+    sonavix::ScopeChannels* ch = fr->Scope->Channels();
+    for (int sel : {1, 0}) {
+        f_main->rg_hfamp->set_ItemIndex(sel);
+        set_diatitles();
+        EXPECT_EQ(ch->Items(5)->Visible(), sel != 1) << sel;
+        EXPECT_EQ(ch->Items(6)->Visible(), sel == 1) << sel;
+        EXPECT_DOUBLE_EQ(fr->Scope->YAxis()->Min()->Value(), sel == 1 ? 0.0 : -1.0);
+    }
+    set_diacolors(0x203040, 0xE0D0C0);
+    EXPECT_EQ(fr->cb_fftcursor->Color(), 0x203040);
+    EXPECT_EQ(fr->cb_fftcursor->ColorCheck(), 0xE0D0C0);
 }
 
 } // namespace

@@ -174,7 +174,7 @@ TEST_F(ScanLines, FirstFrameAndMeasuringTime)
     EXPECT_EQ(mtime->l1_text(), float_to_strf(0.0, TFloatFormat::ffFixed, 4, 1) + QStringLiteral("s"));
 }
 
-TEST_F(ScanLines, SampleDepthAgreesInLineReadOutLabelsAndRange)
+TEST_F(ScanLines, SampleDepthAgreesInLineReadOutAndRange)
 {
     start_at(41);
     shot(42);
@@ -195,13 +195,11 @@ TEST_F(ScanLines, SampleDepthAgreesInLineReadOutLabelsAndRange)
         image->show_cursor();
         EXPECT_TRUE(image->fsv_cur1->l1_text().endsWith(float_to_strf(ascan_x[std::size_t(i)], TFloatFormat::ffFixed, 4, 2) + ")"))
             << image->fsv_cur1->l1_text().toStdString();
-        // Axis label at that row, and the depth of the row.
-        EXPECT_EQ(w()->YAxis()->tickText(row, 1), float_to_strf(ascan_x[std::size_t(i)], TFloatFormat::ffGeneral, 4, 0)) << i;
+        // The depth of the row.
         EXPECT_DOUBLE_EQ(waterfall_row_depth(row), double(ascan_x[std::size_t(i)]));
     }
     EXPECT_TRUE(std::isnan(waterfall_row_depth(-1)));
     EXPECT_TRUE(std::isnan(waterfall_row_depth(danz)));
-    EXPECT_EQ(w()->YAxis()->tickText(danz + 2, 1), QString());
 }
 
 } // namespace
