@@ -261,7 +261,8 @@ void angle_scan()
             ch->Add();
         std::fill(sfs_row.begin(), sfs_row.end(), 0.0);
         angle_line(sign, r);
-        if (scan_cancel || sfs_state >= 10)
+        // A failed arc keeps its state for the final message; only a cancel ends the scan.
+        if (scan_cancel)
             break;
         ++k;
         if (k < scans) {

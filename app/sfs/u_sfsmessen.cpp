@@ -277,7 +277,7 @@ bool ask_repeat(bool attempt_ok, const int3arr& start, bool arc)
         return false;
     }
     all_axes_current(ct_currents_wanted());
-    sfs_state = 0;
+    // The state keeps the failure: the final message tells of it even when the repeat worked.
     return true;
 }
 

@@ -85,7 +85,7 @@ void Tf_sfs::startClick(int kind)
             f_main->rg_ctonline->set_ItemIndex(1);
         }
         f_orvi->get_mcinfo();
-        const bool continuous = choose_scan_acquisition(o_orvi->Tarr->simul || simulate, cb_externaltrigger->isChecked());
+        const bool continuous = choose_scan_acquisition(o_orvi->Tarr->simul, cb_externaltrigger->isChecked());
         // 7.
         f_main->bsw_measure->set_Down(true);
         f_main->starten(0);
@@ -121,6 +121,12 @@ void Tf_sfs::end_sfs_ui()
     fit_buttons();
     remembered.give_back_display(cb_dia12);
     p_mitteResize(this);
+    // The acquisition stops before the control window is set back; the caller then restarts
+    // the A-scan as it was before the scan.
+    if (f_main && f_main->bsw_measure->Down()) {
+        f_main->bsw_measure->set_Down(false);
+        f_main->bsw_measureClick();
+    }
     if (f_orvi && o_orvi) {
         f_orvi->get_mcinfo();
         f_orvi->rg_Schalter->set_ItemIndex(1);

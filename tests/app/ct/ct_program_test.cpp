@@ -28,6 +28,9 @@ protected:
     void SetUp() override
     {
         ProgramTest::SetUp();
+        // The virtual stage keeps the time line of its moves across tests while every test's
+        // clock starts anew: this test's clock starts after anything an earlier one moved.
+        clock.advance_us(std::int64_t{3600} * 1'000'000 * ++test_hours);
         out = qEnvironmentVariable("SONAVIX_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/ct/");
         QDir().mkpath(out);
     }
@@ -155,6 +158,7 @@ protected:
     }
 
     QString out;
+    static inline int test_hours = 0;
     sonavix::emu::CtPhantom* ph = nullptr;
 };
 

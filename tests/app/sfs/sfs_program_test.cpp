@@ -453,6 +453,104 @@ TEST_F(SfsProgramTest, LostShotsRepeatTheArcSlower)
     EXPECT_EQ(o_axo->aktpos()[2], 0);
 }
 
+// The stage refuses the first arc's trigger spacing: the failed arc is asked about; repeated
+// ("Yes") or left ("No"), the scan goes on to the next arc, and the final message tells of the
+// failure either way.
+TEST_F(SfsProgramTest, FailedArcIsReportedAndTheNextArcFollows)
+{
+    struct Case {
+        sonavix::MsgButton answer;
+        int sweeps_of_first; // the first arc's sweeps
+    } cases[] = {{sonavix::mb_yes, 2}, {sonavix::mb_no, 1}};
+    start_sfs(true);
+    Tf_sfs& w = *f_sfs;
+    w.ev_length->set_value(5);
+    w.ev_lineoffset->set_value(40);
+    w.ev_width->set_value(20);
+    w.ev_accuw->set_value(0.5);
+    w.ev_anganz->set_value(2);
+    w.ev_anglelength->set_value(20);
+    w.cb_centerl->setChecked(false);
+    const sfs_arc a40 = sfs_angle_steps(40, 20, 0.5, o_axo->ax(3).minangle);
+    const sfs_arc a50 = sfs_angle_steps(50, 20, 0.5, o_axo->ax(3).minangle);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.answer == sonavix::mb_yes ? "Yes" : "No");
+        script.clear();
+        lab->stage.clear_move_log();
+        lab->stage.refuse[38] = {1, 1}; // the trigger spacing, once
+        script.answer(sonavix::mb_yes).answer(c.answer);
+        f_sfs->startClick(2);
+        lab->stage.refuse.clear();
+        int asked = 0;
+        bool told = false;
+        for (const auto& a : script.asked()) {
+            asked += a.text.startsWith(QStringLiteral("Error moving position\r")) && a.text.endsWith(QStringLiteral("\rRepeat this scan?"));
+            told = told || a.text.startsWith(QStringLiteral("11: error start moving"));
+        }
+        EXPECT_EQ(asked, 1);
+        EXPECT_TRUE(told);
+        EXPECT_FALSE(asked_text(script, QStringLiteral("Scan finished!")));
+        std::vector<std::int64_t> sweeps;
+        for (const auto& m : lab->stage.move_log())
+            if (m.axis == 2 && m.dir == -lab->stage.move_log().front().dir)
+                sweeps.push_back(m.steps);
+        std::vector<std::int64_t> expected(std::size_t(c.sweeps_of_first), a40.count * a40.spacing);
+        expected.push_back(a50.count * a50.spacing);
+        EXPECT_EQ(sweeps, expected);
+        // The second arc is evaluated in full.
+        int points50 = -1;
+        sonavix::ScopeChannels* ch = w.fr_dia3->Scope->Channels();
+        for (int i = 0; i < ch->Count(); ++i)
+            if ((*ch)[i]->Name() == QStringLiteral("R= 50mm"))
+                points50 = (*ch)[i]->Count();
+        EXPECT_EQ(points50, a50.count + 1);
+        EXPECT_EQ(o_axo->aktpos()[0], 0);
+        EXPECT_EQ(o_axo->aktpos()[2], 0);
+    }
+}
+
+// After a scan the A-scan runs again as before; the control window is set back only once the
+// scan's acquisition has stopped. Without the stage the unit is still put on its external
+// trigger, as for a CT.
+TEST_F(SfsProgramTest, ScanGivesTheAScanBackAfterItsAcquisitionStopped)
+{
+    start_sfs(false);
+    f_sfs->cb_centerl->setChecked(false);
+    bool external = false;
+    std::vector<bool> acquiring_at_reset; // when the trigger went back to "intern"
+    QObject::connect(f_orvi->rg_trigger, &Trg::OnClick, f_orvi, [&] {
+        if (f_orvi->rg_trigger->ItemIndex() == 1)
+            external = true;
+        else if (external)
+            acquiring_at_reset.push_back(f_main->bsw_measure->Down() || o_orvi->running());
+    });
+    for (bool stage : {true, false}) {
+        SCOPED_TRACE(stage ? "stage online" : "no stage");
+        if (!stage)
+            lab->stage.unplug();
+        press_measure();
+        ASSERT_TRUE(o_orvi->running());
+        script.clear();
+        external = false;
+        acquiring_at_reset.clear();
+        run(1);
+        EXPECT_TRUE(asked_text(script, QStringLiteral("Scan finished!")));
+        EXPECT_TRUE(external);
+        // Online the trigger stays "extern" until the end; a replay takes the recording's.
+        if (stage) {
+            EXPECT_EQ(acquiring_at_reset, std::vector<bool>{false});
+        }
+        EXPECT_TRUE(f_main->bsw_measure->Down());
+        EXPECT_TRUE(o_orvi->running());
+        EXPECT_EQ(f_orvi->rg_trigger->ItemIndex(), 0);
+        EXPECT_EQ(f_orvi->rg_typ->ItemIndex(), 1);
+        EXPECT_FALSE(o_orvi->Tarr->scan_mode);
+        f_main->bsw_measure->set_Down(false);
+        f_main->bsw_measureClick();
+    }
+    lab->stage.plug();
+}
+
 TEST_F(SfsProgramTest, WindowLimitsTheBasinAndFollowsTheExpertFlag)
 {
     start_sfs(false);
