@@ -118,6 +118,12 @@ TEST_F(MainWindowTest, StageOpensWithTheIdStringOfItsPanel)
     EXPECT_GT(f_main->l_scannerinfo->height(), 0);
     EXPECT_EQ(f_main->p_scannerusb->height(), f_main->l_scannerinfo->height() + 90);
     EXPECT_GE(f_main->cp_ctcontrol->height(), f_main->p_scannerusb->height() + f_main->rg_ctonline->height());
+    // A picture of the tab as the user sees it.
+    f_main->PC_main->setCurrentWidget(f_main->ts_usb);
+    QApplication::processEvents();
+    const QString out = qEnvironmentVariable("SONAVIX_TEST_OUTPUT", QDir::tempPath()) + QStringLiteral("/app");
+    QDir().mkpath(out);
+    EXPECT_TRUE(f_main->grab().save(out + QStringLiteral("/usb_tab.png")));
 }
 
 TEST_F(MainWindowTest, DialogsShowTheFolderTheUserWentTo)
