@@ -207,13 +207,20 @@ TEST(ProgramUnderX, StartsStreamsAndClosesCleanly)
                   "[f_sfs]\r\nev_length=12\r\nev_accul=1\r\ncb_centerl_checked=1\r\nrg_direction=1\r\nev_lineoffset=50\r\n");
     }
 
-    // A display of our own.
-    const int disp = 90 + static_cast<int>(QCoreApplication::applicationPid() % 400);
-    const QString display = QStringLiteral(":%1").arg(disp);
+    // A display of our own: Xvfb picks a free number and writes it once it accepts connections.
     QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"), {display, QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1400x900x24"),
-                                        QStringLiteral("-nolisten"), QStringLiteral("tcp")});
+    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
+                                        QStringLiteral("0"), QStringLiteral("1400x900x24"), QStringLiteral("-nolisten"),
+                                        QStringLiteral("tcp")});
     ASSERT_TRUE(xvfb.waitForStarted(5000));
+    QByteArray number;
+    while (!number.contains('\n') && xvfb.waitForReadyRead(20000))
+        number += xvfb.readAllStandardOutput();
+    ASSERT_TRUE(number.contains('\n')) << xvfb.readAllStandardError().toStdString();
+    const QString display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    // A window can close between listing the windows and asking for its attributes: the call
+    // then fails, and Xlib's default handler would end the test.
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
     Display* d = nullptr;
     ASSERT_TRUE(wait_for([&] { return (d = XOpenDisplay(display.toLocal8Bit().constData())) != nullptr; }, 10000));
 
