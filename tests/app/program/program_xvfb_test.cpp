@@ -303,6 +303,7 @@ TEST(ProgramUnderX, StartsStreamsAndClosesCleanly)
         int start_x; // the start button in the top bar
         const char* picture;
     };
+    // Places in the window of its size in the settings above.
     const Run runs[] = {{"c", 0, 297, "/ct_live.png"}, {nullptr, 1113, 312, "/sfs_live.png"}};
     for (const Run& r : runs) {
         SCOPED_TRACE(r.picture);
@@ -315,7 +316,9 @@ TEST(ProgramUnderX, StartsStreamsAndClosesCleanly)
         click(d, *main, r.start_x, top_bar_y);
         // "Start Scans?": Yes. Then the run, and its final message: OK.
         std::optional<Window> box;
-        ASSERT_TRUE(wait_for([&] { return (box = find_dialog(d, QStringLiteral("sonavix"), *main)).has_value(); }, 20000));
+        ASSERT_TRUE(wait_for([&] { return (box = find_dialog(d, QStringLiteral("sonavix"), *main)).has_value(); }, 20000))
+            << "no question after the click at " << r.start_x << ", " << top_bar_y
+            << ": the top bar's layout moved its mode or start button (see main_window.png)";
         const Window question = *box;
         type_key(d, question, "y");
         ASSERT_TRUE(wait_for([&] {
