@@ -7,6 +7,7 @@
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
+#include <QTimer>
 #include <QWidget>
 
 namespace sonavix {
@@ -16,6 +17,21 @@ namespace {
 QWidget* dialog_parent()
 {
     return QApplication::activeWindow();
+}
+
+// A dialog shown while a window that stays on top is up (the start-up message with its
+// progress bar) comes above it and takes the keyboard: the user must see what is asked.
+void bring_forward(QWidget& dlg)
+{
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (w != &dlg && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+            dlg.setWindowFlag(Qt::WindowStaysOnTopHint, true);
+            break;
+        }
+    QTimer::singleShot(0, &dlg, [&dlg] {
+        dlg.raise();
+        dlg.activateWindow();
+    });
 }
 
 QMessageBox::Icon icon_of(MsgKind kind)
@@ -65,6 +81,7 @@ public:
     void message(const QString& title, const QString& text, MsgKind kind) override
     {
         QMessageBox box(icon_of(kind), title, ui_text(text), QMessageBox::Ok, dialog_parent());
+        bring_forward(box);
         box.exec();
     }
 
@@ -86,6 +103,7 @@ public:
             for (const auto& b : kButtons)
                 if (b.ours == default_button) box.setDefaultButton(b.qt);
         }
+        bring_forward(box);
         const int r = box.exec();
         for (const auto& b : kButtons) {
             if (r == b.qt && (buttons & b.ours)) return b.ours;
@@ -103,6 +121,7 @@ public:
         dlg.setFileMode(QFileDialog::Directory);
         dlg.setOption(QFileDialog::ShowDirsOnly, true);
         dlg.setOption(QFileDialog::ReadOnly, !allow_create);
+        bring_forward(dlg);
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
         return dlg.selectedFiles().first();
     }
@@ -119,6 +138,7 @@ public:
     bool printer_setup(QPrinter& printer) override
     {
         QPrintDialog dlg(&printer, dialog_parent());
+        bring_forward(dlg);
         return dlg.exec() == QDialog::Accepted;
     }
 
@@ -144,6 +164,7 @@ private:
         if (r.folder_changed)
             QObject::connect(&dlg, &QFileDialog::directoryEntered, &dlg, [&r](const QString& folder) { r.folder_changed(folder); });
         FileDialogAnswer a;
+        bring_forward(dlg);
         if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return a;
         a.accepted = true;
         a.file_name = dlg.selectedFiles().first();

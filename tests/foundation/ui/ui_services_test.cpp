@@ -1,5 +1,11 @@
+#include "foundation/ui/bk_omess.h"
 #include "foundation/ui/scripted_ui.h"
 #include "foundation/ui/ui_services.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QMessageBox>
+#include <QTimer>
 
 #include <gtest/gtest.h>
 
@@ -83,4 +89,37 @@ TEST(ScopedUi, RestoresThePreviousServices)
         EXPECT_EQ(&ui(), &a);
     }
     EXPECT_EQ(&ui(), qt);
+}
+
+// The start-up message stays on top of every window; a question asked meanwhile (no unit found)
+// must come above it and take the keyboard, or the user cannot see it.
+TEST(QtUi, QuestionsComeAboveTheStartMessageAndTakeTheKeyboard)
+{
+    ASSERT_TRUE(ui_is_qt());
+    omessage->show(QStringLiteral(" Start"), QStringLiteral("program is starting\rmoment please"));
+    ASSERT_TRUE(omessage->visible());
+    struct Seen {
+        bool on_top = false, active = false;
+    };
+    for (bool question : {true, false}) {
+        Seen seen;
+        // Runs inside the dialog's own loop, after everything the dialog queued at its start.
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, [&] {
+                QApplication::processEvents();
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                ASSERT_NE(box, nullptr);
+                seen.on_top = box->windowFlags().testFlag(Qt::WindowStaysOnTopHint);
+                seen.active = box->isActiveWindow();
+                box->buttons().first()->click();
+            });
+        });
+        if (question)
+            ui().question(QStringLiteral("sonavix"), QStringLiteral("Repeat Connection Check ?"), mb_yes | mb_no, MsgKind::Warning);
+        else
+            ui().message(QStringLiteral("sonavix"), QStringLiteral("Attention"));
+        EXPECT_TRUE(seen.on_top) << question;
+        EXPECT_TRUE(seen.active) << question;
+    }
+    omessage->close();
 }
