@@ -43,6 +43,8 @@ public:
     void stoppen();
     bool refresh_connection_ascan(bool still);
     void refresh_connection_CT(bool still);
+    // After the start's connection check: a unit or stage that answers is used online.
+    void go_online_when_found();
     void set_forvi();
     void get_forvi();
     // 1 rebuild the arrays and axes, 2 the same keeping the cursors' samples, 3 and the B-mode

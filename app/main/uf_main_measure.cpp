@@ -472,6 +472,24 @@ void Tf_main::b_refreshClick()
         refresh_connection_CT(false);
     }
     rg_ctonlineClick();
+    // The check may have ended a simulation: the red label follows the ring buffer.
+    warning(1, o_orvi->Tarr->simul);
+}
+
+void Tf_main::go_online_when_found()
+{
+    // The choices are kept in the settings: a simulation chosen at an earlier start that found
+    // no unit would otherwise hold at every start, with the unit attached and no sign of how to
+    // leave it.
+    if (o_orvi && o_orvi->are_open && rg_ascanonline->ItemIndex() == 1) {
+        rg_ascanonline->set_ItemIndex(0);
+        o_orvi->Tarr->simul = false;
+    }
+    if (rg_ctonline->isEnabled() && bsw_openscanner->Down() && rg_ctonline->ItemIndex() == 1) {
+        rg_ctonline->set_ItemIndex(0);
+        rg_ctonlineClick();
+    }
+    warning(1, o_orvi && o_orvi->Tarr->simul);
 }
 
 bool Tf_main::refresh_connection_ascan(bool still)

@@ -64,6 +64,7 @@ void Tf_main::FormCreate()
     bsw_amode->set_Down(true);
     modeshow(bsw_amode);
     fb_refreshfrontClick();
+    go_online_when_found();
     if (warnings[6])
         sonavix::ui().message(product_name,
                               QStringLiteral(" Attention !!!\r The external trigger switch on rear panel of the device is activated. \r If not needed switch it off "),

@@ -7,6 +7,7 @@
 #include "app/ct/uf_ct.h"
 #include "app/settings/uf_config.h"
 #include "app/sfs/uf_sfs.h"
+#include "instrument/stage/k_axo.h"
 
 #include <QTimer>
 
@@ -51,6 +52,65 @@ TEST_F(ProgramTest, NoUnitAsksToRepeatThenReplaysTheSimulationFile)
     // Parameters come from the file: range and rate cannot be edited.
     EXPECT_FALSE(f_main->ev_beginms->isEnabled());
     EXPECT_FALSE(f_main->rg_samplerate->isEnabled());
+}
+
+// A start without unit and stage, answered No, leaves simulation in the settings; the next
+// start that finds both measures online, with the Scanner tab and the SFS button.
+TEST_F(ProgramTest, StartThatFindsTheUnitGoesOnlineAfterASimulatedStart)
+{
+    struct Replug {
+        ~Replug() { sonavix::emu::virtual_lab()->stage.plug(); }
+    } replug;
+    lab->orvi.unplug();
+    lab->stage.unplug();
+    script.answer(sonavix::mb_no);
+    start_program();
+    ASSERT_EQ(f_main->rg_ascanonline->ItemIndex(), 1);
+    ASSERT_EQ(f_main->rg_ctonline->ItemIndex(), 1);
+    press_measure();
+    EXPECT_TRUE(f_main->l_simulation->isVisible());
+    close_program();
+
+    lab->orvi.plug();
+    lab->stage.plug();
+    script.clear();
+    start_program();
+    EXPECT_EQ(script.count(sonavix::ScriptedUi::Kind::Question), 0);
+    EXPECT_EQ(f_main->rg_ascanonline->ItemIndex(), 0);
+    EXPECT_EQ(f_main->rg_ctonline->ItemIndex(), 0);
+    EXPECT_FALSE(o_axo->simul);
+    EXPECT_TRUE(f_main->bsw_SFS->isVisible());
+    EXPECT_TRUE(f_main->PC_main->isTabVisible(f_main->PC_main->indexOf(f_main->ts_scanner)));
+    press_measure();
+    ASSERT_TRUE(f_main->bsw_measure->Down());
+    EXPECT_FALSE(o_orvi->Tarr->simul);
+    EXPECT_FALSE(warnings[1]);
+    EXPECT_FALSE(f_main->l_simulation->isVisible());
+}
+
+// Simulation chosen on the USB tab, then Online again: either refresh ends the red label.
+TEST_F(ProgramTest, RefreshAfterChoosingOnlineAgainEndsTheSimulationLabel)
+{
+    start_program();
+    for (bool front : {false, true}) {
+        SCOPED_TRACE(front ? "Refresh" : "Refresh connection status");
+        f_main->rg_ascanonline->set_ItemIndex(1);
+        f_main->rg_ctonline->set_ItemIndex(1);
+        f_main->rg_ctonlineClick();
+        press_measure();
+        ASSERT_TRUE(f_main->l_simulation->isVisible());
+        f_main->bsw_measure->set_Down(false);
+        f_main->bsw_measureClick();
+        f_main->rg_ascanonline->set_ItemIndex(0);
+        f_main->rg_ctonline->set_ItemIndex(0);
+        f_main->rg_ctonlineClick();
+        front ? f_main->fb_refreshfrontClick() : f_main->b_refreshClick();
+        EXPECT_FALSE(o_orvi->Tarr->simul);
+        EXPECT_FALSE(warnings[1]);
+        EXPECT_FALSE(f_main->l_simulation->isVisible());
+        EXPECT_EQ(f_main->sv_warnsimul->l0_text(), QStringLiteral("Online data"));
+        EXPECT_TRUE(f_main->bsw_SFS->isVisible());
+    }
 }
 
 TEST_F(ProgramTest, SilentUnitShowsItsTextsAndIsRecovered)
