@@ -379,9 +379,11 @@ bool TOrvi::get_MCinfos()
     r = ask_byte(orvi::cmd_probe2);
     if (r != -1)
         aparaset.headarr.sk2 = static_cast<float>(std::nearbyint(r / 25.0));
+    // The raw digit, as every frame head carries it: the displays turn it into volts, and the
+    // first frame must not look like a change of the transmit level.
     r = ask_byte(orvi::cmd_transmit_level);
     if (r != -1)
-        aparaset.rzeile.headrow.ss = static_cast<float>(ss_convert(r));
+        aparaset.rzeile.headrow.ss = static_cast<float>(r);
     split_infobytes();
     get_infos();
     return true;

@@ -187,7 +187,24 @@ TEST_F(OrviRunningTest, McinfoIsTrueEvenWithoutAnAnswer)
     unit.probe2_raw = 25;
     EXPECT_TRUE(w->get_mcinfo());
     EXPECT_EQ(w->rg_sk2->ItemIndex(), 1);
-    EXPECT_EQ(w->sv_ss->l1_text(), QStringLiteral("digit: 196")); // 100 is 196 V after the query
+}
+
+TEST_F(OrviRunningTest, TransmitLevelReadsTheSameBeforeAndWhileMeasuring)
+{
+    unit.transmit_digit = 100;
+    const QString digit = QStringLiteral("digit: 100"), volts = QStringLiteral("V    : 196.0");
+    EXPECT_TRUE(w->get_mcinfo());
+    EXPECT_EQ(w->sv_ss->l1_text(), digit);
+    EXPECT_EQ(w->sv_ss->l2_text(), volts);
+    levels.clear();
+    ASSERT_TRUE(w->Start_ADC());
+    fetch_and_check();
+    EXPECT_EQ(w->sv_ss->l1_text(), digit);
+    EXPECT_EQ(w->sv_ss->l2_text(), volts);
+    // The first frame's level is no change of the unit's information.
+    for (int level : levels)
+        EXPECT_EQ(level, 0);
+    w->Stop_ADC();
 }
 
 TEST_F(OrviWindowTest, StatisticsAreRewrittenOncePerDrawPeriod)

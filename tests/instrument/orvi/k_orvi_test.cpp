@@ -275,7 +275,7 @@ TEST_F(OrviTest, InformationQueriesFillTheParameterSet)
     const auto& row = aparaset.rzeile.headrow;
     EXPECT_EQ(aparaset.headarr.sk1, 2.0f);
     EXPECT_EQ(aparaset.headarr.sk2, 10.0f);
-    EXPECT_EQ(row.ss, 196.0f);
+    EXPECT_EQ(row.ss, 100.0f); // the raw digit, as in a frame head
     EXPECT_EQ(row.rt, 1.0f);
     EXPECT_EQ(row.ioutput, 3.0f);
     EXPECT_EQ(row.igain, 2.0f);
