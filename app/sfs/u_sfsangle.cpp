@@ -267,7 +267,8 @@ void angle_scan()
         ++k;
         if (k < scans) {
             previous = r;
-            r = static_cast<float>(r + sfs_dir * delta);
+            // Outwards on the start direction's side: the radius grows either way.
+            r = static_cast<float>(r + delta);
             const double t = r / sound_velocity() * 1000.0;
             f_main->ev_beginms->set_value(std::max(rounded(t - 10), 3));
             f_main->ev_endms->set_value(std::max(rounded(t + 10), 3));

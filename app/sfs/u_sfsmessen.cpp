@@ -100,17 +100,12 @@ QString refused(Tf_sfs& w, int kind)
     if (!sfs_prepare_line(w.cb_centerl->isChecked()))
         return sfs_plan_trigger(sfs_expected, 0).message;
     if (kind == 2) {
-        // The first and the last arc: towards the transducer ("Left") the radius shrinks.
-        const int scans = std::max(1, rounded(w.ev_anganz->value()));
-        const int dir = w.rg_direction->ItemIndex() == 1 ? 1 : -1;
-        const double r0 = w.ev_lineoffset->value();
-        const double delta = scans > 1 ? w.ev_anglelength->value() / scans : 0.0;
-        for (double r : {r0, r0 + dir * delta * (scans - 1)}) {
-            const sfs_arc a = sfs_angle_steps(static_cast<float>(r), static_cast<float>(w.ev_width->value()),
-                                              static_cast<float>(w.ev_accuw->value()), o_axo->ax(3).minangle);
-            if (!a.ok)
-                return a.message;
-        }
+        // The first arc is the smallest: the receiver moves outwards after each arc, whichever
+        // way the start direction points.
+        const sfs_arc a = sfs_angle_steps(static_cast<float>(w.ev_lineoffset->value()), static_cast<float>(w.ev_width->value()),
+                                          static_cast<float>(w.ev_accuw->value()), o_axo->ax(3).minangle);
+        if (!a.ok)
+            return a.message;
     }
     return QString();
 }

@@ -274,6 +274,8 @@ void Tf_sfs::FormCreate()
     appbuild::fit_to_contents(p_scrollbox);
     p_mitteResize(this);
     inchange_length = false;
+    // The restore ran with the check held off: the delta length follows the restored values.
+    check_beckenlength();
 }
 
 void Tf_sfs::walk_controls(bool raus, const QString& section)

@@ -26,6 +26,28 @@ namespace {
 
 ScanBorrow remembered;
 
+// The main window's A-scan range before the run: a simulated run shows the recording's and an
+// angle scan moves it from arc to arc; the user gets their own back.
+struct UserRange {
+    int samplerate = 0;
+    double begin = 0, end = 0;
+    void take()
+    {
+        samplerate = f_main->rg_samplerate->ItemIndex();
+        begin = f_main->ev_beginms->value();
+        end = f_main->ev_endms->value();
+    }
+    void give_back() const
+    {
+        o_orvi->Tarr->simul = remembered.ring_simul;
+        f_main->rg_samplerate->set_ItemIndex(samplerate);
+        f_main->ev_beginms->set_value(begin);
+        f_main->ev_endms->set_value(end);
+        f_main->change_paramain();
+    }
+};
+UserRange user_range;
+
 } // namespace
 
 void Tf_sfs::startClick(int kind)
@@ -43,6 +65,7 @@ void Tf_sfs::startClick(int kind)
     b_cancel->show();
     bsw_break->show();
     fit_buttons();
+    user_range.take();
     remembered.take(cb_dia12);
     p_mitteResize(this);
     f_main->refresh_connection_ascan(true);
@@ -107,6 +130,7 @@ void Tf_sfs::startClick(int kind)
     hold.release();
     end_sfs_ui();
     omessage->close();
+    user_range.give_back();
     remembered.give_back_measurement();
 }
 

@@ -280,19 +280,6 @@ TEST_F(SfsProgramTest, ImpossibleSettingsAreRefusedBeforeTheStageMoves)
     const Case cases[] = {
         {"trigger spacing 0", [] { o_axo->ax(1).mindist = 2'000'000; }, [=] { o_axo->ax(1).mindist = mindist; }, 1},
         {"radius 0", [] { f_sfs->ev_lineoffset->set_value(0); }, [] { f_sfs->ev_lineoffset->set_value(40); }, 2},
-        // Towards the transducer the last of two arcs would have the radius 0.
-        {"last radius 0",
-         [] {
-             f_sfs->rg_direction->set_ItemIndex(0);
-             f_sfs->ev_lineoffset->set_value(10);
-             f_sfs->ev_anganz->set_value(2);
-             f_sfs->ev_anglelength->set_value(20);
-         },
-         [] {
-             f_sfs->rg_direction->set_ItemIndex(1);
-             f_sfs->ev_lineoffset->set_value(40);
-         },
-         2},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.what);
@@ -399,6 +386,58 @@ TEST_F(SfsProgramTest, AngleScanShowsTheBeamAndWritesItsTable)
     EXPECT_FLOAT_EQ(rows.front().res2, 40);
     EXPECT_FLOAT_EQ(rows.back().res2, 50);
     EXPECT_NEAR(rows.front().res1, -a40.count / 2 * a40.increment, 1e-4);
+}
+
+// "Left" with three arcs from 10 mm: the receiver moves outwards to the left, the radius grows,
+// and the user's A-scan range comes back after the run.
+TEST_F(SfsProgramTest, LeftAngleScanGrowsItsRadiusAndGivesTheRangeBack)
+{
+    start_sfs(true);
+    Tf_sfs& w = *f_sfs;
+    // Restored at the start, the delta length already follows one arc.
+    EXPECT_DOUBLE_EQ(w.ev_anganz->value(), 1);
+    EXPECT_DOUBLE_EQ(w.ev_angdl->value(), 0);
+    w.ev_length->set_value(5);
+    w.cb_centerl->setChecked(false);
+    w.rg_direction->set_ItemIndex(0);
+    w.ev_lineoffset->set_value(10);
+    w.ev_width->set_value(20);
+    w.ev_accuw->set_value(0.5);
+    w.ev_anganz->set_value(3);
+    w.ev_anglelength->set_value(20);
+    EXPECT_NEAR(w.ev_angdl->value(), 20.0 / 3, 0.005);
+    f_main->ev_beginms->set_value(5);
+    f_main->ev_endms->set_value(60);
+    const double begin_mm = f_main->ev_beginmm->value(), end_mm = f_main->ev_endmm->value();
+    lab->stage.clear_move_log();
+    run(2);
+    EXPECT_TRUE(asked_text(script, QStringLiteral("Scan finished!")));
+    sonavix::ScopeChannels* ch = w.fr_dia3->Scope->Channels();
+    ASSERT_GE(ch->count(), 3);
+    EXPECT_EQ((*ch)[0]->Name(), QStringLiteral("R= 10mm"));
+    EXPECT_EQ((*ch)[1]->Name(), QStringLiteral("R= 17mm"));
+    EXPECT_EQ((*ch)[2]->Name(), QStringLiteral("R= 23mm"));
+    // Both moves between the arcs go one way (to the left), the return the other.
+    std::vector<int> x_dirs;
+    for (const auto& m : lab->stage.move_log())
+        if (m.axis == 0 && m.steps > 0)
+            x_dirs.push_back(m.dir);
+    ASSERT_EQ(x_dirs.size(), 3u);
+    EXPECT_EQ(x_dirs[0], x_dirs[1]);
+    EXPECT_NE(x_dirs[2], x_dirs[0]);
+    EXPECT_DOUBLE_EQ(f_main->ev_beginms->value(), 5);
+    EXPECT_DOUBLE_EQ(f_main->ev_endms->value(), 60);
+    EXPECT_DOUBLE_EQ(f_main->ev_beginmm->value(), begin_mm);
+    EXPECT_DOUBLE_EQ(f_main->ev_endmm->value(), end_mm);
+    EXPECT_DOUBLE_EQ(f_orvi->ev_delay->value(), 5);
+    // A simulated run shows the recording's range; the user's comes back too.
+    f_main->rg_ascanonline->set_ItemIndex(1);
+    run(2);
+    EXPECT_DOUBLE_EQ(f_main->ev_beginms->value(), 5);
+    EXPECT_DOUBLE_EQ(f_main->ev_endms->value(), 60);
+    EXPECT_DOUBLE_EQ(f_main->ev_beginmm->value(), begin_mm);
+    EXPECT_DOUBLE_EQ(f_main->ev_endmm->value(), end_mm);
+    f_main->rg_ascanonline->set_ItemIndex(0);
 }
 
 // A quarter of the first arc's shots lost: that arc again, slower; the second arc once.
