@@ -2,6 +2,7 @@
 // name, the application and its main window.
 #include "app/def/uf_def.h"
 #include "app/main/uf_main.h"
+#include "app/program/command_line.h"
 #include "app/program/lab_subjects.h"
 #include "emulator/lab/virtual_lab.h"
 #include "foundation/about/k_about.h"
@@ -13,10 +14,24 @@
 #include <QApplication>
 #include <QStyleFactory>
 
+#include <cstdio>
 #include <memory>
 
 int main(int argc, char* argv[])
 {
+    // Read before the application exists: the usage needs no display and opens no adapter.
+    QStringList args;
+    for (int i = 1; i < argc; ++i)
+        args << QString::fromLocal8Bit(argv[i]);
+    const command_line_action cl = read_command_line(args);
+    if (cl.kind == command_line_action::help) {
+        std::fputs(usage_text(default_oreg_environment().file_name).toLocal8Bit().constData(), stdout);
+        return 0;
+    }
+    if (cl.kind == command_line_action::unknown) {
+        std::fprintf(stderr, "sonavix: unknown option '%s'\nTry 'sonavix --help' for the usage.\n", cl.option.toLocal8Bit().constData());
+        return 2;
+    }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("sonavix"));
     oreg_env() = default_oreg_environment();

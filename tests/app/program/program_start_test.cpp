@@ -1,6 +1,7 @@
 #include "tests/app/program/program_fixture.h"
 
 #include "app/diagrams/ufr_dia.h"
+#include "app/program/command_line.h"
 #include "platform/plot/scope.h"
 
 #include <QImage>
@@ -120,4 +121,39 @@ TEST_F(ProgramTest, DriverTimeOutsFollowTheControlWindow)
     EXPECT_EQ(o_orvi->para_tout, 150);
     EXPECT_EQ(o_orvi->latenz_fast, 5);
     EXPECT_EQ(o_orvi->latenz_slow, 9);
+}
+
+TEST(CommandLine, HelpUnknownOptionsAndWhatGoesOnToTheProgram)
+{
+    using K = command_line_action::Kind;
+    struct Case {
+        QStringList args;
+        K kind;
+        const char* option;
+    } cases[] = {
+        {{}, K::run, ""},
+        {{"--help"}, K::help, ""},
+        {{"-h"}, K::help, ""},
+        {{"config", "--help"}, K::help, ""},
+        {{"--bogus", "--help"}, K::help, ""},
+        // A first argument that names "config" in any case, with or without dashes.
+        {{"Config"}, K::run, ""},
+        {{"-CONFIG"}, K::run, ""},
+        {{"myconfig.txt"}, K::run, ""},
+        // Qt's own options, with their values.
+        {{"-style", "Fusion", "-platform", "xcb", "--reverse"}, K::run, ""},
+        {{"config", "-style=Fusion", "-geometry", "800x600"}, K::run, ""},
+        {{"--bogus"}, K::unknown, "--bogus"},
+        {{"-x"}, K::unknown, "-x"},
+        {{"config", "--config"}, K::unknown, "--config"},
+        {{"-style", "Fusion", "-v"}, K::unknown, "-v"},
+    };
+    for (const Case& c : cases) {
+        const command_line_action a = read_command_line(c.args);
+        EXPECT_EQ(a.kind, c.kind) << c.args.join(u' ').toStdString();
+        EXPECT_EQ(a.option, QString::fromLatin1(c.option)) << c.args.join(u' ').toStdString();
+    }
+    const QString usage = usage_text(QStringLiteral("/opt/lab/sonavix"));
+    for (const char* part : {"SONAVIX_FTDI=virtual", "/opt/lab/", "sonavix.ini", "conf/", "data/", "config"})
+        EXPECT_TRUE(usage.contains(QLatin1String(part))) << part;
 }

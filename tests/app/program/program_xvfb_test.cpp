@@ -347,3 +347,33 @@ TEST(ProgramUnderX, StartsStreamsAndClosesCleanly)
     xvfb.terminate();
     xvfb.waitForFinished(5000);
 }
+
+// "--help" prints the usage and ends without opening a display or an adapter; an option the
+// program does not know is refused.
+TEST(ProgramCommandLine, HelpPrintsTheUsageAndUnknownOptionsAreRefused)
+{
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.remove(QStringLiteral("DISPLAY"));
+    env.remove(QStringLiteral("SONAVIX_FTDI"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")); // no display: a start would fail
+    struct Case {
+        QStringList args;
+        int code;
+        const char* says;
+    } cases[] = {
+        {{QStringLiteral("--help")}, 0, "SONAVIX_FTDI=virtual"},
+        {{QStringLiteral("config"), QStringLiteral("-h")}, 0, "sonavix.ini"},
+        {{QStringLiteral("--bogus")}, 2, "unknown option '--bogus'"},
+    };
+    for (const Case& c : cases) {
+        QProcess p;
+        p.setProcessEnvironment(env);
+        p.setProcessChannelMode(QProcess::MergedChannels);
+        p.start(QStringLiteral(SONAVIX_EXE), c.args);
+        ASSERT_TRUE(p.waitForFinished(20000));
+        const QString out = QString::fromLocal8Bit(p.readAll());
+        EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << out.toStdString();
+        EXPECT_EQ(p.exitCode(), c.code) << out.toStdString();
+        EXPECT_TRUE(out.contains(QLatin1String(c.says))) << out.toStdString();
+    }
+}
