@@ -76,6 +76,9 @@ QString usage_text(const QString& exe)
                "  SONAVIX_FTDI=virtual   the virtual instrument (an emulated ORVI unit and stage)\n"
                "                         stands in for the USB adapters\n"
                "  without it             the real USB adapters, through libftdi1\n"
+               "  SONAVIX_SCENE=plate, cylinder or beam\n"
+               "                         keeps one subject in the virtual instrument's tank\n"
+               "                         whatever the mode\n"
                "\n"
                "Program folder (the folder of the executable):\n"
                "  ") +
