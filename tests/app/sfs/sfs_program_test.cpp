@@ -435,8 +435,10 @@ TEST_F(SfsProgramTest, LeftAngleScanGrowsItsRadiusAndGivesTheRangeBack)
     run(2);
     EXPECT_DOUBLE_EQ(f_main->ev_beginms->value(), 5);
     EXPECT_DOUBLE_EQ(f_main->ev_endms->value(), 60);
-    EXPECT_DOUBLE_EQ(f_main->ev_beginmm->value(), begin_mm);
-    EXPECT_DOUBLE_EQ(f_main->ev_endmm->value(), end_mm);
+    // Depths of that range for the sound path the unit is set to now.
+    const double c = 1.0 / (aparaset.syncpara.schallmode + 1) * f_main->ev_soundspeed->value() * 0.001;
+    EXPECT_NEAR(f_main->ev_beginmm->value(), 5 * c, 1e-9);
+    EXPECT_NEAR(f_main->ev_endmm->value(), 60 * c, 1e-9);
     f_main->rg_ascanonline->set_ItemIndex(0);
 }
 
