@@ -17,6 +17,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/xvfb_display.h"
+
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -207,17 +209,11 @@ TEST(ProgramUnderX, StartsStreamsAndClosesCleanly)
                   "[f_sfs]\r\nev_length=12\r\nev_accul=1\r\ncb_centerl_checked=1\r\nrg_direction=1\r\nev_lineoffset=50\r\n");
     }
 
-    // A display of our own: Xvfb picks a free number and writes it once it accepts connections.
+    // A display of our own.
     QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-screen"),
-                                        QStringLiteral("0"), QStringLiteral("1400x900x24"), QStringLiteral("-nolisten"),
-                                        QStringLiteral("tcp")});
-    ASSERT_TRUE(xvfb.waitForStarted(5000));
-    QByteArray number;
-    while (!number.contains('\n') && xvfb.waitForReadyRead(20000))
-        number += xvfb.readAllStandardOutput();
-    ASSERT_TRUE(number.contains('\n')) << xvfb.readAllStandardError().toStdString();
-    const QString display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    const QString display =
+        sonavix_test::start_xvfb(xvfb, {QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1400x900x24")});
+    ASSERT_FALSE(display.isEmpty()) << xvfb.readAllStandardError().toStdString();
     // A window can close between listing the windows and asking for its attributes: the call
     // then fails, and Xlib's default handler would end the test.
     XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });

@@ -10,6 +10,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/xvfb_display.h"
+
 namespace {
 
 // Variables set for the host (an empty value removes the variable).
@@ -107,17 +109,10 @@ TEST(AxoHost, ShowsItsWindowsOnADisplayThatAnswers)
         GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
-    // Xvfb picks a free display and writes its number when it accepts connections.
     QProcess xvfb;
-    xvfb.start(QStringLiteral("Xvfb"), {QStringLiteral("-displayfd"), QStringLiteral("1"), QStringLiteral("-nolisten"),
-                                        QStringLiteral("tcp"), QStringLiteral("-screen"), QStringLiteral("0"),
-                                        QStringLiteral("800x600x24")});
-    ASSERT_TRUE(xvfb.waitForStarted(10000));
-    QByteArray number;
-    while (!number.contains('\n') && xvfb.waitForReadyRead(20000))
-        number += xvfb.readAllStandardOutput();
-    ASSERT_TRUE(number.contains('\n')) << xvfb.readAllStandardError().toStdString();
-    const QString display = QStringLiteral(":") + QString::fromLatin1(number.trimmed());
+    const QString display =
+        sonavix_test::start_xvfb(xvfb, {QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24")});
+    ASSERT_FALSE(display.isEmpty()) << xvfb.readAllStandardError().toStdString();
     for (const QString& platform : {QString(), QStringLiteral("xcb")}) {
         SCOPED_TRACE(platform.toStdString());
         run_host(dir, {QStringLiteral("with-display")},
