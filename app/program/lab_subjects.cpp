@@ -55,6 +55,10 @@ sonavix::emu::LabScenes* compose_virtual_lab(sonavix::emu::VirtualLab& lab, cons
             const r_axis& z = o_axo->ax(3);
             if (x.mindist != 0)
                 last.x_microsteps_per_mm = x.direction * 1e6 / x.mindist;
+            // Arcs are mounted so that their start direction carries the receiver away from the
+            // transducer, as the scan counts its radii.
+            if (last.subject == Subject::beam_along && sfs_dir < 0)
+                last.x_microsteps_per_mm = -last.x_microsteps_per_mm;
             if (z.minangle != 0)
                 last.z_microsteps_per_degree = z.direction * 1000.0 / z.minangle;
         }

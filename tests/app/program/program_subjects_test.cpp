@@ -287,6 +287,39 @@ TEST_F(SubjectsTest, AngleScanReplayShowsTheBeamOnEveryArc)
     keep_page(f_main->ts_sfs, QStringLiteral("angle_replay.png"));
 }
 
+// Arcs scanned either way: the start direction carries the receiver away from the transducer,
+// and every arc peaks where the beam's axis crosses it.
+TEST_F(SubjectsTest, AngleScanShowsTheBeamOnEveryArcInEitherDirection)
+{
+    start_program();
+    switch_mode(f_main->bsw_SFS, 6);
+    f_ct->ev_velorange->set_value(20);
+    Tf_sfs& w = *f_sfs;
+    w.ev_length->set_value(5);
+    w.cb_centerl->setChecked(false);
+    w.ev_lineoffset->set_value(50);
+    w.ev_width->set_value(12);
+    w.ev_accuw->set_value(1);
+    w.ev_anganz->set_value(3);
+    w.ev_anglelength->set_value(30);
+    for (int dir : {1, 0}) {
+        SCOPED_TRACE(dir == 1 ? "Right" : "Left");
+        w.rg_direction->set_ItemIndex(dir);
+        script.answer(sonavix::mb_yes);
+        w.startClick(2);
+        ASSERT_TRUE(asked_text(QStringLiteral("Scan finished!")));
+        sonavix::ScopeChannels* ch = w.fr_dia3->Scope->Channels();
+        ASSERT_GE(ch->count(), 3);
+        for (int k = 0; k < 3; ++k) {
+            sonavix::ScopeChannel* c = (*ch)[k];
+            EXPECT_EQ(c->Name(), QStringLiteral("R= %1mm").arg(50 + 10 * k));
+            const Profile p = profile_of(c->XData(), c->YData());
+            EXPECT_NEAR(p.axis, scenes->beam.axis_mm, 1.0) << c->Name().toStdString();
+            EXPECT_GT(p.peak, 0.05) << c->Name().toStdString();
+        }
+    }
+}
+
 // Scanning "right" from the zero point the front face steps back at 40 mm and the hole's echo
 // shows from 60 to 70 mm.
 TEST_F(SubjectsTest, BScanToTheRightShowsTheStepAndTheHole)
