@@ -8,11 +8,15 @@
 #include "platform/plot/plot_types.h"
 
 #include <QImage>
+#include <QRect>
 #include <QString>
+#include <QStringList>
 
 #include <functional>
+#include <vector>
 
 class QAction;
+class QFontMetrics;
 class QMenu;
 class QToolBar;
 class TZoom;
@@ -57,10 +61,13 @@ TSharedFileDialog* dia_open_dialog();
 // Writes the measuring parameters (ini sections) into file, as the block in front of an
 // export; true when written or when there is no definitions window to take them from.
 bool dia_save_params(const QString& file);
-// The frame painted into a bitmap of its size.
-QImage dia_frame_bitmap(QWidget* frame);
-// Prints a frame: information bar shown and filled, the plot's tool bar and hit point off, the
-// scheme "Bright", the main window hidden while the bitmap prints; all put back afterwards.
+// The frame painted into a bitmap of its size, made scale times larger (finer pixels).
+QImage dia_frame_bitmap(QWidget* frame, double scale = 1.0);
+// The places of an information bar's texts in rows of the given width, in order.
+std::vector<QRect> dia_infobar_layout(const QStringList& texts, const QFontMetrics& fm, int width);
+// Prints a frame: information bar filled and its texts set in rows below the frame, the plot's
+// tool bar and hit point off, the scheme "Bright", an image frame at the page's resolution,
+// the main window hidden while the bitmap prints; all put back afterwards.
 void dia_print_frame(QWidget* frame, QToolBar* infobar, sonavix::PlotWidget* plot);
 // "OK, data saved to: " or "Error saving datat to: " + name.
 void dia_report_save(bool ok, const QString& name);

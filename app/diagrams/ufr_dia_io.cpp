@@ -5,17 +5,20 @@
 
 #include "foundation/globals/bktools.h"
 #include "foundation/print/bk_special.h"
+#include "foundation/print/print_env.h"
 #include "foundation/tools/bk_fileseam.h"
 #include "foundation/tools/bk_numtext.h"
 #include "foundation/ui/ui_services.h"
 #include "foundation/xml/k_xmlser.h"
 #include "platform/plot/scope.h"
+#include "platform/plot/waterfall.h"
 
 #include <QCoreApplication>
 #include <QApplication>
 #include <QCursor>
 #include <QFile>
 #include <QFileInfo>
+#include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
 #include <QTemporaryFile>
@@ -24,6 +27,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <vector>
 
 using namespace sonavix;
 
@@ -290,20 +294,104 @@ void Tfr_dia::m_savedataClick(QObject*)
 
 // ---- printing ----
 
-QImage dia_frame_bitmap(QWidget* frame)
+QImage dia_frame_bitmap(QWidget* frame, double scale)
 {
     vcl::realign(frame);
-    QImage img(frame->size(), QImage::Format_RGB32);
+    scale = std::max(scale, 1.0);
+    QImage img(QSize(int(std::lround(frame->width() * scale)), int(std::lround(frame->height() * scale))),
+               QImage::Format_RGB32);
+    img.setDevicePixelRatio(scale);
     img.fill(Qt::white);
     frame->render(&img);
     return img;
 }
 
+std::vector<QRect> dia_infobar_layout(const QStringList& texts, const QFontMetrics& fm, int width)
+{
+    constexpr int pad = 6;
+    const int line = fm.height() + 8;
+    std::vector<QRect> out;
+    int x = 0, y = 0, row_height = 0;
+    for (const QString& t : texts) {
+        // A text wider than the bar wraps at its blanks on a row of its own.
+        const int inner = std::max(1, width - 2 * pad);
+        const int wide = fm.horizontalAdvance(t) + 2 * pad;
+        QSize cell(wide, line);
+        if (wide > width)
+            cell = QSize(width, fm.boundingRect(QRect(0, 0, inner, 100000), Qt::TextWordWrap, t).height() + 8);
+        if (x > 0 && x + cell.width() > width) {
+            x = 0;
+            y += row_height;
+            row_height = 0;
+        }
+        out.emplace_back(QPoint(x, y), cell);
+        x += cell.width();
+        row_height = std::max(row_height, cell.height());
+    }
+    return out;
+}
+
+namespace {
+
+// The information bar's texts in as many rows as the width needs, in the bar's colours: a
+// row of tool buttons would hide the texts that do not fit behind its extension arrow.
+QImage infobar_picture(const QToolBar* bar, int width, double scale)
+{
+    QStringList texts;
+    for (QAction* a : bar->actions())
+        if (a->isVisible() && !a->text().trimmed().isEmpty())
+            texts << a->text().trimmed();
+    if (texts.isEmpty() || width <= 0)
+        return {};
+    const QFontMetrics fm(bar->font());
+    const std::vector<QRect> cells = dia_infobar_layout(texts, fm, width);
+    int height = 0;
+    for (const QRect& r : cells)
+        height = std::max(height, r.bottom() + 1);
+    QImage img(QSize(int(std::lround(width * scale)), int(std::lround(height * scale))), QImage::Format_RGB32);
+    img.setDevicePixelRatio(scale);
+    const QPalette pal = bar->palette();
+    img.fill(pal.color(QPalette::Window));
+    QPainter p(&img);
+    p.setFont(bar->font());
+    for (std::size_t i = 0; i < cells.size(); ++i) {
+        const QRect& r = cells[i];
+        p.setPen(pal.color(QPalette::Mid));
+        if (r.left() > 0)
+            p.drawLine(r.left(), r.top() + 3, r.left(), r.bottom() - 3);
+        p.setPen(pal.color(QPalette::WindowText));
+        p.drawText(r.adjusted(6, 4, -6, -4), Qt::AlignCenter | Qt::TextWordWrap, texts[qsizetype(i)]);
+    }
+    p.end();
+    return img;
+}
+
+// The frame's picture with the information bar's rows below it, in device pixels.
+QImage frame_with_infobar(QWidget* frame, const QToolBar* infobar, double scale)
+{
+    QImage body = dia_frame_bitmap(frame, scale);
+    QImage bar = infobar_picture(infobar, frame->width(), scale);
+    // Put together pixel for pixel.
+    body.setDevicePixelRatio(1.0);
+    if (bar.isNull())
+        return body;
+    bar.setDevicePixelRatio(1.0);
+    QImage img(body.width(), body.height() + bar.height(), QImage::Format_RGB32);
+    img.fill(Qt::white);
+    QPainter p(&img);
+    p.drawImage(0, 0, body);
+    p.drawImage(0, body.height(), bar);
+    p.end();
+    return img;
+}
+
+} // namespace
+
 void dia_print_frame(QWidget* frame, QToolBar* infobar, PlotWidget* plot)
 {
-    infobar->show();
     if (dia_fill_infobar)
         dia_fill_infobar(infobar);
+    infobar->hide();
     const bool toolbar = plot->ToolBar()->Visible();
     const bool hitpoint = plot->HitPoint()->Visible();
     plot->ToolBar()->setVisible(false);
@@ -311,10 +399,12 @@ void dia_print_frame(QWidget* frame, QToolBar* infobar, PlotWidget* plot)
     const int scheme = dia_switch_scheme ? dia_switch_scheme(1) : -1;
     QWidget* main = main_window();
     const bool main_shown = main && main->isVisible();
-    // The bar got its buttons just now: lay it out before the frame is painted.
     QCoreApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
     try {
-        const QImage img = dia_frame_bitmap(frame);
+        // Images are made at the printed page's resolution, so their cells print as sharp
+        // blocks; curves and texts are drawn at the screen's.
+        const double scale = qobject_cast<TSLWaterfall*>(plot) ? print_picture_scale(frame->size()) : 1.0;
+        const QImage img = frame_with_infobar(frame, infobar, scale);
         if (main_shown)
             main->hide();
         if (dia_print_image)
@@ -326,7 +416,6 @@ void dia_print_frame(QWidget* frame, QToolBar* infobar, PlotWidget* plot)
         dia_switch_scheme(scheme);
     plot->ToolBar()->setVisible(toolbar);
     plot->HitPoint()->setVisible(hitpoint);
-    infobar->hide();
     if (main_shown)
         main->show();
 }

@@ -1,6 +1,7 @@
 #include "foundation/print/page_display.h"
 
 #include <QFontMetrics>
+#include <QPaintEngine>
 #include <QPainter>
 
 namespace sonavix {
@@ -43,10 +44,16 @@ void paint_page(QPainter& p, const page_display& page)
         case page_item::Line: p.drawLine(it.p1, it.p2); break;
         case page_item::Rect: p.drawRect(it.rect); break;
         case page_item::Polygon: p.drawPolygon(it.polygon); break;
-        case page_item::Image:
-            p.setRenderHint(QPainter::SmoothPixmapTransform, true);
+        case page_item::Image: {
+            // An enlarged picture keeps its pixels as sharp blocks, on paper too; only a
+            // reduced view on the screen is smoothed.
+            const QRectF shown = p.transform().mapRect(QRectF(it.rect));
+            const bool reduced = shown.width() < it.image.width() || shown.height() < it.image.height();
+            const bool screen = p.paintEngine() && p.paintEngine()->type() == QPaintEngine::Raster;
+            p.setRenderHint(QPainter::SmoothPixmapTransform, reduced && screen);
             p.drawImage(it.rect, it.image);
             break;
+        }
         }
         p.restore();
     }

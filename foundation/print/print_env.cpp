@@ -6,7 +6,9 @@
 #include <QPrinterInfo>
 #include <QScreen>
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 #include <memory>
 
 namespace sonavix {
@@ -116,6 +118,36 @@ int screen_px_per_inch()
             return dpi;
     }
     return 96;
+}
+
+int print_picture_ppi()
+{
+    printer_metrics m;
+    if (printer_installed() && current_printer_metrics(m) && m.px_per_inch.x() > 0)
+        return std::min(m.px_per_inch.x(), 300);
+    return 300;
+}
+
+double print_picture_scale(const QSize& picture)
+{
+    if (picture.width() <= 0 || picture.height() <= 0)
+        return 1.0;
+    double w_mm = 210, h_mm = 297;
+    printer_metrics m;
+    if (printer_installed() && current_printer_metrics(m) && m.px_per_inch.x() > 0 && m.px_per_inch.y() > 0) {
+        w_mm = m.physical_size_px.x() * 25.4 / m.px_per_inch.x();
+        h_mm = m.physical_size_px.y() * 25.4 / m.px_per_inch.y();
+    }
+    if ((w_mm > h_mm) != current_printer_landscape())
+        std::swap(w_mm, h_mm);
+    const double mm_per_px = std::min((w_mm - 20) / picture.width(), (h_mm - 20) / picture.height());
+    if (mm_per_px <= 0)
+        return 1.0;
+    double scale = print_picture_ppi() * mm_per_px / 25.4;
+    // A picture of at most 40 million pixels.
+    const double most = std::sqrt(40e6 / (double(picture.width()) * picture.height()));
+    scale = std::min(scale, most);
+    return std::max(scale, 1.0);
 }
 
 } // namespace sonavix

@@ -3,6 +3,7 @@
 // printer of the system), the list of installed printers, and the measures of the printer's
 // page. Tests put a printer of their own in place (a PDF printer), so no real printer is used.
 #include <QPoint>
+#include <QSize>
 #include <QString>
 #include <QStringList>
 
@@ -48,5 +49,12 @@ QString paper_name(int width_mm, int height_mm);
 
 // Pixels per inch of the screen (96 without a screen).
 int screen_px_per_inch();
+
+// Pixels per inch at which pictures for the printed page are made: the printer's resolution,
+// at most 300; 300 without a printer (the page then goes into a PDF file).
+int print_picture_ppi();
+// The factor by which a picture of this size (screen pixels) is made larger so that, laid out
+// on the printer's paper between borders of 10 mm, it has print_picture_ppi (at least 1).
+double print_picture_scale(const QSize& picture);
 
 } // namespace sonavix

@@ -326,6 +326,7 @@ void Tf_Preview::BtnPrintClick()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     bool ok = true;
+    QString pdf_name;
     try {
         if (printer_installed()) {
             Pages1->PrintPages(1, 1);
@@ -342,13 +343,17 @@ void Tf_Preview::BtnPrintClick()
             if (QFileInfo(name).suffix().isEmpty())
                 name += QStringLiteral(".pdf");
             QApplication::setOverrideCursor(Qt::WaitCursor);
+            pdf_name = name;
             Pages1->PrintPagesPdf(name, 1, 1);
         }
     } catch (...) {
         ok = false;
     }
     QApplication::restoreOverrideCursor();
-    ui().message(preview_title, ok ? QStringLiteral("Image succesfull printed") : QStringLiteral("error\rImage was not printed"),
+    // A picture printed into a file says where it went.
+    const QString done = pdf_name.isEmpty() ? QStringLiteral("Image succesfull printed")
+                                            : QStringLiteral("Image succesfull printed to \r") + pdf_name;
+    ui().message(preview_title, ok ? done : QStringLiteral("error\rImage was not printed"),
                  ok ? MsgKind::Information : MsgKind::Error);
     close();
 }

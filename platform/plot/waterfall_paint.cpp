@@ -4,6 +4,7 @@
 #include "platform/plot/waterfall.h"
 
 #include <QPainter>
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <limits>
@@ -211,11 +212,16 @@ void TSLWaterfall::reduce(int s, const CellKey& k, const float* src) const
 
 void TSLWaterfall::paintData(QPainter& p, const PlotFrame& f) const
 {
-    const int P = vertical_ ? f.plot.width() : f.plot.height(); // value-axis pixels
-    const int L = vertical_ ? f.plot.height() : f.plot.width(); // line-axis pixels
+    // On a device of finer pixels (a picture for the printer) the image is made in those
+    // pixels, so every cell is a sharp block of its own size, not a scaled screen pixel.
+    const qreal dpr = p.device() ? std::max<qreal>(1.0, p.device()->devicePixelRatioF()) : 1.0;
+    const QSize device_size(int(std::lround(f.plot.width() * dpr)), int(std::lround(f.plot.height() * dpr)));
+    const int P = vertical_ ? device_size.width() : device_size.height(); // value-axis pixels
+    const int L = vertical_ ? device_size.height() : device_size.width(); // line-axis pixels
     if (P <= 0 || L <= 0 || count_ == 0)
         return;
-    last_cells_ = P;
+    if (dpr == 1.0)
+        last_cells_ = P;
     const CellKey k = current_key(P);
     ensure_cells(k);
     for (int i = 0; i < count_; ++i) {
@@ -234,11 +240,11 @@ void TSLWaterfall::paintData(QPainter& p, const PlotFrame& f) const
     const bool flip = f.my.scale < 0; // value cell 0 at the far end of the screen axis
     const int base = vertical_ ? f.plot.top() : f.plot.left();
 
-    QImage img(f.plot.size(), QImage::Format_ARGB32_Premultiplied);
+    QImage img(device_size, QImage::Format_ARGB32_Premultiplied);
     img.fill(Qt::transparent);
     std::vector<float> mix(static_cast<size_t>(P));
     for (int j = 0; j < L; ++j) {
-        double a = f.mx.value(base + j), b = f.mx.value(base + j + 1);
+        double a = f.mx.value(base + j / dpr), b = f.mx.value(base + (j + 1) / dpr);
         if (a > b)
             std::swap(a, b);
         const double ca = (a - A) / w, cb = (b - A) / w;
@@ -274,6 +280,7 @@ void TSLWaterfall::paintData(QPainter& p, const PlotFrame& f) const
                 reinterpret_cast<QRgb*>(img.scanLine(at))[j] = rgb;
         }
     }
+    img.setDevicePixelRatio(dpr);
     p.drawImage(f.plot.topLeft(), img);
 }
 

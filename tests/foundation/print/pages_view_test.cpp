@@ -5,6 +5,9 @@
 
 #include <QApplication>
 #include <QFile>
+#include <QPainter>
+#include <QPdfWriter>
+#include <QSet>
 #include <QWheelEvent>
 #include <QScrollBar>
 #include <QSignalSpy>
@@ -292,4 +295,40 @@ TEST(PagesView, ADocumentWithHeaderFooterAndColumnsRasterises)
     for (const QString& old : rasterise_pdf(file, prefix))
         QFile::remove(old);
     EXPECT_EQ(rasterise_pdf(file, prefix).size(), p.PageCount());
+}
+
+// A small picture laid out large keeps its pixels as sharp blocks on paper (and in a PDF file,
+// which carries no instruction to smooth it); the screen's reduced view may smooth.
+TEST(PagesView, EnlargedPicturesKeepSharpPixelBlocks)
+{
+    QImage checker(4, 4, QImage::Format_RGB32);
+    for (int y = 0; y < 4; ++y)
+        for (int x = 0; x < 4; ++x)
+            checker.setPixel(x, y, (x + y) % 2 ? qRgb(200, 30, 30) : qRgb(20, 40, 220));
+    page_display page;
+    page_item it;
+    it.kind = page_item::Image;
+    it.rect = QRect(0, 0, 400, 400);
+    it.image = checker;
+    page.items.push_back(it);
+
+    QImage paper(400, 400, QImage::Format_RGB32);
+    paper.fill(Qt::white);
+    QPainter p(&paper);
+    paint_page(p, page);
+    p.end();
+    QSet<QRgb> colours;
+    for (int y = 0; y < 400; ++y)
+        for (int x = 0; x < 400; ++x)
+            colours.insert(paper.pixel(x, y));
+    EXPECT_EQ(colours.size(), 2) << "the enlarged blocks were blended";
+
+    const QString file = print_output_dir() + QStringLiteral("/sharp_blocks.pdf");
+    QPdfWriter pdf(file);
+    QPainter pp(&pdf);
+    paint_page(pp, page);
+    pp.end();
+    QFile f(file);
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_FALSE(f.readAll().contains("/Interpolate true"));
 }

@@ -305,7 +305,8 @@ TEST_F(Preview, WithoutPrinterPrintingWritesAPdfFileThatShowsThePicture)
     print_bitmap(test_picture(640, 400));
     EXPECT_EQ(ui.count(ScriptedUi::Kind::SaveFile), 1);
     EXPECT_EQ(ui.asked().front().title, QStringLiteral("No printer found - print to a PDF file"));
-    EXPECT_EQ(ui.last().text, QStringLiteral("Image succesfull printed"));
+    // The message names the file the picture went to.
+    EXPECT_EQ(ui.last().text, QStringLiteral("Image succesfull printed to \r") + file);
     ASSERT_EQ(pdf_page_count(file), 1);
     if (!have_pdftoppm())
         GTEST_SKIP() << "pdftoppm is not installed";

@@ -5,10 +5,16 @@
 #include "print_test_util.h"
 #include "tests/app/program/program_fixture.h"
 
+#include "app/ct/u_ctcalc.h"
+#include "app/ct/uf_ct.h"
+#include "app/ct/ufr_ct.h"
 #include "app/diagrams/ufr_dia.h"
+#include "platform/flatbutton/flatbutton.h"
 
 #include <QFile>
 #include <QImage>
+
+#include <algorithm>
 
 namespace {
 
@@ -83,7 +89,7 @@ TEST_F(PrintProgram, MainWindowPrintsThroughThePreviewToPdf)
     EXPECT_TRUE(main_hidden);
     EXPECT_TRUE(f_main->isVisible());
     EXPECT_EQ(picture, f_main->size());
-    EXPECT_EQ(script.last().text, QStringLiteral("Image succesfull printed"));
+    EXPECT_EQ(script.last().text, QStringLiteral("Image succesfull printed to \r") + pdf);
     check_raster(pdf, QStringLiteral("main_window"));
 }
 
@@ -105,7 +111,42 @@ TEST_F(PrintProgram, DiagramFramePrintsThroughThePreviewToPdf)
     // Printed in "Bright", the chosen scheme back afterwards.
     EXPECT_EQ(scheme_during, 1);
     EXPECT_EQ(f_main->rg_diacolors->ItemIndex(), scheme);
-    EXPECT_EQ(picture, frame->size());
-    EXPECT_EQ(script.last().text, QStringLiteral("Image succesfull printed"));
+    // The frame with the rows of the information bar below it.
+    EXPECT_EQ(picture.width(), frame->width());
+    EXPECT_GT(picture.height(), frame->height());
+    EXPECT_EQ(script.last().text, QStringLiteral("Image succesfull printed to \r") + pdf);
     check_raster(pdf, QStringLiteral("diagram"));
+}
+
+// A CT image prints at the page's resolution: its frame is drawn with finer pixels, so that,
+// laid out on the page, it has about 300 pixels per inch and its cells print as sharp blocks.
+TEST_F(PrintProgram, CtImageFramePrintsAtThePagesResolution)
+{
+    start_program();
+    f_main->show();
+    ASSERT_NE(f_ct, nullptr);
+    f_main->bsw_ctmode->set_Down(true);
+    f_main->modeshow(f_main->bsw_ctmode);
+    Tfr_ct* frame = f_ct->fr_amp1;
+    ASSERT_NE(frame, nullptr);
+    RealMatrix m;
+    m.resize(8, 8);
+    for (int r = 0; r < 8; ++r)
+        for (int c = 0; c < 8; ++c)
+            m.at(r, c) = (r + c) % 2;
+    frame->show_image(m);
+    QApplication::processEvents();
+    const QString pdf = print_output_dir() + QStringLiteral("/ct_image.pdf");
+    print_to(pdf);
+    bool handled = false;
+    frame->wscopeToolBarButtonsPrintClick(handled);
+    EXPECT_EQ(runs, 1);
+    ASSERT_GT(frame->width(), 0);
+    // Laid out across A4 landscape between borders of 10 mm (277 mm): at least 250 ppi.
+    const double inches = 277 / 25.4;
+    const double across = std::min(double(picture.width()), picture.height() * 277.0 / 190.0);
+    EXPECT_GE(across / inches, 250) << picture.width() << "x" << picture.height() << " for a frame of "
+                                    << frame->width() << "x" << frame->height();
+    EXPECT_EQ(script.last().text, QStringLiteral("Image succesfull printed to \r") + pdf);
+    check_raster(pdf, QStringLiteral("ct_image"));
 }
