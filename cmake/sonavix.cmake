@@ -54,10 +54,11 @@ function(sonavix_test name)
   add_executable(${name} ${A_SOURCES})
   target_include_directories(${name} PRIVATE "${PROJECT_SOURCE_DIR}")
   target_link_libraries(${name} PRIVATE ${A_DEPS} GTest::gtest GTest::gmock GTest::gtest_main)
+  # A screen of 1920 x 1080 pixels, on which the windows keep their designed sizes.
   # Discovery and every test run through `env`, so the variables reach both (a list-valued
   # ENVIRONMENT property does not survive test discovery).
   set_target_properties(${name} PROPERTIES CROSSCOMPILING_EMULATOR
-    "env;QT_QPA_PLATFORM=offscreen;SONAVIX_TEST_OUTPUT=${PROJECT_BINARY_DIR}/test-output;${A_ENV}")
+    "env;QT_QPA_PLATFORM=offscreen:configfile=${PROJECT_SOURCE_DIR}/tests/offscreen_screen.json;SONAVIX_TEST_OUTPUT=${PROJECT_BINARY_DIR}/test-output;${A_ENV}")
   gtest_discover_tests(${name}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

@@ -156,9 +156,9 @@ void Tf_def::FormCreate()
     o_orvi->Tarr->rawdat = rawdat_file;
     omessage->pbar(10, 100);
 
-    f_fft = new Tf_fft(nullptr);
-    f_hilbert = new Tf_fft(nullptr);
-    f_cepstrum = new Tf_fft(nullptr);
+    f_fft = TFautoform::create<Tf_fft>(nullptr, QStringLiteral("f_fft"));
+    f_hilbert = TFautoform::create<Tf_fft>(nullptr, QStringLiteral("f_hilbert"));
+    f_cepstrum = TFautoform::create<Tf_fft>(nullptr, QStringLiteral("f_cepstrum"));
     omessage->pbar(20, 100);
 
     f_bmode = TFautoform::create<Tf_bmode>(nullptr);

@@ -14,6 +14,7 @@
 #include "app/orvi/uf_orvi.h"
 #include "app/settings/uf_params.h"
 #include "app/settings/uf_presets.h"
+#include "app/spectra/uf_fft.h"
 #include "foundation/ui/ui_services.h"
 #include "platform/plot/scope.h"
 #include "platform/plot/waterfall.h"
@@ -23,6 +24,7 @@
 #include <QLocale>
 #include <QToolBar>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace sonavix::vcl;
@@ -101,7 +103,11 @@ Tf_config::~Tf_config()
 
 void Tf_config::FormCreate()
 {
-    resize(250, height());
+    // 250 pixels wide, or as wide as its longest check box caption needs.
+    int need = 250;
+    for (const Tcb* c : findChildren<Tcb*>())
+        need = std::max(need, c->sizeHint().width() + 2 * c->x() + 8);
+    resize(need, height());
     mode_titel.clear();
     // Every print path fills its information bar from here.
     dia_fill_infobar = [](QToolBar* tb) {
@@ -144,7 +150,9 @@ void Tf_config::fb_setClick()
     for (TFautoform* w : {static_cast<TFautoform*>(f_main), static_cast<TFautoform*>(f_orvi),
                           static_cast<TFautoform*>(f_params), static_cast<TFautoform*>(f_ascan),
                           static_cast<TFautoform*>(f_bmode), static_cast<TFautoform*>(f_ct),
-                          static_cast<TFautoform*>(f_sfs), static_cast<TFautoform*>(f_def)})
+                          static_cast<TFautoform*>(f_sfs), static_cast<TFautoform*>(f_def),
+                          static_cast<TFautoform*>(f_fft), static_cast<TFautoform*>(f_hilbert),
+                          static_cast<TFautoform*>(f_cepstrum)})
         if (w)
             w->save2ini = save;
     const bool bars = cb_diavis->isChecked();

@@ -49,12 +49,12 @@ constexpr int ch_filter = 3;
 
 } // namespace
 
-Tf_fft::Tf_fft(QWidget* owner) : QWidget(owner, Qt::Window)
+Tf_fft::Tf_fft(QWidget* owner, const QString& name) : TFautoform(owner)
 {
-    setObjectName(QStringLiteral("f_fft"));
+    setObjectName(name);
     resize(960, 480);
 
-    fp_controls = add<sonavix::TFlatPanel>(this, "fp_controls", alTop, 48);
+    fp_controls = add<sonavix::TFlatPanel>(client(), "fp_controls", alTop, 48);
     fp_controls->set_BevelOuter(sonavix::vcl::bvNone);
     rg_filter = add<Trg>(fp_controls, "rg_filter", alLeft, 120);
     rg_filter->setTitle(QStringLiteral("filter"));
@@ -69,7 +69,7 @@ Tf_fft::Tf_fft(QWidget* owner) : QWidget(owner, Qt::Window)
     bsw_close = add<Tb>(fp_controls, "bsw_close", alRight, 60);
     bsw_close->setText(QStringLiteral("exit"));
 
-    fr_dia = new Tfr_dia(this);
+    fr_dia = new Tfr_dia(client());
     fr_dia->set_oldversion(dia_oldversion);
     set_align(fr_dia, alClient);
     fr_dia->Init();

@@ -2,12 +2,13 @@
 // Tf_fft: a spectrum window. It runs the spectrum engine (FFT with its band filter, Hilbert
 // envelope) with the band set by its controls and shows the spectra in its diagram frame while
 // it is visible. The program holds three: "FFT", "Cepstrum" (the transform of the FFT
-// window's spectrum) and "Hilbert"; their creator sets the caption. The window keeps no
-// settings of its own: its band is set by the pages that use it.
+// window's spectrum) and "Hilbert"; their creator sets the caption and the name. The window
+// keeps its place and size like every tool window, but not the values of its controls: its
+// band is set by the pages that use it.
 #include "app/spectra/spectrum.h"
 #include "foundation/types/bkvar.h"
 
-#include <QWidget>
+#include "foundation/forms/k_autoform.h"
 
 class Trg;
 class Tev;
@@ -17,11 +18,11 @@ namespace sonavix {
 class TFlatPanel;
 }
 
-class Tf_fft : public QWidget {
+class Tf_fft : public TFautoform {
     Q_OBJECT
 
 public:
-    explicit Tf_fft(QWidget* owner = nullptr);
+    explicit Tf_fft(QWidget* owner = nullptr, const QString& name = QStringLiteral("f_fft"));
     ~Tf_fft() override;
 
     // Transform of pin[a..b] at spacing dx_mys (see Spectrum::fft); pout may be null. Shows
@@ -60,6 +61,9 @@ public:
     Tev* ev_slopefak = nullptr;
     Tb* bsw_close = nullptr;
     Tfr_dia* fr_dia = nullptr;
+
+protected:
+    void walk_controls(bool, const QString&) override {}
 
 private:
     void show_spectra();

@@ -6,6 +6,7 @@
 #include <QScreen>
 #include <QWindowStateChangeEvent>
 
+#include <algorithm>
 #include <vector>
 
 #include "foundation/controls/brelk2014.h"
@@ -149,6 +150,72 @@ void TFautoform::finish_create()
     FormCreate();
 }
 
+QRect TFautoform::fit_place(const QRect& place, const QRect& avail, const QMargins& frame)
+{
+    if (avail.isEmpty())
+        return place;
+    const QRect inner = avail.marginsRemoved(frame);
+    QRect r = place;
+    r.setWidth(std::clamp(r.width(), 1, std::max(1, inner.width())));
+    r.setHeight(std::clamp(r.height(), 1, std::max(1, inner.height())));
+    r.moveLeft(std::clamp(r.left(), inner.left(), std::max(inner.left(), inner.left() + inner.width() - r.width())));
+    r.moveTop(std::clamp(r.top(), inner.top(), std::max(inner.top(), inner.top() + inner.height() - r.height())));
+    return r;
+}
+
+QRect TFautoform::available_area(const QRect& place)
+{
+    const QScreen* best = nullptr;
+    qint64 most = -1;
+    for (const QScreen* s : QGuiApplication::screens()) {
+        const QRect common = s->geometry().intersected(place);
+        const qint64 area = common.isEmpty() ? 0 : qint64(common.width()) * common.height();
+        if (area > most) {
+            most = area;
+            best = s;
+        }
+    }
+    if (most <= 0)
+        best = QGuiApplication::primaryScreen();
+    return best ? best->availableGeometry() : QRect();
+}
+
+namespace {
+
+QMargins frame_of(const QWidget* w)
+{
+    const QRect place = w->geometry();
+    const QRect outer = w->frameGeometry();
+    return {place.left() - outer.left(), place.top() - outer.top(), outer.right() - place.right(),
+            outer.bottom() - place.bottom()};
+}
+
+} // namespace
+
+void TFautoform::keep_on_screen()
+{
+    if (windowState() & (Qt::WindowMinimized | Qt::WindowMaximized | Qt::WindowFullScreen))
+        return;
+    const QRect place = geometry();
+    // A window shown for the first time has no frame yet: it will get one like the others.
+    QMargins frame = frame_of(this);
+    if (frame.isNull() && !(windowFlags() & Qt::FramelessWindowHint))
+        for (const QWidget* w : QApplication::topLevelWidgets())
+            if (w != this && w->isVisible() && !frame_of(w).isNull()) {
+                frame = frame_of(w);
+                break;
+            }
+    const QRect fitted = fit_place(place, available_area(place), frame);
+    if (fitted != place)
+        setGeometry(fitted);
+}
+
+void TFautoform::showEvent(QShowEvent* e)
+{
+    keep_on_screen();
+    QMainWindow::showEvent(e);
+}
+
 void TFautoform::set_Color(TColor v)
 {
     fcolor = v;
@@ -216,16 +283,17 @@ void TFautoform::regwrite(bool raus)
         const int l = r.ReadInteger(section, QStringLiteral("left"), x());
         const int h = r.ReadInteger(section, QStringLiteral("height"), height());
         const int w = r.ReadInteger(section, QStringLiteral("width"), width());
-        // A window beyond the right or bottom edge of the desktop comes back into view;
-        // negative positions stay.
+        // A window beyond the right or bottom edge of the desktop comes back into view, and
+        // then lies wholly in the free area of its screen, as small as needed.
         QRect desk(0, 0, 1024, 768);
         if (const QScreen* s = QGuiApplication::primaryScreen())
             desk = s->virtualGeometry();
         const int nt = t >= desk.y() + desk.height() - 20 ? 10 : t;
         const int nl = l >= desk.x() + desk.width() - 20 ? 10 : l;
+        const QRect place = fit_place(QRect(nl, nt, w, h), available_area(QRect(nl, nt, w, h)));
         // Geometry first: moving a window drops its maximized state.
-        move(nl, nt);
-        resize(w, h);
+        move(place.topLeft());
+        resize(place.size());
         switch (r.ReadInteger(section, QStringLiteral("windowstate"), windowstate_default())) {
         case 0: setWindowState((windowState() & ~Qt::WindowMaximized) | Qt::WindowMinimized); break;
         case 1: setWindowState(windowState() & ~(Qt::WindowMinimized | Qt::WindowMaximized)); break;

@@ -15,7 +15,9 @@
 // (0 minimized, 1 normal, 2 maximized). Controls inside a frame are stored in a section
 // named after the frame. A maximized window fills the work area of its monitor as the
 // window manager sizes it (the manager owns a maximized window's geometry; moving it would
-// drop the maximized state).
+// drop the maximized state). A window in the normal state is kept inside the free area of
+// its screen: its restored or default place when it is read, and its place whenever it is
+// shown (a window larger than the screen is made smaller).
 #include <QMainWindow>
 #include <QPointer>
 
@@ -79,6 +81,12 @@ public:
     Qt::WindowState aws = Qt::WindowNoState; // state at the last reading; what writing stores
     QMenuBar* leer_menu = nullptr;
 
+    // place moved (and made smaller where needed) so that the window with its frame lies
+    // inside avail; frame holds the widths of the window manager's frame around place.
+    static QRect fit_place(const QRect& place, const QRect& avail, const QMargins& frame = {});
+    // The free area (without panels and task bars) of the screen that holds most of place.
+    static QRect available_area(const QRect& place);
+
     // The component walker: reads or writes every stored control under owner, with frames
     // as sections of their own. Windows and the preset window call it through regwrite.
     static void walk(QObject* owner, bool raus, const QString& section);
@@ -111,8 +119,12 @@ protected:
     // Writes the settings of a created window once; the destructor calls it. A derived form
     // base calls it from its own destructor so that its overrides take part.
     void write_on_destroy();
+    void showEvent(QShowEvent* e) override;
 
 private:
+    // Fits the window's place into the screen's free area (normal state only).
+    void keep_on_screen();
+
     TColor fcolor = sonavix::clBtnFace;
     bool fis_init = false;
     bool created_ = false;

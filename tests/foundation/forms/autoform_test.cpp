@@ -164,27 +164,53 @@ TEST_F(AutoformTest, SavingOffLeavesTheSectionAlone)
     EXPECT_EQ(key("Ftest", "top"), "<none>");
 }
 
-TEST_F(AutoformTest, PositionsOffTheRightOrBottomComeBack)
+TEST_F(AutoformTest, RestoredPlacesLieWhollyOnTheScreen)
 {
     const QRect desk = QGuiApplication::primaryScreen()->virtualGeometry();
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
     struct Case {
-        int left, top;
-        QPoint expected;
+        int left, top, width, height;
+        QRect expected;
     };
     const Case cases[] = {
-        {5000, 100, QPoint(10, 100)},
-        {100, 5000, QPoint(100, 10)},
-        {-300, 100, QPoint(-300, 100)},
-        {desk.right() + 1 - 20, 0, QPoint(10, 0)},
-        {desk.right() + 1 - 21, 0, QPoint(desk.right() + 1 - 21, 0)},
+        // Beyond the right or bottom edge: back at 10.
+        {5000, 100, 300, 200, QRect(10, 100, 300, 200)},
+        {100, 5000, 300, 200, QRect(100, 10, 300, 200)},
+        {desk.right() + 1 - 20, 0, 300, 200, QRect(10, 0, 300, 200)},
+        // Partly off screen: moved in, the size kept.
+        {-300, 100, 300, 200, QRect(avail.left(), 100, 300, 200)},
+        {avail.right() + 1 - 100, avail.bottom() + 1 - 50, 300, 200,
+         QRect(avail.right() + 1 - 300, avail.bottom() + 1 - 200, 300, 200)},
+        // Larger than the screen: as large as the free area.
+        {40, 40, avail.width() + 480, avail.height() + 280, avail},
     };
     for (const Case& c : cases) {
         put("Ftest", "left", QString::number(c.left));
         put("Ftest", "top", QString::number(c.top));
+        put("Ftest", "width", QString::number(c.width));
+        put("Ftest", "height", QString::number(c.height));
         auto* f = TFautoform::create<TFtest>();
-        EXPECT_EQ(f->pos(), c.expected) << c.left << "," << c.top;
+        EXPECT_EQ(f->geometry(), c.expected) << c.left << "," << c.top << " " << c.width << "x" << c.height;
         delete f;
     }
+}
+
+// A window whose own size is larger than the screen (no stored place) and one made larger
+// after it was read come into view when they are shown; the frame of the window manager is
+// kept inside too.
+TEST_F(AutoformTest, ShownWindowsAreFittedIntoTheScreen)
+{
+    const QRect avail = QGuiApplication::primaryScreen()->availableGeometry();
+    auto* f = TFautoform::create<TFtest>();
+    f->resize(avail.width() + 480, avail.height() + 280);
+    f->show();
+    EXPECT_TRUE(avail.contains(f->geometry())) << f->geometry().width() << "x" << f->geometry().height();
+    delete f;
+
+    EXPECT_EQ(TFautoform::fit_place(QRect(0, 0, 500, 400), QRect(0, 0, 800, 600), QMargins(2, 30, 2, 2)),
+              QRect(2, 30, 500, 400));
+    EXPECT_EQ(TFautoform::fit_place(QRect(0, 0, 900, 700), QRect(0, 0, 800, 600), QMargins(2, 30, 2, 2)),
+              QRect(2, 30, 796, 568));
 }
 
 TEST_F(AutoformTest, MaximizedFromTheSettingsFillsTheWorkArea)
