@@ -285,14 +285,7 @@ void Tf_ct::activate()
     fit_buttons();
 }
 
-void Tf_ct::fit_buttons()
-{
-    int w = 4;
-    for (QWidget* c : fp_buttons->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (!c->isHidden())
-            w += c->width();
-    set_width(fp_buttons, w);
-}
+void Tf_ct::fit_buttons() { appbuild::fit_button_bar(fp_buttons); }
 
 // --- stage link ---
 

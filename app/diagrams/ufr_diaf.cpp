@@ -124,10 +124,12 @@ void Tfr_diaf::ScopeResize(QObject* Sender)
     Tfr_dia::ScopeResize(Sender);
     if (!cb_fftcursor)
         return;
-    // At the scope's top right: its top left holds the scope's own tool bar, which the box
-    // would cover.
-    const int x = std::max(2, Scope->width() - cb_fftcursor->width() - 3);
-    cb_fftcursor->move(Scope->pos() + QPoint(x, 3));
+    // At the top right of the plot area: above it the title band holds the scope's own tool
+    // bar and the title, which the box would cover in a narrow diagram.
+    const PlotFrame f = Scope->frame(Scope->size());
+    const int x = std::max(2, f.plot.right() - cb_fftcursor->width() - 2);
+    const int y = std::max(3, f.plot.top() + 2);
+    cb_fftcursor->move(Scope->pos() + QPoint(x, y));
     cb_fftcursor->raise();
 }
 

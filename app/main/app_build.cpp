@@ -156,4 +156,22 @@ void free_lent(const QWidget* page, std::initializer_list<QPointer<QWidget>> par
             delete p.data();
 }
 
+void fit_button_bar(QWidget* bar)
+{
+    int w = 4;
+    for (QWidget* c : bar->findChildren<QWidget*>(Qt::FindDirectChildrenOnly)) {
+        if (c->isHidden())
+            continue;
+        if (auto* b = qobject_cast<sonavix::TFlatButtonBase*>(c); b && b->width() > 0 && !b->text().isEmpty()) {
+            QString caption = b->text();
+            caption.remove(QLatin1Char('&'));
+            const int need = b->fontMetrics().horizontalAdvance(caption) + 12;
+            if (b->width() < need)
+                sonavix::vcl::set_width(b, need);
+        }
+        w += c->width();
+    }
+    sonavix::vcl::set_width(bar, w);
+}
+
 } // namespace appbuild

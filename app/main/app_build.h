@@ -64,6 +64,9 @@ sonavix::TFlatPanel* scrollbox(QWidget* parent, QScrollArea*& area, int width);
 // Makes a control column as tall as its shown panels and controls, so its scroll area reaches
 // them all.
 void fit_to_contents(QWidget* column);
+// A page's button bar as wide as its shown buttons; a button given a width (not 0) gets at
+// least the room of its caption.
+void fit_button_bar(QWidget* bar);
 // Frees the parts a page lent to the main window (those no longer inside the page): they go
 // with the page wherever they sit.
 void free_lent(const QWidget* page, std::initializer_list<QPointer<QWidget>> parts);

@@ -24,6 +24,7 @@
 #include <QCloseEvent>
 #include <QMenuBar>
 #include <QScrollArea>
+#include <QScrollBar>
 #include <QToolBar>
 #include <QVBoxLayout>
 
@@ -262,7 +263,9 @@ void Tf_main::build_left()
     cb_diaautoload = check(ra, "cb_diaautoload", QStringLiteral("Auto load"), false, alLeft, 110);
     cb_diaautosave = check(ra, "cb_diaautosave", QStringLiteral("Auto save"), false, alClient, 0);
     auto* go = panel(ts_draw, "cp_scanneroptions", QStringLiteral("Scanner options"), 60);
-    ev_showdiv = number(go, "ev_showdiv", QStringLiteral("each X shot will shown while external scanning"), 1, 100, 0, 1, 5);
+    // Its long caption on two lines beside the number.
+    ev_showdiv = number(go, "ev_showdiv", QStringLiteral("each X shot will shown while external scanning"), 1, 100, 0, 1, 5,
+                        alTop, 2 * go->fontMetrics().height() + 6);
 
     // Presets
     rg_presets = choice(ts_presets, "rg_presets", QStringLiteral("Preset list"), {QStringLiteral("default")}, 0, alTop, 45);
@@ -334,6 +337,9 @@ void Tf_main::build_right()
 
     sb_info = add<QScrollArea>(cp_navir, "sb_info", alClient, 0);
     sb_info->setWidgetResizable(true);
+    // Wider while the info box scrolls, so the scroll bar takes no room from the texts.
+    connect(sb_info->verticalScrollBar(), &QScrollBar::rangeChanged, this,
+            [this](int, int most) { p_navir->setFixedWidth(most > 0 ? 150 : 120); });
     sb_info->setFrameShape(QFrame::NoFrame);
     sb_info->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* box = new TFlatPanel();
@@ -369,6 +375,9 @@ void Tf_main::build_right()
     auto front = [&](const char* name, const QString& caption) { return cell(cp_infor, name, caption); };
     sv_rt = front("sv_rt", QStringLiteral("Mode"));
     sv_rt->set_l2_visible(true);
+    // Caption, transmitter/receiver and "reflection" each on a line of their own.
+    set_height(sv_rt, 3 * sv_rt->fontMetrics().height() + 8);
+    set_height(cp_infor, 5 * 36 + sv_rt->height() + 22);
     sv_output = front("sv_output", QStringLiteral("Output"));
     sv_gain = front("sv_gain", QStringLiteral("Gain"));
     sv_probe1 = front("sv_probe1", QStringLiteral("Probe 1"));

@@ -239,6 +239,12 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // The top bar of the centre: the mode buttons and the page's buttons on one row, or on
+    // two when one is too narrow for both.
+    void arrange_top_bar();
+    bool arranging_top_ = false;
+
+private:
     void build_left();
     void build_centre();
     void build_right();

@@ -9,6 +9,7 @@
 #include "app/def/uf_def.h"
 #include "app/diagrams/u_dias.h"
 #include "app/diagrams/ufr_dia.h"
+#include "app/main/app_build.h"
 #include "app/orvi/uf_orvi.h"
 #include "app/scanner/scanner_panel.h"
 #include "app/scanner/scanner_tab.h"
@@ -149,7 +150,13 @@ void Tf_main::init()
         f_sfs->fp_buttons->hide();
     }
     f_def->imaging_available() ? bsw_imag->show() : bsw_imag->hide();
+    fp_maintop->installEventFilter(this);
+    for (QWidget* c : fp_maintop->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        c->installEventFilter(this);
+    for (QWidget* c : fp_mode->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        c->installEventFilter(this);
     modeshow(this);
+    arrange_top_bar();
     para_changing = false;
     warning(1, o_orvi && o_orvi->Tarr->simul);
     cpascanenabled(!(o_orvi && o_orvi->Tarr->simul));
@@ -195,6 +202,9 @@ void Tf_main::show_it()
     const QString wp = f_config ? f_config->ed_workplace->text() : QString();
     l_workplace->setText(wp);
     l_workplace->setVisible(!wp.isEmpty());
+    // The info column scrolls to its last panel.
+    if (sb_info && sb_info->widget())
+        appbuild::fit_to_contents(sb_info->widget());
 }
 
 void Tf_main::isidle()
@@ -440,7 +450,39 @@ bool Tf_main::eventFilter(QObject* o, QEvent* e)
         sv_warnfftDblClick();
         return true;
     }
+    if ((e->type() == QEvent::Resize || e->type() == QEvent::Show || e->type() == QEvent::Hide) && fp_maintop &&
+        (o == fp_maintop || (o->isWidgetType() && (static_cast<QWidget*>(o)->parentWidget() == fp_maintop ||
+                                                    static_cast<QWidget*>(o)->parentWidget() == fp_mode))))
+        arrange_top_bar();
     return TFautoform::eventFilter(o, e);
+}
+
+void Tf_main::arrange_top_bar()
+{
+    if (arranging_top_ || !fp_maintop || !fp_mode)
+        return;
+    arranging_top_ = true;
+    int modes = 0;
+    for (QWidget* b : fp_mode->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (!b->isHidden())
+            modes += b->width();
+    int page = 0;
+    for (QWidget* c : fp_maintop->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        if (c != fp_mode && c != l_simulation && !c->isHidden())
+            page += c->width();
+    // The mode buttons stay whole: beside the page's buttons while both fit, else on a row of
+    // their own above them.
+    constexpr int row = 40;
+    if (page + modes <= fp_maintop->width()) {
+        set_align(fp_mode, alRight);
+        set_width(fp_mode, modes);
+        set_height(fp_maintop, row);
+    } else {
+        set_align(fp_mode, alTop);
+        set_height(fp_mode, row);
+        set_height(fp_maintop, 2 * row);
+    }
+    arranging_top_ = false;
 }
 
 void Tf_main::switch_side_panel(bool left, bool expand)

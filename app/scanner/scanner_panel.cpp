@@ -1,5 +1,8 @@
 #include "app/scanner/scanner_panel.h"
 
+#include <QApplication>
+#include <QFontMetrics>
+
 #include "app/scanner/u_scanner.h"
 
 using namespace sonavix::vcl;
@@ -23,6 +26,8 @@ Tsv* cell(QWidget* parent, const char* name, int height, const QString& t0, cons
     return s;
 }
 
+int line_height() { return QFontMetrics(QApplication::font()).height(); }
+
 } // namespace
 
 Tscannerpanel::Tscannerpanel(QWidget* parent) : Tcollapse(parent)
@@ -42,22 +47,24 @@ Tscannerpanel::Tscannerpanel(QWidget* parent) : Tcollapse(parent)
     sv_ypos->setToolTip(QStringLiteral("Angle"));
     set_align(sv_ypos, alTop);
 
-    sv_endpos = cell(this, "sv_endpos", 36, QStringLiteral("End Point Switch"), QStringLiteral("Left"),
-                     QStringLiteral("Right"));
-    sv_endpos->set_proz(50);
+    // In the narrow info column each text gets a line of its own: caption, "Left", "Right".
+    sv_endpos = cell(this, "sv_endpos", 3 * line_height() + 8, QStringLiteral("End Point Switch"),
+                     QStringLiteral("Left"), QStringLiteral("Right"));
+    sv_endpos->set_nebeneinander(false);
+    sv_endpos->set_proz(34);
     set_align(sv_endpos, alTop);
 
     auto* row = new sonavix::TFlatPanel(this);
     row->setObjectName(QStringLiteral("p_current"));
     row->set_BevelOuter(bvNone);
     row->set_ParentColor(true);
-    set_height(row, 22);
+    set_height(row, 44);
     set_align(row, alTop);
+    // "Current" above its two cells, which then have the column's width between them.
     sv_current1 = cell(row, "sv_current1", 22, QStringLiteral("Current"));
     sv_current1->set_proz(100);
     sv_current1->set_l2_visible(false);
-    set_width(sv_current1, 50);
-    set_align(sv_current1, alLeft);
+    set_align(sv_current1, alTop);
     sv_current = cell(row, "sv_current", 22, QStringLiteral("Trans."), QStringLiteral("Rotat."));
     sv_current->set_proz(50);
     sv_current->set_l2_visible(false);

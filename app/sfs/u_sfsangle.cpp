@@ -244,6 +244,7 @@ void angle_scan()
     w.check_beckenlength();
     w.fr_2dia->wscope->Clear();
     w.fr_2dia->wscope->XAxis()->setSamples(static_cast<int>(std::trunc(w.anglescanlength)) + 1);
+    w.image_axes();
     sfs_row.assign(static_cast<std::size_t>(std::max(sfs_cols, 0)), 0.0);
     float previous = 0;
     w.fr_2dia->wscope->AddEmptyLine();

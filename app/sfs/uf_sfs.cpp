@@ -238,8 +238,6 @@ void Tf_sfs::setup_frames()
     w->Title()->setFontSize(fr_dia1->Scope->Title()->FontSize());
     w->Title()->setFontName(fr_dia1->Scope->Title()->FontName());
     w->Legend()->setVisible(false);
-    w->YAxis()->setLabel(QStringLiteral("Depth"));
-    w->XAxis()->setLabel(QStringLiteral("Time [s]"));
     w->Levels()->setVisible(false);
     connect(w, &sonavix::PlotWidget::ZoomChanged, this, [this] { zoom_fr2dia(fr_2dia); });
     connect(fr_2dia, &Tfr_2dia::Onzoom, this, [this](QObject*) { zoom_fr2dia(fr_2dia); });
@@ -316,14 +314,7 @@ void Tf_sfs::activate()
     fit_buttons();
 }
 
-void Tf_sfs::fit_buttons()
-{
-    int w = 4;
-    for (QWidget* c : fp_buttons->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (!c->isHidden())
-            w += c->width();
-    set_width(fp_buttons, w);
-}
+void Tf_sfs::fit_buttons() { appbuild::fit_button_bar(fp_buttons); }
 
 void Tf_sfs::set_display_enabled(bool on) { p_mitte->setEnabled(on); }
 
@@ -401,7 +392,29 @@ void Tf_sfs::evp_sfscolorvaluechanged(QObject*)
 
 void Tf_sfs::cb_inverseClick(QObject*) { fr_2dia->wscope->YAxis()->setReversed(!cb_inverse->isChecked()); }
 
-void Tf_sfs::cb_verticalClick(QObject*) { fr_2dia->wscope->setVertical(cb_vertical->isChecked()); }
+void Tf_sfs::cb_verticalClick(QObject*)
+{
+    fr_2dia->wscope->setVertical(cb_vertical->isChecked());
+    image_axes();
+}
+
+void Tf_sfs::image_axes()
+{
+    sonavix::TSLWaterfall* w = fr_2dia->wscope;
+    // The labels stay with the screen's sides: "Depth" up the left, where the arcs' radii
+    // run when the image is drawn vertically, "Time [s]" along the bottom.
+    sonavix::PlotAxis* up = w->vertical() ? static_cast<sonavix::PlotAxis*>(w->XAxis()) : w->YAxis();
+    sonavix::PlotAxis* across = w->vertical() ? w->YAxis() : static_cast<sonavix::PlotAxis*>(w->XAxis());
+    up->setLabel(QStringLiteral("Depth"));
+    across->setLabel(QStringLiteral("Time [s]"));
+    // An arc's cells lie across the scan width around the beam, also before the first scan.
+    const double half = ev_width->value() / 2;
+    w->YAxis()->Min()->setAutoScale(false);
+    w->YAxis()->Max()->setAutoScale(false);
+    w->YAxis()->Min()->setDataValue(-half);
+    w->YAxis()->Max()->setDataValue(half);
+    w->update();
+}
 
 void Tf_sfs::zoom_fr2dia(QObject*)
 {

@@ -49,6 +49,8 @@ public:
     void cb_autocolorClick(QObject* Sender = nullptr);
     void cb_inverseClick(QObject* Sender = nullptr);
     void cb_verticalClick(QObject* Sender = nullptr);
+    // Labels and cell range of the waterfall of the angle scans.
+    void image_axes();
     // The buttons and the borrowed main-window parts back to idle after a scan.
     void end_sfs_ui();
 

@@ -2,6 +2,7 @@
 
 #include <QKeyEvent>
 #include <QEvent>
+#include <QFontMetrics>
 #include <QPainter>
 
 #include <cmath>
@@ -84,6 +85,7 @@ void Tev::set_valmin(double v)
     fmin = v;
     if (fvalue < fmin)
         fvalue = fmin;
+    relayout();
 }
 
 void Tev::set_valmax(double v)
@@ -91,6 +93,7 @@ void Tev::set_valmax(double v)
     fmax = v;
     if (fvalue > fmax)
         fvalue = fmax;
+    relayout();
 }
 
 void Tev::set_increment(double v)
@@ -264,7 +267,20 @@ void Tev::relayout()
     }
     const int top = (height() - eh) / 2;
     const int avail = std::max(0, width() - 2 * fborder - udw);
-    const int lw = ftext->text().isEmpty() ? 0 : avail * fproz / 100;
+    int lw = ftext->text().isEmpty() ? 0 : avail * fproz / 100;
+    if (lw > 0) {
+        // A caption longer than its share takes room from the number field, as long as the
+        // field keeps room for its widest value.
+        const int need = ftext->fontMetrics().horizontalAdvance(ftext->text()) + 2 * ftext->margin() + 2;
+        if (need > lw) {
+            const QFontMetrics efm(f);
+            const int field = std::max(efm.horizontalAdvance(value_text(fmin, fanzstellen)),
+                                       efm.horizontalAdvance(value_text(fmax, fanzstellen))) + 8;
+            lw = std::max(lw, std::min(need, avail - field));
+        }
+        // A caption that still does not fit breaks into lines where the control is high enough.
+        ftext->setWordWrap(need > lw && height() >= 2 * ftext->fontMetrics().height());
+    }
     ftext->setGeometry(fborder, 0, lw, height());
     ftext->setVisible(lw > 0);
     edit->setGeometry(fborder + lw, top, avail - lw, eh);

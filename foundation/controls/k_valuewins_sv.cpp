@@ -139,7 +139,12 @@ void TsvBase::resize_it()
         fl_v1->setGeometry(border + naw, border, std::max(0, vw), std::max(0, ph));
         fl_v2->setGeometry(border + naw + vw, border, std::max(0, vw), std::max(0, ph));
     } else {
-        const int nah = h * fproz / 100 - 2 * border;
+        int nah = h * fproz / 100 - 2 * border;
+        // The caption gets the height of a line of text where the values keep theirs.
+        const int line = fl_na->fontMetrics().height();
+        const int values = fl2_visible ? 2 : 1;
+        if (nah < line && h - 2 * border - line >= values * line)
+            nah = line;
         const int rest = h - nah - 2 * border;
         const int vh = fl2_visible ? rest / 2 : rest;
         const int pw = w - 2 * border;

@@ -1,4 +1,5 @@
 #include "foundation/ui/bk_omess.h"
+#include "foundation/ui/ui_services.h"
 
 #include <QApplication>
 #include <QFontDatabase>
@@ -182,6 +183,8 @@ std::int64_t omessage_tool::laufz() const
 
 void Tf_mymessage::place(const QString& title)
 {
+    // Wide enough that the window manager shows the title whole.
+    setMinimumWidth(title == QLatin1String("fix") ? 0 : sonavix::title_bar_width(title, font()));
     QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
     if (!s) return;
     const QRect area = s->availableGeometry();

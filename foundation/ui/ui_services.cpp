@@ -4,6 +4,8 @@
 #include <QColorDialog>
 #include <QFileDialog>
 #include <QFileInfo>
+#include <QFontMetrics>
+#include <QGridLayout>
 #include <QMessageBox>
 #include <QPrintDialog>
 #include <QPrinter>
@@ -82,6 +84,7 @@ public:
     {
         QMessageBox box(icon_of(kind), title, ui_text(text), QMessageBox::Ok, dialog_parent());
         bring_forward(box);
+        widen_for_title(box);
         box.exec();
     }
 
@@ -99,6 +102,7 @@ public:
             }
         }
         if (added == 0) box.addButton(QMessageBox::Ok);
+        widen_for_title(box);
         if (default_button != mb_none) {
             for (const auto& b : kButtons)
                 if (b.ours == default_button) box.setDefaultButton(b.qt);
@@ -183,6 +187,27 @@ QtUi& qt_ui()
 UiServices* g_installed = nullptr;
 
 } // namespace
+
+int title_bar_width(const QString& title, const QFont& font)
+{
+    // The title in the window manager's (bold, somewhat larger) font, and room for its icon
+    // and buttons.
+    QFont f = font;
+    f.setBold(true);
+    f.setPointSizeF(f.pointSizeF() > 0 ? f.pointSizeF() * 1.2 : 12);
+    return QFontMetrics(f).horizontalAdvance(title) + 160;
+}
+
+void widen_for_title(QMessageBox& box)
+{
+    // A short text makes a narrow box whose title the window manager cuts.
+    auto* grid = qobject_cast<QGridLayout*>(box.layout());
+    if (!grid)
+        return;
+    const int w = title_bar_width(box.windowTitle(), box.font());
+    grid->addItem(new QSpacerItem(w, 0, QSizePolicy::Minimum, QSizePolicy::Minimum), grid->rowCount(), 0, 1,
+                  grid->columnCount());
+}
 
 UiServices& ui()
 {

@@ -7,6 +7,8 @@
 
 #include <functional>
 
+class QFont;
+class QMessageBox;
 class QPrinter;
 
 namespace sonavix {
@@ -92,6 +94,10 @@ private:
 
 // Texts of the program use "\r" (and "\r\n") as line break; Qt wants "\n".
 QString ui_text(const QString& text);
+// The width a window needs for its title bar to show title whole.
+int title_bar_width(const QString& title, const QFont& font);
+// Makes a message box at least as wide as its title bar needs.
+void widen_for_title(QMessageBox& box);
 
 // The program's filter ("text|*.a;*.b|All|*.*") as Qt name filters ("text (*.a *.b)", "All (*)").
 // "*.*" becomes "*" so that files without an extension are offered too.

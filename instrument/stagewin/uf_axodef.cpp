@@ -48,6 +48,9 @@ Tb* button(QWidget* parent, const char* name, const QString& caption)
 
 const QString settings_filter = QStringLiteral("settings|*.ini|all files|*.*");
 
+// One axis' column: room for the longest caption ("max path length  [mm]") beside its number.
+constexpr int axis_width = 230;
+
 } // namespace
 
 Tf_axodef::Tf_axodef(Taxo* stage_, QWidget* owner) : stagewin::Form(owner), stage(stage_)
@@ -92,8 +95,10 @@ Tf_axodef::Tf_axodef(Taxo* stage_, QWidget* owner) : stagewin::Form(owner), stag
     ev_moverest = number(cp_special, QStringLiteral("ev_moverest"), QStringLiteral("repeat move rest "), 0, 10, 0, 0);
     connect(ev_xystepsize, &stagewin::Tev::valuechanged, this, [this] { changed(); });
 
-    cp_buttons = panel(c, "cp_buttons", QStringLiteral("USB"), 130);
-    auto* top = row(cp_buttons, "p_usb", 28);
+    // The adapter's information (serial number and description) wraps in its narrow column
+    // to up to three lines.
+    cp_buttons = panel(c, "cp_buttons", QStringLiteral("USB"), 160);
+    auto* top = row(cp_buttons, "p_usb", 58);
     p_ids = add<sonavix::TFlatPanel>(top, "p_ids", alLeft, 200);
     label(p_ids, "l_ids", QStringLiteral("USB ID-String:"), alLeft, 90);
     e_ids = add<QLineEdit>(p_ids, "e_ids", alClient, 0);
@@ -115,7 +120,7 @@ Tf_axodef::Tf_axodef(Taxo* stage_, QWidget* owner) : stagewin::Form(owner), stag
     connect(b_close, &Tb::OnClick, this, [this] { b_closeClick(); });
     top->installEventFilter(this);
     p_save->installEventFilter(this);
-    resize(656, 640);
+    resize(3 * axis_width + 26, 640);
 }
 
 void Tf_axodef::build_axis(int i)
@@ -123,7 +128,7 @@ void Tf_axodef::build_axis(int i)
     const QString x = QString(QLatin1Char(static_cast<char>('x' + i)));
     const QString X = x.toUpper();
     axis_controls& a = ax[static_cast<std::size_t>(i)];
-    a.panel = add<sonavix::TFlatPanel>(cp_hardware, ("p_" + x + "axis").toLatin1().constData(), alLeft, 215);
+    a.panel = add<sonavix::TFlatPanel>(cp_hardware, ("p_" + x + "axis").toLatin1().constData(), alLeft, axis_width);
     a.panel->set_Caption(QString());
     label(a.panel, "", X + "-axis", alTop, 16);
     a.slope = number(a.panel, "ev_" + x + "slope", QString::fromUtf8("slope / 360\xc2\xb0 [mm]"), 0.1, 360, 2, 6);
@@ -138,7 +143,7 @@ void Tf_axodef::build_axis(int i)
     a.invert->setText("invert " + X + "-direction");
     a.minweg = label(a.panel, ("l_" + x + "minweg").toLatin1().constData(), QStringLiteral("smallest distance = "), alTop, 52);
 
-    auto* d = add<sonavix::TFlatPanel>(cp_default, ("p_" + x + "default").toLatin1().constData(), alLeft, 215);
+    auto* d = add<sonavix::TFlatPanel>(cp_default, ("p_" + x + "default").toLatin1().constData(), alLeft, axis_width);
     d->set_Caption(QString());
     a.max = number(d, "ev_" + x + "max",
                    i == 2 ? QStringLiteral("max path length  [mm]") : QStringLiteral("max path length [mm]"), 100, 500, 0,
@@ -163,7 +168,7 @@ void Tf_axodef::FormCreate()
 {
     p_ids->set_BevelOuter(bvNone);
     sv_ids->setVisible(false);
-    resize(656, height());
+    resize(3 * axis_width + 26, height());
     p_save->set_BevelOuter(bvNone);
     e_ids->setText(sv_ids->l1_text());
     cp_buttonsResize();

@@ -118,7 +118,8 @@ Tf_axomove::Tf_axomove(Taxo* stage_, QWidget* owner) : stagewin::Form(owner), st
     connect(m_about, &QAction::triggered, this, [this] { m_aboutClick(); });
 
     // "buttons"
-    cp_buttons = panel(c, "cp_buttons", QStringLiteral("buttons"), 96);
+    // Header, two rows of buttons and the version line.
+    cp_buttons = panel(c, "cp_buttons", QStringLiteral("buttons"), 112);
     auto* r1 = row(cp_buttons, "p_buttons1", 28);
     b_close = button(r1, "b_close", QStringLiteral("close"), alLeft, 60);
     bp_usbopen = add<Tbp>(r1, "bp_usbopen", alLeft, 130);

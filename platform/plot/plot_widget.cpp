@@ -167,8 +167,13 @@ PlotFrame PlotWidget::frame(QSize size) const
     int title_h = 0;
     if (title_->Visible() && !title_->Text().isEmpty())
         title_h = title_->AutoSize() ? QFontMetrics(titleFont()).height() + 4 : title_->Size();
-    const int band = std::max(title_h, tb_bottom);
+    int band = std::max(title_h, tb_bottom);
     f.title = QRect(tb_right, 0, std::max(0, w - margin - tb_right), band);
+    // A title too long for the room beside the tool bar gets a row of its own below it.
+    if (title_h > 0 && tb_bottom > 0 && textAdvance(titleFont(), title_->Text()) > f.title.width()) {
+        f.title = QRect(margin, tb_bottom, std::max(0, w - 2 * margin), title_h);
+        band = tb_bottom + title_h;
+    }
     const int top = std::max(margin, band);
 
     // Right-hand columns: level bar, legend.

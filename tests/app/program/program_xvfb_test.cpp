@@ -19,10 +19,12 @@
 
 #include "tests/xvfb_display.h"
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
+#include <vector>
 
 // Xlib's macros (None, Bool, Status ...) come after every C++ header.
 #include <X11/Xatom.h>
@@ -372,4 +374,171 @@ TEST(ProgramCommandLine, HelpPrintsTheUsageAndUnknownOptionsAreRefused)
         EXPECT_EQ(p.exitCode(), c.code) << out.toStdString();
         EXPECT_TRUE(out.contains(QLatin1String(c.says))) << out.toStdString();
     }
+}
+
+namespace {
+
+// A key of window w with modifiers (Mod1Mask Alt, ControlMask Ctrl), pressed and released.
+void send_key(Display* d, Window w, const char* keysym, unsigned modifiers)
+{
+    const KeyCode k = XKeysymToKeycode(d, XStringToKeysym(keysym));
+    for (const bool down : {true, false}) {
+        XKeyEvent e{};
+        e.display = d;
+        e.window = w;
+        e.root = DefaultRootWindow(d);
+        e.subwindow = None;
+        e.time = CurrentTime;
+        e.same_screen = True;
+        e.keycode = k;
+        e.state = modifiers;
+        e.type = down ? KeyPress : KeyRelease;
+        XSendEvent(d, w, True, down ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*>(&e));
+    }
+    XFlush(d);
+}
+
+// The window's place on the screen.
+QRect place_of(Display* d, Window w)
+{
+    XWindowAttributes a;
+    if (!XGetWindowAttributes(d, w, &a))
+        return {};
+    int x = 0, y = 0;
+    Window child = 0;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
+    return {x, y, a.width, a.height};
+}
+
+// The rightmost run of columns, 60 to 140 pixels wide and at most 48 high, in which the top
+// band of two pictures differs: the mode button that went down.
+QRect rightmost_changed_button(const QImage& a, const QImage& b, int band)
+{
+    if (a.size() != b.size())
+        return {};
+    std::vector<int> top(std::size_t(a.width()), -1), bottom(std::size_t(a.width()), -1);
+    for (int x = 0; x < a.width(); ++x)
+        for (int y = 0; y < std::min(band, a.height()); ++y)
+            if (a.pixel(x, y) != b.pixel(x, y)) {
+                if (top[std::size_t(x)] < 0)
+                    top[std::size_t(x)] = y;
+                bottom[std::size_t(x)] = y;
+            }
+    QRect found;
+    for (int x = 0; x < a.width();) {
+        if (top[std::size_t(x)] < 0) {
+            ++x;
+            continue;
+        }
+        int end = x, t = top[std::size_t(x)], bt = bottom[std::size_t(x)];
+        while (end + 1 < a.width() && top[std::size_t(end + 1)] >= 0) {
+            ++end;
+            t = std::min(t, top[std::size_t(end)]);
+            bt = std::max(bt, bottom[std::size_t(end)]);
+        }
+        if (end - x + 1 >= 60 && end - x + 1 <= 140 && bt - t + 1 <= 48)
+            found = QRect(QPoint(x, t), QPoint(end, bt));
+        x = end + 1;
+    }
+    return found;
+}
+
+} // namespace
+
+// A small laptop screen: the main window, the CT and sound-field pages and the control window
+// lie wholly on the screen; their pictures are kept for a look.
+TEST(ProgramUnderX, SmallScreenKeepsEveryWindowInView)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString prog = tmp.filePath(QStringLiteral("prog"));
+    const QString home = tmp.filePath(QStringLiteral("home"));
+    QDir().mkpath(prog + QStringLiteral("/data"));
+    QDir().mkpath(home);
+    const QString exe = prog + QStringLiteral("/sonavix");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(SONAVIX_EXE), exe));
+    QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner);
+    for (const QFileInfo& f : QDir(QStringLiteral(SONAVIX_DATA)).entryInfoList({QStringLiteral("*.barr")}, QDir::Files))
+        QFile::copy(f.absoluteFilePath(), prog + QStringLiteral("/data/") + f.fileName());
+
+    const QRect screen(0, 0, 1366, 768);
+    QProcess xvfb;
+    const QString display =
+        sonavix_test::start_xvfb(xvfb, {QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1366x768x24")});
+    ASSERT_FALSE(display.isEmpty()) << xvfb.readAllStandardError().toStdString();
+    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+    Display* d = nullptr;
+    ASSERT_TRUE(wait_for([&] { return (d = XOpenDisplay(display.toLocal8Bit().constData())) != nullptr; }, 10000));
+
+    QProcess app;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("DISPLAY"), display);
+    env.insert(QStringLiteral("HOME"), home);
+    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+    env.insert(QStringLiteral("SONAVIX_FTDI"), QStringLiteral("virtual"));
+    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    env.insert(QStringLiteral("TMPDIR"), tmp.filePath(QStringLiteral("tmp")));
+    QDir().mkpath(tmp.filePath(QStringLiteral("tmp")));
+    app.setProcessEnvironment(env);
+    app.setWorkingDirectory(prog);
+    app.setProcessChannelMode(QProcess::MergedChannels);
+    app.start(exe, {});
+    ASSERT_TRUE(app.waitForStarted(10000));
+
+    std::optional<Window> main;
+    ASSERT_TRUE(wait_for([&] { return (main = find_window(d, QStringLiteral("sonavix: A-mode"))).has_value(); }, 30000))
+        << app.readAll().toStdString();
+    QThread::msleep(800);
+    const QString out = qEnvironmentVariable("SONAVIX_TEST_OUTPUT", QStringLiteral("test-output")) + QStringLiteral("/app");
+    QDir().mkpath(out);
+    auto keep = [&](Window w, const char* name) {
+        const QImage shot = grab(d, w);
+        EXPECT_FALSE(shot.isNull()) << name;
+        EXPECT_TRUE(shot.save(out + QStringLiteral("/small_screen_") + QString::fromLatin1(name) + QStringLiteral(".png")));
+        EXPECT_TRUE(screen.contains(place_of(d, w))) << name << ": " << place_of(d, w).x() << "," << place_of(d, w).y()
+                                                     << " " << place_of(d, w).width() << "x" << place_of(d, w).height();
+        return shot;
+    };
+    const QImage amode = keep(*main, "main");
+
+    // Alt+C presses "&CT-mode".
+    XRaiseWindow(d, *main);
+    XSetInputFocus(d, *main, RevertToParent, CurrentTime);
+    send_key(d, *main, "c", Mod1Mask);
+    std::optional<Window> ct;
+    ASSERT_TRUE(wait_for([&] { return (ct = find_window(d, QStringLiteral("sonavix: CT-mode"))).has_value(); }, 10000));
+    QThread::msleep(800);
+    const QImage ctmode = keep(*ct, "ct");
+
+    // "SFS" has no key: it is the mode button right of the CT button that went down.
+    // The top bar below the menu: the page parts below it change too.
+    const QRect ct_button = rightmost_changed_button(amode, ctmode, 62);
+    ASSERT_FALSE(ct_button.isNull()) << "the CT-mode button was not found";
+    click(d, *ct, ct_button.right() + 1 + ct_button.width() / 2, ct_button.center().y());
+    std::optional<Window> sfs;
+    ASSERT_TRUE(wait_for([&] { return (sfs = find_window(d, QStringLiteral("sonavix: Sound Field Scans"))).has_value(); }, 10000));
+    QThread::msleep(800);
+    keep(*sfs, "sfs");
+
+    // Ctrl+Alt+G shows the control window.
+    send_key(d, *sfs, "g", ControlMask | Mod1Mask);
+    std::optional<Window> control;
+    ASSERT_TRUE(wait_for([&] { return (control = find_window(d, QStringLiteral("parameter"))).has_value(); }, 10000));
+    QThread::msleep(800);
+    keep(*control, "control");
+
+    request_close(d, *control);
+    QThread::msleep(300);
+    request_close(d, *sfs);
+    const bool ended = app.waitForFinished(30000);
+    const QByteArray log = app.readAll();
+    if (!ended)
+        app.kill();
+    EXPECT_TRUE(ended) << log.toStdString();
+    EXPECT_EQ(app.exitCode(), 0) << log.toStdString();
+    XCloseDisplay(d);
+    xvfb.terminate();
+    xvfb.waitForFinished(5000);
 }

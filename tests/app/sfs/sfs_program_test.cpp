@@ -640,3 +640,26 @@ TEST_F(SfsProgramTest, WindowLimitsTheBasinAndFollowsTheExpertFlag)
 }
 
 } // namespace
+
+// The angle scans' image: "Depth" up its left side (the arcs' radii when drawn vertically),
+// "Time [s]" along the bottom, and values across its width before the first scan too.
+TEST_F(SfsProgramTest, AngleScanImageCarriesItsLabelsAndValues)
+{
+    start_sfs(true);
+    sonavix::TSLWaterfall* w = f_sfs->fr_2dia->wscope;
+    for (const bool vertical : {true, false, true}) {
+        f_sfs->cb_vertical->setChecked(vertical);
+        f_sfs->cb_verticalClick();
+        ASSERT_EQ(w->vertical(), vertical);
+        const sonavix::PlotAxis* up = vertical ? static_cast<sonavix::PlotAxis*>(w->XAxis()) : w->YAxis();
+        const sonavix::PlotAxis* across = vertical ? w->YAxis() : static_cast<sonavix::PlotAxis*>(w->XAxis());
+        EXPECT_EQ(up->Label(), QStringLiteral("Depth")) << vertical;
+        EXPECT_EQ(across->Label(), QStringLiteral("Time [s]")) << vertical;
+    }
+    double lo = 0, hi = 0;
+    w->YAxis()->homeRange(lo, hi);
+    EXPECT_DOUBLE_EQ(lo, -f_sfs->ev_width->value() / 2);
+    EXPECT_DOUBLE_EQ(hi, f_sfs->ev_width->value() / 2);
+    double step = 0;
+    EXPECT_GE(w->YAxis()->ticks(300, 40, step).size(), 3u);
+}

@@ -123,3 +123,17 @@ TEST(QtUi, QuestionsComeAboveTheStartMessageAndTakeTheKeyboard)
     }
     omessage->close();
 }
+
+// A message with a short text makes a narrow box; it is widened so that the window manager can
+// show its title ("sonavix") whole instead of "so...ix".
+TEST(UiServicesTest, MessageBoxesAreWideEnoughForTheirTitle)
+{
+    for (const QString& title : {QStringLiteral("sonavix"), QStringLiteral("sonavix Start"), QStringLiteral("Preview")}) {
+        QMessageBox box(QMessageBox::Information, title, QStringLiteral("ok"), QMessageBox::Ok);
+        sonavix::widen_for_title(box);
+        box.show();
+        QApplication::processEvents();
+        EXPECT_GE(box.width(), sonavix::title_bar_width(title, box.font())) << title.toStdString();
+        box.hide();
+    }
+}
