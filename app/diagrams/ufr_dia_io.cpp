@@ -315,7 +315,7 @@ std::vector<QRect> dia_infobar_layout(const QStringList& texts, const QFontMetri
     for (const QString& t : texts) {
         // A text wider than the bar wraps at its blanks on a row of its own.
         const int inner = std::max(1, width - 2 * pad);
-        const int wide = fm.horizontalAdvance(t) + 2 * pad;
+        const int wide = fm.horizontalAdvance(t) + 2 * pad + 2;
         QSize cell(wide, line);
         if (wide > width)
             cell = QSize(width, fm.boundingRect(QRect(0, 0, inner, 100000), Qt::TextWordWrap, t).height() + 8);
@@ -333,34 +333,67 @@ std::vector<QRect> dia_infobar_layout(const QStringList& texts, const QFontMetri
 
 namespace {
 
-// The information bar's texts in as many rows as the width needs, in the bar's colours: a
-// row of tool buttons would hide the texts that do not fit behind its extension arrow.
-QImage infobar_picture(const QToolBar* bar, int width, double scale)
+QStringList infobar_texts(const QToolBar* bar)
 {
     QStringList texts;
     for (QAction* a : bar->actions())
         if (a->isVisible() && !a->text().trimmed().isEmpty())
             texts << a->text().trimmed();
-    if (texts.isEmpty() || width <= 0)
-        return {};
-    const QFontMetrics fm(bar->font());
-    const std::vector<QRect> cells = dia_infobar_layout(texts, fm, width);
+    return texts;
+}
+
+int rows_height(const std::vector<QRect>& cells)
+{
     int height = 0;
     for (const QRect& r : cells)
         height = std::max(height, r.bottom() + 1);
+    return height;
+}
+
+// The bar's font without hinting: its texts measure the same at the screen's pixels and at the
+// finer pixels of a printed picture.
+QFont infobar_font(const QToolBar* bar)
+{
+    QFont f = bar->font();
+    f.setHintingPreference(QFont::PreferNoHinting);
+    return f;
+}
+
+// Height of the rows that the bar's texts take in the width.
+int infobar_height(const QToolBar* bar, int width)
+{
+    const QStringList texts = infobar_texts(bar);
+    return texts.isEmpty() || width <= 0 ? 0
+                                         : rows_height(dia_infobar_layout(texts, QFontMetrics(infobar_font(bar)), width));
+}
+
+// The information bar's texts in as many rows as the width needs, in the bar's colours: a
+// row of tool buttons would hide the texts that do not fit behind its extension arrow.
+QImage infobar_picture(const QToolBar* bar, int width, double scale)
+{
+    const QStringList texts = infobar_texts(bar);
+    if (texts.isEmpty() || width <= 0)
+        return {};
+    const QFont font = infobar_font(bar);
+    const QFontMetrics fm(font);
+    const std::vector<QRect> cells = dia_infobar_layout(texts, fm, width);
+    const int height = rows_height(cells);
     QImage img(QSize(int(std::lround(width * scale)), int(std::lround(height * scale))), QImage::Format_RGB32);
     img.setDevicePixelRatio(scale);
     const QPalette pal = bar->palette();
     img.fill(pal.color(QPalette::Window));
     QPainter p(&img);
-    p.setFont(bar->font());
+    p.setFont(font);
     for (std::size_t i = 0; i < cells.size(); ++i) {
         const QRect& r = cells[i];
+        const QString& t = texts[qsizetype(i)];
         p.setPen(pal.color(QPalette::Mid));
         if (r.left() > 0)
             p.drawLine(r.left(), r.top() + 3, r.left(), r.bottom() - 3);
         p.setPen(pal.color(QPalette::WindowText));
-        p.drawText(r.adjusted(6, 4, -6, -4), Qt::AlignCenter | Qt::TextWordWrap, texts[qsizetype(i)]);
+        // Only a text wider than the whole bar breaks into lines.
+        const int wrap = fm.horizontalAdvance(t) + 12 > width ? int(Qt::TextWordWrap) : 0;
+        p.drawText(r.adjusted(6, 4, -6, -4), Qt::AlignCenter | Qt::TextDontClip | wrap, t);
     }
     p.end();
     return img;
@@ -403,7 +436,9 @@ void dia_print_frame(QWidget* frame, QToolBar* infobar, PlotWidget* plot)
     try {
         // Images are made at the printed page's resolution, so their cells print as sharp
         // blocks; curves and texts are drawn at the screen's.
-        const double scale = qobject_cast<TSLWaterfall*>(plot) ? print_picture_scale(frame->size()) : 1.0;
+        const double scale = qobject_cast<TSLWaterfall*>(plot)
+                                 ? print_picture_scale(frame->size() + QSize(0, infobar_height(infobar, frame->width())))
+                                 : 1.0;
         const QImage img = frame_with_infobar(frame, infobar, scale);
         if (main_shown)
             main->hide();

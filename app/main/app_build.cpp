@@ -165,7 +165,7 @@ void fit_button_bar(QWidget* bar)
         if (auto* b = qobject_cast<sonavix::TFlatButtonBase*>(c); b && b->width() > 0 && !b->text().isEmpty()) {
             QString caption = b->text();
             caption.remove(QLatin1Char('&'));
-            const int need = b->fontMetrics().horizontalAdvance(caption) + 12;
+            const int need = b->fontMetrics().horizontalAdvance(caption) + 6;
             if (b->width() < need)
                 sonavix::vcl::set_width(b, need);
         }

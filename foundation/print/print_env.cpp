@@ -138,9 +138,9 @@ double print_picture_scale(const QSize& picture)
         w_mm = m.physical_size_px.x() * 25.4 / m.px_per_inch.x();
         h_mm = m.physical_size_px.y() * 25.4 / m.px_per_inch.y();
     }
-    if ((w_mm > h_mm) != current_printer_landscape())
-        std::swap(w_mm, h_mm);
-    const double mm_per_px = std::min((w_mm - 20) / picture.width(), (h_mm - 20) / picture.height());
+    // Either orientation: the preview lets the user turn the page.
+    const double mm_per_px = std::max(std::min((w_mm - 20) / picture.width(), (h_mm - 20) / picture.height()),
+                                      std::min((h_mm - 20) / picture.width(), (w_mm - 20) / picture.height()));
     if (mm_per_px <= 0)
         return 1.0;
     double scale = print_picture_ppi() * mm_per_px / 25.4;

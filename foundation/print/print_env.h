@@ -54,7 +54,8 @@ int screen_px_per_inch();
 // at most 300; 300 without a printer (the page then goes into a PDF file).
 int print_picture_ppi();
 // The factor by which a picture of this size (screen pixels) is made larger so that, laid out
-// on the printer's paper between borders of 10 mm, it has print_picture_ppi (at least 1).
+// on the printer's paper (either way round) between borders of 10 mm, it has print_picture_ppi
+// (at least 1).
 double print_picture_scale(const QSize& picture);
 
 } // namespace sonavix

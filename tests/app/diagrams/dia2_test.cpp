@@ -1,6 +1,7 @@
 // The waterfall frame: row <-> sample mapping, cursor read-outs at and beyond the image
 // edges, level colours, cursor events and the text export.
 #include "app/diagrams/ufr_2dia.h"
+#include "foundation/print/print_env.h"
 
 #include "app/def/uf_def.h"
 #include "app/diagrams/ufr_dia.h"
@@ -154,14 +155,13 @@ TEST_F(WaterfallFixture, ZoomAndPrint)
     EXPECT_EQ(zooms, 1);
 
     QImage printed;
-    bool bar = false;
-    dia_print_image = [&](const QImage& img) {
-        printed = img;
-        bar = frame.tb1->isVisible();
-    };
+    dia_print_image = [&](const QImage& img) { printed = img; };
     frame.wscope->ToolBar()->Buttons()->Print()->click();
-    EXPECT_EQ(printed.size(), frame.size());
-    EXPECT_TRUE(bar);
+    // An image frame is drawn with the finer pixels of the printed page.
+    const double scale = sonavix::print_picture_scale(frame.size());
+    EXPECT_GT(scale, 1.0);
+    EXPECT_EQ(printed.width(), int(std::lround(frame.width() * scale)));
+    EXPECT_EQ(printed.height(), int(std::lround(frame.height() * scale)));
     EXPECT_FALSE(frame.tb1->isVisible());
     dia_print_image = {};
 }

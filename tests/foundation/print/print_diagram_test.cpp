@@ -55,7 +55,7 @@ TEST(PrintDiagram, TheFramesPrintButtonPrintsThroughThePreviewIntoAPdf)
 
     EXPECT_TRUE(handled);
     EXPECT_EQ(shown, frame.size());
-    EXPECT_EQ(ui.last().text, QStringLiteral("Image succesfull printed"));
+    EXPECT_EQ(ui.last().text, QStringLiteral("Image succesfull printed to \r") + pdf);
     ASSERT_EQ(pdf_page_count(pdf), 1);
     if (!have_pdftoppm())
         GTEST_SKIP() << "pdftoppm is not installed";

@@ -142,11 +142,14 @@ TEST_F(PrintProgram, CtImageFramePrintsAtThePagesResolution)
     frame->wscopeToolBarButtonsPrintClick(handled);
     EXPECT_EQ(runs, 1);
     ASSERT_GT(frame->width(), 0);
-    // Laid out across A4 landscape between borders of 10 mm (277 mm): at least 250 ppi.
-    const double inches = 277 / 25.4;
-    const double across = std::min(double(picture.width()), picture.height() * 277.0 / 190.0);
-    EXPECT_GE(across / inches, 250) << picture.width() << "x" << picture.height() << " for a frame of "
-                                    << frame->width() << "x" << frame->height();
+    // Laid out on A4 landscape between borders of 10 mm (277 x 190 mm), as the preview lays it
+    // out: at least 250 pixels per inch.
+    ASSERT_GT(picture.height(), 0);
+    const double ratio = double(picture.width()) / picture.height();
+    const double across_mm = 277 / ratio > 190 ? 190 * ratio : 277;
+    EXPECT_GE(picture.width() / (across_mm / 25.4), 250) << picture.width() << "x" << picture.height()
+                                                          << " for a frame of " << frame->width() << "x"
+                                                          << frame->height();
     EXPECT_EQ(script.last().text, QStringLiteral("Image succesfull printed to \r") + pdf);
     check_raster(pdf, QStringLiteral("ct_image"));
 }
