@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QLayout>
 #include <QMenuBar>
+#include <QMoveEvent>
 #include <QScreen>
 #include <QWindowStateChangeEvent>
 
@@ -214,6 +215,17 @@ void TFautoform::showEvent(QShowEvent* e)
 {
     keep_on_screen();
     QMainWindow::showEvent(e);
+}
+
+void TFautoform::moveEvent(QMoveEvent* e)
+{
+    QMainWindow::moveEvent(e);
+    // The window manager frames a window only after it is shown, and then moves it: fit it
+    // again, once, with the frame it really has.
+    if (!framed_ && isVisible() && !frame_of(this).isNull()) {
+        framed_ = true;
+        keep_on_screen();
+    }
 }
 
 void TFautoform::set_Color(TColor v)

@@ -120,6 +120,7 @@ protected:
     // base calls it from its own destructor so that its overrides take part.
     void write_on_destroy();
     void showEvent(QShowEvent* e) override;
+    void moveEvent(QMoveEvent* e) override;
 
 private:
     // Fits the window's place into the screen's free area (normal state only).
@@ -128,4 +129,5 @@ private:
     TColor fcolor = sonavix::clBtnFace;
     bool fis_init = false;
     bool created_ = false;
+    bool framed_ = false; // fitted again once the window manager's frame was known
 };
