@@ -11,6 +11,7 @@
 #include "app/diagrams/u_dias.h"
 #include "app/diagrams/ufr_2dia.h"
 #include "app/main/app_build.h"
+#include "app/scanner/run_hold.h"
 #include "app/orvi/uf_orvi.h"
 #include "app/scanner/scanner_panel.h"
 #include "app/scanner/u_scanner.h"
@@ -439,7 +440,7 @@ void Tf_main::ev_averagevaluechanged()
 
 void Tf_main::fb_refreshfrontClick()
 {
-    if (!o_orvi || o_orvi->running())
+    if (!o_orvi || o_orvi->running() || RunHold::active())
         return;
     b_refreshClick();
     if (f_orvi)

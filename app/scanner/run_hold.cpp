@@ -55,9 +55,10 @@ RunHold::RunHold()
                                                               t->b_moveangle, t->b_movecancel, t->ev_zeropath, t->rg_zerodir,
                                                               t->b_move2zero, t->b_defzero, t->cb_allcurrent})
                 hold(w);
-        // Parameters with measure and freeze, the connection and parameter tabs, presets, modes.
+        // Parameters with measure and freeze, the connection and parameter tabs, presets, modes and
+        // the front panel's Refresh, which checks the connections anew.
         for (QWidget* w : {static_cast<QWidget*>(m.cp_paramain), m.ts_usb, m.ts_params, m.ts_presets,
-                           static_cast<QWidget*>(m.fp_mode)})
+                           static_cast<QWidget*>(m.fp_mode), static_cast<QWidget*>(m.fb_refreshfront)})
             hold(w);
         for (QAction* a : {m.m_getdata, m.m_rawsave, m.m_selectsimdat, m.m_useselectedsimdat})
             hold(a);

@@ -272,7 +272,8 @@ TEST_F(ScannerTabTest, RunsHoldTheStageAndTheScannerTabWaits)
             tried = true;
             locked = !tab->b_movepath->isEnabled() && !tab->b_move2zero->isEnabled() && !tab->cb_allcurrent->isEnabled() &&
                      !f_main->bsw_measure->isEnabled() && !f_orvi->b_triggertest->isEnabled() &&
-                     !f_axomove->cp_moving->isEnabled() && !f_axomove->b_fixoff->isEnabled();
+                     !f_axomove->cp_moving->isEnabled() && !f_axomove->b_fixoff->isEnabled() &&
+                     !f_main->fb_refreshfront->isEnabled();
             tab->b_movepathClick();
             f_axomove->b_zeroClick();
         });
@@ -291,6 +292,7 @@ TEST_F(ScannerTabTest, RunsHoldTheStageAndTheScannerTabWaits)
         EXPECT_TRUE(tab->cb_allcurrent->isEnabled());
         EXPECT_TRUE(f_orvi->b_triggertest->isEnabled());
         EXPECT_TRUE(f_axomove->cp_moving->isEnabled());
+        EXPECT_TRUE(f_main->fb_refreshfront->isEnabled());
     }
     // The trigger test's rows: one for each of its 21 pulses.
     EXPECT_EQ(f_orvi->sv_trig2->l1_text(), QStringLiteral("21"));
