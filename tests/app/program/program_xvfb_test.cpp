@@ -183,63 +183,79 @@ int colour_count(const QImage& img)
     return int(seen.size());
 }
 
+// The built program in a program folder of its own (with the settings ini given, if any) on an
+// X server of its own with the screen given, on the virtual instrument, up to its main window.
+struct ProgramOnX {
+    QTemporaryDir tmp;
+    QString prog;
+    QProcess xvfb;
+    QProcess app;
+    Display* d = nullptr;
+    std::optional<Window> main;
+
+    void start(const char* screen, const QByteArray& ini)
+    {
+        ASSERT_TRUE(tmp.isValid());
+        prog = tmp.filePath(QStringLiteral("prog"));
+        const QString home = tmp.filePath(QStringLiteral("home"));
+        QDir().mkpath(prog + QStringLiteral("/data"));
+        QDir().mkpath(home);
+        const QString exe = prog + QStringLiteral("/sonavix");
+        ASSERT_TRUE(QFile::copy(QStringLiteral(SONAVIX_EXE), exe));
+        QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner);
+        for (const QFileInfo& f : QDir(QStringLiteral(SONAVIX_DATA)).entryInfoList({QStringLiteral("*.barr")}, QDir::Files))
+            QFile::copy(f.absoluteFilePath(), prog + QStringLiteral("/data/") + f.fileName());
+        if (!ini.isEmpty()) {
+            QFile file(prog + QStringLiteral("/sonavix.ini"));
+            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+            file.write(ini);
+        }
+
+        const QString display =
+            sonavix_test::start_xvfb(xvfb, {QStringLiteral("-screen"), QStringLiteral("0"), QString::fromLatin1(screen)});
+        ASSERT_FALSE(display.isEmpty()) << xvfb.readAllStandardError().toStdString();
+        // A window can close between listing the windows and asking for its attributes: the call
+        // then fails, and Xlib's default handler would end the test.
+        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
+        ASSERT_TRUE(wait_for([&] { return (d = XOpenDisplay(display.toLocal8Bit().constData())) != nullptr; }, 10000));
+
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("DISPLAY"), display);
+        env.insert(QStringLiteral("HOME"), home);
+        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
+        env.insert(QStringLiteral("SONAVIX_FTDI"), QStringLiteral("virtual"));
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+        env.insert(QStringLiteral("TMPDIR"), tmp.filePath(QStringLiteral("tmp")));
+        QDir().mkpath(tmp.filePath(QStringLiteral("tmp")));
+        app.setProcessEnvironment(env);
+        app.setWorkingDirectory(prog);
+        app.setProcessChannelMode(QProcess::MergedChannels);
+        app.start(exe, {});
+        ASSERT_TRUE(app.waitForStarted(10000));
+        ASSERT_TRUE(wait_for([&] { return (main = find_window(d, QStringLiteral("sonavix: A-mode"))).has_value(); }, 30000))
+            << app.readAll().toStdString();
+    }
+};
+
 } // namespace
 
 TEST(ProgramUnderX, StartsStreamsAndClosesCleanly)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const QString prog = tmp.filePath(QStringLiteral("prog"));
-    const QString home = tmp.filePath(QStringLiteral("home"));
-    QDir().mkpath(prog + QStringLiteral("/data"));
-    QDir().mkpath(home);
-    const QString exe = prog + QStringLiteral("/sonavix");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(SONAVIX_EXE), exe));
-    QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner);
-    for (const QFileInfo& f : QDir(QStringLiteral(SONAVIX_DATA)).entryInfoList({QStringLiteral("*.barr")}, QDir::Files))
-        QFile::copy(f.absoluteFilePath(), prog + QStringLiteral("/data/") + f.fileName());
     // The settings a user left: the main window's place and size, a short CT and a short line
     // scan, no result files to name.
-    {
-        QFile ini(prog + QStringLiteral("/sonavix.ini"));
-        ASSERT_TRUE(ini.open(QIODevice::WriteOnly));
-        ini.write("[f_main]\r\nleft=0\r\ntop=0\r\nwidth=1380\r\nheight=860\r\n"
-                  "[f_ct]\r\nev_length=24\r\nev_accu=1.5\r\nev_angle=24\r\nev_velorange=20\r\nrg_ctorg=0\r\n"
-                  "cb_ctresults_checked=0\r\ncb_externaltrigger_checked=1\r\n"
-                  "[f_sfs]\r\nev_length=12\r\nev_accul=1\r\ncb_centerl_checked=1\r\nrg_direction=1\r\nev_lineoffset=50\r\n");
-    }
-
-    // A display of our own.
-    QProcess xvfb;
-    const QString display =
-        sonavix_test::start_xvfb(xvfb, {QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1400x900x24")});
-    ASSERT_FALSE(display.isEmpty()) << xvfb.readAllStandardError().toStdString();
-    // A window can close between listing the windows and asking for its attributes: the call
-    // then fails, and Xlib's default handler would end the test.
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    Display* d = nullptr;
-    ASSERT_TRUE(wait_for([&] { return (d = XOpenDisplay(display.toLocal8Bit().constData())) != nullptr; }, 10000));
-
-    QProcess app;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
-    env.insert(QStringLiteral("SONAVIX_FTDI"), QStringLiteral("virtual"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("TMPDIR"), tmp.filePath(QStringLiteral("tmp")));
-    QDir().mkpath(tmp.filePath(QStringLiteral("tmp")));
-    app.setProcessEnvironment(env);
-    app.setWorkingDirectory(prog);
-    app.setProcessChannelMode(QProcess::MergedChannels);
-    app.start(exe, {});
-    ASSERT_TRUE(app.waitForStarted(10000));
-
-    std::optional<Window> main;
-    ASSERT_TRUE(wait_for([&] { return (main = find_window(d, QStringLiteral("sonavix: A-mode"))).has_value(); }, 30000))
-        << app.readAll().toStdString();
+    ProgramOnX x;
+    ASSERT_NO_FATAL_FAILURE(x.start("1400x900x24",
+                                    "[f_main]\r\nleft=0\r\ntop=0\r\nwidth=1380\r\nheight=860\r\n"
+                                    "[f_ct]\r\nev_length=24\r\nev_accu=1.5\r\nev_angle=24\r\nev_velorange=20\r\nrg_ctorg=0\r\n"
+                                    "cb_ctresults_checked=0\r\ncb_externaltrigger_checked=1\r\n"
+                                    "[f_sfs]\r\nev_length=12\r\nev_accul=1\r\ncb_centerl_checked=1\r\nrg_direction=1\r\nev_lineoffset=50\r\n"));
+    Display* d = x.d;
+    QProcess& xvfb = x.xvfb;
+    QProcess& app = x.app;
+    const QString& prog = x.prog;
+    const std::optional<Window> main = x.main;
 
     // The diagrams before the measurement: empty. Then the user starts the measurement with the
     // measure button's key and the A-scans stream for a while.
@@ -451,45 +467,13 @@ TEST(ProgramUnderX, SmallScreenKeepsEveryWindowInView)
 {
     if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
         GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
-    QTemporaryDir tmp;
-    ASSERT_TRUE(tmp.isValid());
-    const QString prog = tmp.filePath(QStringLiteral("prog"));
-    const QString home = tmp.filePath(QStringLiteral("home"));
-    QDir().mkpath(prog + QStringLiteral("/data"));
-    QDir().mkpath(home);
-    const QString exe = prog + QStringLiteral("/sonavix");
-    ASSERT_TRUE(QFile::copy(QStringLiteral(SONAVIX_EXE), exe));
-    QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner);
-    for (const QFileInfo& f : QDir(QStringLiteral(SONAVIX_DATA)).entryInfoList({QStringLiteral("*.barr")}, QDir::Files))
-        QFile::copy(f.absoluteFilePath(), prog + QStringLiteral("/data/") + f.fileName());
-
     const QRect screen(0, 0, 1366, 768);
-    QProcess xvfb;
-    const QString display =
-        sonavix_test::start_xvfb(xvfb, {QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("1366x768x24")});
-    ASSERT_FALSE(display.isEmpty()) << xvfb.readAllStandardError().toStdString();
-    XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-    Display* d = nullptr;
-    ASSERT_TRUE(wait_for([&] { return (d = XOpenDisplay(display.toLocal8Bit().constData())) != nullptr; }, 10000));
-
-    QProcess app;
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.insert(QStringLiteral("DISPLAY"), display);
-    env.insert(QStringLiteral("HOME"), home);
-    env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
-    env.insert(QStringLiteral("SONAVIX_FTDI"), QStringLiteral("virtual"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-    env.insert(QStringLiteral("TMPDIR"), tmp.filePath(QStringLiteral("tmp")));
-    QDir().mkpath(tmp.filePath(QStringLiteral("tmp")));
-    app.setProcessEnvironment(env);
-    app.setWorkingDirectory(prog);
-    app.setProcessChannelMode(QProcess::MergedChannels);
-    app.start(exe, {});
-    ASSERT_TRUE(app.waitForStarted(10000));
-
-    std::optional<Window> main;
-    ASSERT_TRUE(wait_for([&] { return (main = find_window(d, QStringLiteral("sonavix: A-mode"))).has_value(); }, 30000))
-        << app.readAll().toStdString();
+    ProgramOnX x;
+    ASSERT_NO_FATAL_FAILURE(x.start("1366x768x24", {}));
+    Display* d = x.d;
+    QProcess& xvfb = x.xvfb;
+    QProcess& app = x.app;
+    const std::optional<Window> main = x.main;
     QThread::msleep(800);
     const QString out = qEnvironmentVariable("SONAVIX_TEST_OUTPUT", QStringLiteral("test-output")) + QStringLiteral("/app");
     QDir().mkpath(out);
