@@ -121,11 +121,11 @@ protected:
     void write_on_destroy();
     void showEvent(QShowEvent* e) override;
     void moveEvent(QMoveEvent* e) override;
-
-private:
-    // Fits the window's place into the screen's free area (normal state only).
+    // Fits the window's place into the screen's free area (normal state only); a window that
+    // sizes itself while it is shown calls it after.
     void keep_on_screen();
 
+private:
     TColor fcolor = sonavix::clBtnFace;
     bool fis_init = false;
     bool created_ = false;

@@ -94,7 +94,17 @@ Tf_axomove::Tf_axomove(Taxo* stage_, QWidget* owner) : stagewin::Form(owner), st
 {
     setObjectName(QStringLiteral("f_axomove"));
     setWindowTitle(QStringLiteral("movetest"));
-    QWidget* c = client();
+    // The panels are taller than a laptop screen's free area: a window made lower scrolls them.
+    sa_body = new QScrollArea(this);
+    sa_body->setObjectName(QStringLiteral("sa_body"));
+    sa_body->setFrameShape(QFrame::NoFrame);
+    sa_body->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    sa_body->setWidgetResizable(true);
+    sa_body->setBackgroundRole(QPalette::Window);
+    auto* c = new QWidget;
+    c->setObjectName(QStringLiteral("p_body"));
+    sa_body->setWidget(c);
+    setCentralWidget(sa_body);
 
     // Menu.
     m_resolution = menuBar()->addAction(QStringLiteral("definitions && resolutions"));
@@ -138,12 +148,14 @@ Tf_axomove::Tf_axomove(Taxo* stage_, QWidget* owner) : stagewin::Form(owner), st
 
     build_status();
     build_moving();
+    for (QWidget* p : {cp_buttons, cp_status, cp_moving})
+        p->installEventFilter(this);
     resize(430, 700);
 }
 
 void Tf_axomove::build_status()
 {
-    cp_status = panel(client(), "cp_status", QStringLiteral("status"), 300);
+    cp_status = panel(body(), "cp_status", QStringLiteral("status"), 300);
     rg_MC = choice(cp_status, "rg_MC", QString::fromUtf8("Status \xc2\xb5" "C "),
                    {QStringLiteral("polling"), QStringLiteral("data"), QStringLiteral("pc move"),
                     QStringLiteral("manual  move"), QStringLiteral("no connection"), QStringLiteral("undefined")},
@@ -197,7 +209,7 @@ void Tf_axomove::build_status()
 
 void Tf_axomove::build_moving()
 {
-    cp_moving = panel(client(), "cp_moving", QStringLiteral("Moving"), 420);
+    cp_moving = panel(body(), "cp_moving", QStringLiteral("Moving"), 420);
     p_moveone = add<sonavix::TFlatPanel>(cp_moving, "p_moveone", alTop, 250);
     p_moveone->set_Caption(QString());
     label(p_moveone, "l_moveone", QStringLiteral("move one "), alTop, 16);
@@ -311,18 +323,27 @@ void Tf_axomove::FormShow()
     bp_usbopen->set_checked(open);
     cp_moving->setVisible(open);
     cp_status->setVisible(open);
-    // Auto-size: the window follows the panels that are shown.
-    int h = menuBar()->isVisible() ? menuBar()->sizeHint().height() : 0;
-    for (stagewin::Tcp* p : {cp_buttons, cp_status, cp_moving})
-        if (!p->isHidden())
-            h += p->height();
+    // Auto-size: the window follows the panels that are shown, as far as the screen allows.
+    const int content = content_height();
+    body()->setMinimumHeight(content);
+    const int h = (menuBar()->isVisible() ? menuBar()->sizeHint().height() : 0) + content;
     resize(width(), h);
+    keep_on_screen();
     arrange_moveto();
     cp_statusResize();
     if (isVisible()) {
         raise();
         activateWindow();
     }
+}
+
+int Tf_axomove::content_height() const
+{
+    int h = 0;
+    for (stagewin::Tcp* p : {cp_buttons, cp_status, cp_moving})
+        if (!p->isHidden())
+            h += p->height();
+    return h;
 }
 
 void Tf_axomove::hold(bool on)
@@ -509,5 +530,9 @@ bool Tf_axomove::eventFilter(QObject* o, QEvent* e)
         else if (o == p_positions->parentWidget())
             cp_statusResize();
     }
+    // A panel that collapses, opens, shows or hides changes what there is to scroll.
+    if ((e->type() == QEvent::Resize || e->type() == QEvent::Show || e->type() == QEvent::Hide) &&
+        (o == cp_buttons || o == cp_status || o == cp_moving))
+        body()->setMinimumHeight(content_height());
     return stagewin::Form::eventFilter(o, e);
 }

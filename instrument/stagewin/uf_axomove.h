@@ -14,6 +14,7 @@
 #include <QAction>
 #include <QLabel>
 #include <QPointer>
+#include <QScrollArea>
 
 #include <array>
 #include <functional>
@@ -51,6 +52,8 @@ public:
     void cp_statusResize();
 
     // --- controls ---
+    // Holds the panels; scrolls them when the screen is lower than the window's content.
+    QScrollArea* sa_body;
     stagewin::Tcp* cp_buttons;
     Tb* b_close;
     Tbp* bp_usbopen;
@@ -118,5 +121,8 @@ private:
     void build_status();
     void build_moving();
     void arrange_moveto();
+    // Height of the panels shown: what the scroll area's content needs.
+    int content_height() const;
+    QWidget* body() const { return sa_body->widget(); }
     bool held() const { return stage && stage->held(); }
 };

@@ -9,6 +9,7 @@
 #include "app/settings/uf_params.h"
 #include "app/settings/uf_presets.h"
 #include "app/sfs/uf_sfs.h"
+#include "instrument/stagewin/axo_windows.h"
 #include "platform/flatbutton/flatbutton.h"
 
 #include <QScreen>
@@ -105,6 +106,16 @@ TEST_F(ProgramTest, EveryTextOfEveryWindowFitsItsRoomOnASmallScreen)
         check(w, w->objectName());
         w->hide();
     }
+    // The stage's move-test window with all of its panels: it scrolls them on this screen.
+    ASSERT_NE(f_axomove, nullptr);
+    f_axomove->show();
+    if (!f_axomove->bp_usbopen->checked())
+        f_axomove->bp_usbopen->Click();
+    ASSERT_FALSE(f_axomove->cp_moving->isHidden());
+    fit_small(f_axomove);
+    EXPECT_TRUE(small_screen.contains(f_axomove->geometry()));
+    check(f_axomove, f_axomove->objectName());
+    f_axomove->hide();
     EXPECT_TRUE(found.empty()) << found.size() << " texts cut or covered:\n" << joined(found);
 }
 

@@ -1,5 +1,10 @@
 #include "tests/instrument/stagewin/stagewin_fixture.h"
 
+#include <QAbstractButton>
+#include <QMenuBar>
+#include <QScreen>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 
 using namespace sonavix;
@@ -131,6 +136,55 @@ TEST_F(StageWindowTest, ResetButtonAndSpeedLabel)
     mv->ev_speed->set_value(100);
     mv->rg_axis->set_ItemIndex(1);
     EXPECT_EQ(mv->l_speed->text(), "< 12.5 mm/s"); // 1250 nm per 100 us
+}
+
+// On a large screen the window shows its panels whole and scrolls nothing; in the free area of a
+// 1366 x 768 screen it lies on the screen and every button can be scrolled into view.
+TEST_F(StageWindowTest, MoveTestWindowFitsLargeAndSmallScreens)
+{
+    const QRect avail = mv->screen()->availableGeometry();
+    mv->show();
+    // Low on the screen: the panels that opening shows make the window grow past its edge.
+    mv->move(avail.left() + 40, avail.bottom() - 250);
+    koenner = true;
+    open_stage();
+    QCoreApplication::processEvents();
+    QScrollArea* area = mv->sa_body;
+    QWidget* view = area->viewport();
+    const int content = mv->cp_buttons->height() + mv->cp_status->height() + mv->cp_moving->height();
+    EXPECT_TRUE(avail.contains(mv->frameGeometry()));
+    EXPECT_EQ(mv->height(), mv->menuBar()->height() + content);
+    EXPECT_EQ(view->geometry(), area->rect());
+    EXPECT_EQ(area->widget()->size(), view->size());
+    EXPECT_FALSE(area->verticalScrollBar()->isVisible());
+
+    std::vector<QAbstractButton*> buttons;
+    for (QAbstractButton* b : mv->findChildren<QAbstractButton*>())
+        if (b->isVisibleTo(mv))
+            buttons.push_back(b);
+    ASSERT_GE(buttons.size(), 12u);
+    auto in_view = [&](QWidget* w) { return view->rect().contains(QRect(w->mapTo(view, QPoint(0, 0)), w->size())); };
+    for (QAbstractButton* b : buttons)
+        EXPECT_TRUE(in_view(b)) << b->objectName().toStdString();
+
+    // The free area below a panel of 30 pixels, the window's frame inside it.
+    const QRect small(0, 30, 1366, 738);
+    const QMargins frame(mv->geometry().left() - mv->frameGeometry().left(),
+                         mv->geometry().top() - mv->frameGeometry().top(),
+                         mv->frameGeometry().right() - mv->geometry().right(),
+                         mv->frameGeometry().bottom() - mv->geometry().bottom());
+    mv->setGeometry(TFautoform::fit_place(mv->geometry(), small, frame));
+    QCoreApplication::processEvents();
+    EXPECT_TRUE(small.contains(mv->frameGeometry()));
+    EXPECT_TRUE(area->verticalScrollBar()->isVisible());
+    EXPECT_EQ(area->widget()->width(), view->width()); // nothing to scroll sideways
+    int hidden = 0;
+    for (QAbstractButton* b : buttons) {
+        hidden += in_view(b) ? 0 : 1;
+        area->ensureWidgetVisible(b, 0, 0);
+        EXPECT_TRUE(in_view(b)) << b->objectName().toStdString();
+    }
+    EXPECT_GT(hidden, 0);
 }
 
 } // namespace
