@@ -124,25 +124,29 @@ std::optional<Window> find_dialog(Display* d, const QString& title, Window but)
     return found;
 }
 
+// One key event of window w.
+void send_key_event(Display* d, Window w, KeyCode code, bool down, unsigned state)
+{
+    XKeyEvent e{};
+    e.display = d;
+    e.window = w;
+    e.root = DefaultRootWindow(d);
+    e.subwindow = None;
+    e.time = CurrentTime;
+    e.same_screen = True;
+    e.keycode = code;
+    e.state = state;
+    e.type = down ? KeyPress : KeyRelease;
+    XSendEvent(d, w, True, down ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*>(&e));
+}
+
 // A key (with Alt when alt) typed into window w.
 void type_key(Display* d, Window w, const char* keysym, bool alt = false)
 {
     XSetInputFocus(d, w, RevertToParent, CurrentTime);
     const KeyCode k = XKeysymToKeycode(d, XStringToKeysym(keysym));
     const KeyCode a = XKeysymToKeycode(d, XStringToKeysym("Alt_L"));
-    auto send = [&](KeyCode code, bool down, unsigned state) {
-        XKeyEvent e{};
-        e.display = d;
-        e.window = w;
-        e.root = DefaultRootWindow(d);
-        e.subwindow = None;
-        e.time = CurrentTime;
-        e.same_screen = True;
-        e.keycode = code;
-        e.state = state;
-        e.type = down ? KeyPress : KeyRelease;
-        XSendEvent(d, w, True, down ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*>(&e));
-    };
+    auto send = [&](KeyCode code, bool down, unsigned state) { send_key_event(d, w, code, down, state); };
     if (alt)
         send(a, true, 0);
     send(k, true, alt ? Mod1Mask : 0);
@@ -398,19 +402,8 @@ namespace {
 void send_key(Display* d, Window w, const char* keysym, unsigned modifiers)
 {
     const KeyCode k = XKeysymToKeycode(d, XStringToKeysym(keysym));
-    for (const bool down : {true, false}) {
-        XKeyEvent e{};
-        e.display = d;
-        e.window = w;
-        e.root = DefaultRootWindow(d);
-        e.subwindow = None;
-        e.time = CurrentTime;
-        e.same_screen = True;
-        e.keycode = k;
-        e.state = modifiers;
-        e.type = down ? KeyPress : KeyRelease;
-        XSendEvent(d, w, True, down ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*>(&e));
-    }
+    for (const bool down : {true, false})
+        send_key_event(d, w, k, down, modifiers);
     XFlush(d);
 }
 
