@@ -144,6 +144,18 @@ protected:
         f_sfs->rg_direction->set_ItemIndex(1);
     }
 
+    // Two arcs of 20 mm from 40 mm in steps of 0.5 mm, after a short line of 5 mm.
+    void two_arcs()
+    {
+        Tf_sfs& w = *f_sfs;
+        w.ev_length->set_value(5);
+        w.ev_lineoffset->set_value(40);
+        w.ev_width->set_value(20);
+        w.ev_accuw->set_value(0.5);
+        w.ev_anganz->set_value(2);
+        w.ev_anglelength->set_value(20);
+    }
+
     void run(int kind)
     {
         script.answer(sonavix::mb_yes);
@@ -307,12 +319,7 @@ TEST_F(SfsProgramTest, AngleScanShowsTheBeamAndWritesItsTable)
     beam->noise = 0; // the table byte for byte
     Tf_sfs& w = *f_sfs;
     // A short line geometry: the arcs need more shots than its 11 points.
-    w.ev_length->set_value(5);
-    w.ev_lineoffset->set_value(40);
-    w.ev_width->set_value(20);
-    w.ev_accuw->set_value(0.5);
-    w.ev_anganz->set_value(2);
-    w.ev_anglelength->set_value(20);
+    two_arcs();
     EXPECT_DOUBLE_EQ(w.ev_angdl->value(), 10);
     w.cb_centerl->setChecked(false);
     w.cb_dia2->set_checked(true);
@@ -447,12 +454,7 @@ TEST_F(SfsProgramTest, LostShotsRepeatTheArcSlower)
 {
     start_sfs(true);
     Tf_sfs& w = *f_sfs;
-    w.ev_length->set_value(5);
-    w.ev_lineoffset->set_value(40);
-    w.ev_width->set_value(20);
-    w.ev_accuw->set_value(0.5);
-    w.ev_anganz->set_value(2);
-    w.ev_anglelength->set_value(20);
+    two_arcs();
     w.cb_centerl->setChecked(false);
     // 20 % turns with speed code 2, 15 % with code 1.
     w.ev_speed->set_value(20);
@@ -505,12 +507,7 @@ TEST_F(SfsProgramTest, FailedArcIsReportedAndTheNextArcFollows)
     } cases[] = {{sonavix::mb_yes, 2}, {sonavix::mb_no, 1}};
     start_sfs(true);
     Tf_sfs& w = *f_sfs;
-    w.ev_length->set_value(5);
-    w.ev_lineoffset->set_value(40);
-    w.ev_width->set_value(20);
-    w.ev_accuw->set_value(0.5);
-    w.ev_anganz->set_value(2);
-    w.ev_anglelength->set_value(20);
+    two_arcs();
     w.cb_centerl->setChecked(false);
     const sfs_arc a40 = sfs_angle_steps(40, 20, 0.5, o_axo->ax(3).minangle);
     const sfs_arc a50 = sfs_angle_steps(50, 20, 0.5, o_axo->ax(3).minangle);
