@@ -15,10 +15,19 @@
 #ifndef BRELKMATH_H
 #define BRELKMATH_H
 
+/* The MAT-file functions return a one-byte Boolean (0 false, 1 true): bool in C++ and C99 or
+ * later, unsigned char in C89, which has no bool. */
+#if defined(__cplusplus)
+#define BMATH_BOOL bool
+#elif defined(__STDC_VERSION__) && __STDC_VERSION__ >= 199901L
+#include <stdbool.h>
+#define BMATH_BOOL bool
+#else
+#define BMATH_BOOL unsigned char
+#endif
+
 #ifdef __cplusplus
 extern "C" {
-#else
-#include <stdbool.h>
 #endif
 
 #define BMATH_API __attribute__((visibility("default")))
@@ -155,7 +164,7 @@ BMATH_API void BMath_FFTDestroy(FFTContext* handle); /* NULL is ignored */
  * It returns false, copying nothing, unless the file opens, the variable exists, is real (not
  * complex), of the class that dataType names (a logical array counts as uint8), of rank 2 or
  * 3, and its data matches; dst must hold the whole variable. */
-BMATH_API bool BMath_LoadMatlabFile(const char* path, const char* varname, void* dst, int dataType);
+BMATH_API BMATH_BOOL BMath_LoadMatlabFile(const char* path, const char* varname, void* dst, int dataType);
 
 /* Save writes data as one variable of d0 x d1 (x d2 when d2 > 1) elements into a new file at
  * path; an existing regular file is replaced only once the new one is complete. classType is
@@ -165,7 +174,7 @@ BMATH_API bool BMath_LoadMatlabFile(const char* path, const char* varname, void*
  *   "Error opening '<path>' file."
  *   "Error creating '<varname>' variable for saving in '<path>' file."   (bad arguments)
  *   "Error writing '<varname>' variable to '<path>' file."               (write, disk full) */
-BMATH_API bool BMath_SaveMatlabFile(const void* data, const char* path, const char* varname, int d0, int d1,
+BMATH_API BMATH_BOOL BMath_SaveMatlabFile(const void* data, const char* path, const char* varname, int d0, int d1,
                                     int d2, int classType, int dataType);
 
 /* Copies 512 bytes into dst: "Brelk Mathematics Library '<library file>' Version: 1.1 Created
