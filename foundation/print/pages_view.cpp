@@ -2,19 +2,27 @@
 #include "foundation/print/pages.h"
 #include "foundation/print/print_env.h"
 
+#include "foundation/tools/bk_fileseam.h"
+
 #include <QApplication>
+#include <QBuffer>
 #include <QKeyEvent>
 #include <QPageLayout>
 #include <QPageSize>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QSaveFile>
 #include <QScrollBar>
 #include <QTimer>
 #include <QWheelEvent>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
+
+#include <unistd.h>
 
 namespace sonavix {
 
@@ -331,28 +339,57 @@ void TPages::PrintPagesPdf(const QString& file, int PrintFrom, int PrintTo)
 {
     const int first = std::max(PrintFrom - 1, 0);
     const int last = PrintTo == 0 ? PageCount() - 1 : std::min(PrintTo - 1, PageCount() - 1);
-    QPdfWriter pdf(file);
-    pdf.setCreator(QApplication::applicationName());
-    pdf.setTitle(QApplication::applicationName() + QStringLiteral(" document"));
-    pdf.setResolution(fPrinterPxPerInch.y());
-    const double w_mm = fPhysicalSizePx.x() * 25.4 / fPrinterPxPerInch.x();
-    const double h_mm = fPhysicalSizePx.y() * 25.4 / fPrinterPxPerInch.y();
-    const bool landscape = w_mm > h_mm;
-    const QPageSize size(QSizeF(std::min(w_mm, h_mm), std::max(w_mm, h_mm)), QPageSize::Millimeter, QString(),
-                         QPageSize::ExactMatch);
-    if (!pdf.setPageLayout(QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF())))
-        throw EPages("The PDF page could not be set up.");
-    QPainter p;
-    if (!p.begin(&pdf))
-        throw EPages("The PDF file could not be written.");
-    const QRect full = pdf.pageLayout().fullRectPixels(pdf.resolution());
-    for (int i = first; i <= last; ++i) {
-        draw_stretched(p, fPages[std::size_t(i)], QRect(QPoint(0, 0), full.size()));
-        if (i < last)
-            pdf.newPage();
+    // The document is made in memory and then replaces the file in one piece: a write that fails
+    // (full disk, no write access) leaves no broken PDF behind and tells why.
+    QBuffer doc;
+    doc.open(QIODevice::WriteOnly);
+    {
+        QPdfWriter pdf(&doc);
+        pdf.setCreator(QApplication::applicationName());
+        pdf.setTitle(QApplication::applicationName() + QStringLiteral(" document"));
+        pdf.setResolution(fPrinterPxPerInch.y());
+        const double w_mm = fPhysicalSizePx.x() * 25.4 / fPrinterPxPerInch.x();
+        const double h_mm = fPhysicalSizePx.y() * 25.4 / fPrinterPxPerInch.y();
+        const bool landscape = w_mm > h_mm;
+        const QPageSize size(QSizeF(std::min(w_mm, h_mm), std::max(w_mm, h_mm)), QPageSize::Millimeter, QString(),
+                             QPageSize::ExactMatch);
+        if (!pdf.setPageLayout(QPageLayout(size, landscape ? QPageLayout::Landscape : QPageLayout::Portrait, QMarginsF())))
+            throw EPages("The PDF page could not be set up.");
+        QPainter p;
+        if (!p.begin(&pdf))
+            throw EPages("The PDF document could not be started.");
+        const QRect full = pdf.pageLayout().fullRectPixels(pdf.resolution());
+        for (int i = first; i <= last; ++i) {
+            draw_stretched(p, fPages[std::size_t(i)], QRect(QPoint(0, 0), full.size()));
+            if (i < last)
+                pdf.newPage();
+        }
+        if (!p.end())
+            throw EPages("The PDF document could not be finished.");
     }
-    if (!p.end())
-        throw EPages("The PDF file could not be written.");
+    const QByteArray bytes = doc.data();
+    if (write_denied(file))
+        throw EPages(std::strerror(EACCES));
+    QSaveFile out(file);
+    if (!out.open(QIODevice::WriteOnly))
+        throw EPages(out.errorString().toStdString());
+    // Written past Qt's buffer, so that a refused write is told with the system's own reason.
+    const char* at = bytes.constData();
+    qint64 left = bytes.size();
+    while (left > 0) {
+        const ssize_t n = ::write(out.handle(), at, std::size_t(left));
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0) {
+            const std::string why = n < 0 ? std::strerror(errno) : "nothing written";
+            out.cancelWriting();
+            throw EPages(why);
+        }
+        at += n;
+        left -= n;
+    }
+    if (!out.commit())
+        throw EPages(out.errorString().toStdString());
 }
 
 } // namespace sonavix

@@ -27,6 +27,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <exception>
 
 using namespace sonavix;
 namespace vcl = sonavix::vcl;
@@ -325,6 +326,7 @@ void Tf_Preview::evp_bordervaluechanged()
 void Tf_Preview::BtnPrintClick()
 {
     QApplication::setOverrideCursor(Qt::WaitCursor);
+    QString failure;
     bool ok = true;
     QString pdf_name;
     try {
@@ -346,15 +348,23 @@ void Tf_Preview::BtnPrintClick()
             pdf_name = name;
             Pages1->PrintPagesPdf(name, 1, 1);
         }
+    } catch (const std::exception& e) {
+        ok = false;
+        failure = QString::fromStdString(e.what());
     } catch (...) {
         ok = false;
     }
     QApplication::restoreOverrideCursor();
-    // A picture printed into a file says where it went.
-    const QString done = pdf_name.isEmpty() ? QStringLiteral("Image succesfull printed")
-                                            : QStringLiteral("Image succesfull printed to \r") + pdf_name;
-    ui().message(preview_title, ok ? done : QStringLiteral("error\rImage was not printed"),
-                 ok ? MsgKind::Information : MsgKind::Error);
+    // A picture printed into a file says where it went; a failure says where and why.
+    QString text;
+    if (ok)
+        text = pdf_name.isEmpty() ? QStringLiteral("Image succesfull printed")
+                                  : QStringLiteral("Image succesfull printed to \r") + pdf_name;
+    else
+        text = (pdf_name.isEmpty() ? QStringLiteral("error\rImage was not printed")
+                                   : QStringLiteral("error\rImage was not printed to \r") + pdf_name) +
+               (failure.isEmpty() ? QString() : QStringLiteral("\r") + failure);
+    ui().message(preview_title, text, ok ? MsgKind::Information : MsgKind::Error);
     close();
 }
 

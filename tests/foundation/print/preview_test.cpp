@@ -6,11 +6,13 @@
 #include "foundation/controls/brelk2014.h"
 #include "foundation/controls/k_valuewins_evp.h"
 #include "foundation/controls/k_valuewins_toggles.h"
+#include "foundation/tools/bk_fileseam.h"
 #include "foundation/ui/scripted_ui.h"
 #include "print_test_util.h"
 #include "tests/foundation/controls/ini_fixture.h"
 
 #include <QApplication>
+#include <QDir>
 #include <QFile>
 #include <QLabel>
 #include <QPainter>
@@ -20,6 +22,9 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/resource.h>
+
+#include <csignal>
 #include <cmath>
 #include <memory>
 
@@ -289,7 +294,74 @@ TEST_F(Preview, AFailedPrintIsReportedAndThePreviewClosesAllTheSame)
     runs = {[&](Tf_Preview* f) { f->BtnPrintClick(); }};
     print_bitmap(test_picture(640, 400));
     EXPECT_EQ(run_count, 1);
-    EXPECT_EQ(ui.last().text, QStringLiteral("error\rImage was not printed"));
+    // It says why.
+    EXPECT_EQ(ui.last().text, QStringLiteral("error\rImage was not printed\rThe printer could not be started."));
+}
+
+// Printing into a PDF file that cannot be written (no write access to the folder, a disk that
+// takes only the first bytes) says which file and why, and leaves no broken or partial file:
+// an older file of that name is kept as it was.
+TEST_F(Preview, APdfFileThatCannotBeWrittenIsNamedWithTheReasonAndLeavesNoBrokenFile)
+{
+    NoPrinterScope none;
+    struct Case {
+        const char* name;
+        bool read_only; // else the disk is full
+        bool old_file;
+        const char* reason;
+    };
+    const Case cases[] = {
+        {"read_only", true, false, "Permission denied"},
+        {"full_disk", false, false, "File too large"},
+        {"full_disk_over_old", false, true, "File too large"},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = print_output_dir() + QStringLiteral("/unwritable_") + QString::fromLatin1(c.name);
+        QDir(dir).removeRecursively();
+        ASSERT_TRUE(QDir().mkpath(dir));
+        const QString file = dir + QStringLiteral("/fullpage.pdf");
+        const QByteArray old = "an older printout";
+        if (c.old_file) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        ui.clear();
+        run_count = 0;
+        runs = {[&](Tf_Preview* f) {
+            ui.answer_save(dir + QStringLiteral("/fullpage"), 1); // the extension is added
+            if (c.read_only) {
+                write_denied_hook() = [dir](const QString& p) { return p.startsWith(dir + u'/'); };
+                f->BtnPrintClick();
+                write_denied_hook() = nullptr;
+            } else {
+                // The process may write files of 8 KiB at most: as a disk that is full.
+                std::signal(SIGXFSZ, SIG_IGN);
+                rlimit saved{};
+                getrlimit(RLIMIT_FSIZE, &saved);
+                rlimit lim = saved;
+                lim.rlim_cur = 8192;
+                setrlimit(RLIMIT_FSIZE, &lim);
+                f->BtnPrintClick();
+                setrlimit(RLIMIT_FSIZE, &saved);
+            }
+        }};
+        print_bitmap(test_picture(640, 400));
+        EXPECT_EQ(run_count, 1);
+        EXPECT_EQ(ui.last().msg_kind, MsgKind::Error);
+        EXPECT_EQ(ui.last().text.toStdString(), (QStringLiteral("error\rImage was not printed to \r") + file +
+                                                  QStringLiteral("\r") + QString::fromLatin1(c.reason)).toStdString());
+        const QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+        if (c.old_file) {
+            EXPECT_EQ(left, QStringList{QStringLiteral("fullpage.pdf")});
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), old);
+        } else {
+            EXPECT_TRUE(left.isEmpty()) << left.join(u' ').toStdString();
+        }
+    }
 }
 
 TEST_F(Preview, WithoutPrinterPrintingWritesAPdfFileThatShowsThePicture)
