@@ -73,6 +73,8 @@ QString usage_text(const QString& exe)
                "  Qt's own options (-style, -platform, -display, -geometry, ...) are taken by Qt.\n"
                "\n"
                "Environment:\n"
+               "  DISPLAY                the X display the windows open on (-display overrides it;\n"
+               "                         QT_QPA_PLATFORM=offscreen runs without a display)\n"
                "  SONAVIX_FTDI=virtual   the virtual instrument (an emulated ORVI unit and stage)\n"
                "                         stands in for the USB adapters\n"
                "  without it             the real USB adapters, through libftdi1\n"

@@ -3,6 +3,7 @@
 #include "app/def/uf_def.h"
 #include "app/main/uf_main.h"
 #include "app/program/command_line.h"
+#include "app/program/display_check.h"
 #include "app/program/lab_subjects.h"
 #include "emulator/lab/virtual_lab.h"
 #include "foundation/about/k_about.h"
@@ -19,7 +20,8 @@
 
 int main(int argc, char* argv[])
 {
-    // Read before the application exists: the usage needs no display and opens no adapter.
+    // Read before the application exists: the usage needs no display and opens no adapter, and
+    // a display that cannot be reached is named before Qt's X platform aborts on it.
     QStringList args;
     for (int i = 1; i < argc; ++i)
         args << QString::fromLocal8Bit(argv[i]);
@@ -31,6 +33,11 @@ int main(int argc, char* argv[])
     if (cl.kind == command_line_action::unknown) {
         std::fprintf(stderr, "sonavix: unknown option '%s'\nTry 'sonavix --help' for the usage.\n", cl.option.toLocal8Bit().constData());
         return 2;
+    }
+    const QString refusal = display_refusal(args, QProcessEnvironment::systemEnvironment());
+    if (!refusal.isEmpty()) {
+        std::fprintf(stderr, "%s\n", refusal.toLocal8Bit().constData());
+        return 1;
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("sonavix"));

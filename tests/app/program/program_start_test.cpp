@@ -2,6 +2,7 @@
 
 #include "app/diagrams/ufr_dia.h"
 #include "app/program/command_line.h"
+#include "app/program/display_check.h"
 #include "platform/plot/scope.h"
 
 #include <QImage>
@@ -156,4 +157,43 @@ TEST(CommandLine, HelpUnknownOptionsAndWhatGoesOnToTheProgram)
     const QString usage = usage_text(QStringLiteral("/opt/lab/sonavix"));
     for (const char* part : {"SONAVIX_FTDI=virtual", "/opt/lab/", "sonavix.ini", "conf/", "data/", "config"})
         EXPECT_TRUE(usage.contains(QLatin1String(part))) << part;
+}
+
+// Which X display a start checks before Qt opens it: only a start that can end on X alone, the
+// display named by -display or else DISPLAY; other platforms are left to Qt.
+TEST(CommandLine, TheDisplayCheckedBeforeTheStart)
+{
+    struct Case {
+        QStringList args;
+        QList<QPair<QString, QString>> env;
+        bool check;
+        const char* source;
+        const char* name;
+    } cases[] = {
+        {{}, {{"DISPLAY", ":3"}}, true, "DISPLAY", ":3"},
+        {{}, {}, true, "DISPLAY", ""},
+        {{"config"}, {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", "host:1.0"}}, true, "DISPLAY", "host:1.0"},
+        {{}, {{"QT_QPA_PLATFORM", "xcb:nograb"}}, true, "DISPLAY", ""},
+        {{"-display", ":7"}, {{"DISPLAY", ":3"}}, true, "-display", ":7"},
+        {{"--display=:8"}, {}, true, "-display", ":8"},
+        {{"-platform", "xcb"}, {{"QT_QPA_PLATFORM", "offscreen"}}, true, "DISPLAY", ""},
+        // Platforms that need no X display, or may start without one.
+        {{}, {{"QT_QPA_PLATFORM", "offscreen"}}, false, "", ""},
+        {{}, {{"QT_QPA_PLATFORM", "offscreen:configfile=x.json"}, {"DISPLAY", ":3"}}, false, "", ""},
+        {{"-platform", "offscreen"}, {{"QT_QPA_PLATFORM", "xcb"}}, false, "", ""},
+        {{"-platform=minimal"}, {}, false, "", ""},
+        {{}, {{"QT_QPA_PLATFORM", "wayland;xcb"}}, false, "", ""},
+        {{}, {{"WAYLAND_DISPLAY", "wayland-0"}}, false, "", ""},
+        {{}, {{"XDG_SESSION_TYPE", "wayland"}, {"DISPLAY", ":0"}}, false, "", ""},
+    };
+    for (const Case& c : cases) {
+        QProcessEnvironment env;
+        for (const auto& [k, v] : c.env)
+            env.insert(k, v);
+        const x_display_target t = x_display_to_check(c.args, env);
+        const std::string what = c.args.join(u' ').toStdString() + " / " + env.toStringList().join(u' ').toStdString();
+        EXPECT_EQ(t.check, c.check) << what;
+        EXPECT_EQ(t.source, QString::fromLatin1(c.source)) << what;
+        EXPECT_EQ(t.name, QByteArray(c.name)) << what;
+    }
 }

@@ -20,11 +20,16 @@
 #include "tests/xvfb_display.h"
 
 #include <algorithm>
+#include <cstring>
 #include <chrono>
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include <sys/socket.h>
+#include <sys/un.h>
+#include <unistd.h>
 
 // Xlib's macros (None, Bool, Status ...) come after every C++ header.
 #include <X11/Xatom.h>
@@ -366,24 +371,79 @@ TEST(ProgramUnderX, StartsStreamsAndClosesCleanly)
     xvfb.waitForFinished(5000);
 }
 
-// "--help" prints the usage and ends without opening a display or an adapter; an option the
-// program does not know is refused.
-TEST(ProgramCommandLine, HelpPrintsTheUsageAndUnknownOptionsAreRefused)
+namespace {
+
+// An X display number that no server serves: no socket, no lock file.
+int free_x_display()
 {
-    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-    env.remove(QStringLiteral("DISPLAY"));
-    env.remove(QStringLiteral("SONAVIX_FTDI"));
-    env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb")); // no display: a start would fail
+    for (int n = 5000;; ++n)
+        if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && !QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
+            return n;
+}
+
+// An X server that hangs: its socket accepts connections and never answers.
+struct SilentX {
+    int number = free_x_display();
+    QByteArray path = QStringLiteral("/tmp/.X11-unix/X%1").arg(number).toLocal8Bit();
+    int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
+    bool listening = false;
+
+    SilentX()
+    {
+        QDir().mkpath(QStringLiteral("/tmp/.X11-unix"));
+        sockaddr_un addr{};
+        addr.sun_family = AF_UNIX;
+        std::strncpy(addr.sun_path, path.constData(), sizeof addr.sun_path - 1);
+        listening = ::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 && ::listen(sock, 4) == 0;
+    }
+    ~SilentX()
+    {
+        ::close(sock);
+        ::unlink(path.constData());
+    }
+};
+
+} // namespace
+
+// "--help" prints the usage and ends without opening a display or an adapter; an option the
+// program does not know is refused. A display that cannot be reached (none named, no server
+// behind the name, a server that never answers) ends the start with one line that names it.
+TEST(ProgramCommandLine, HelpUnknownOptionsAndNoDisplay)
+{
+    const SilentX silent_x;
+    ASSERT_TRUE(silent_x.listening) << silent_x.path.constData();
+    const int silent = silent_x.number;
+    const QString dead = QStringLiteral(":%1").arg(free_x_display());
+
     struct Case {
         QStringList args;
+        QString display; // null: no DISPLAY
         int code;
-        const char* says;
+        QString says;
     } cases[] = {
-        {{QStringLiteral("--help")}, 0, "SONAVIX_FTDI=virtual"},
-        {{QStringLiteral("config"), QStringLiteral("-h")}, 0, "sonavix.ini"},
-        {{QStringLiteral("--bogus")}, 2, "unknown option '--bogus'"},
+        {{QStringLiteral("--help")}, {}, 0, QStringLiteral("SONAVIX_FTDI=virtual")},
+        {{QStringLiteral("config"), QStringLiteral("-h")}, {}, 0, QStringLiteral("sonavix.ini")},
+        {{QStringLiteral("--bogus")}, {}, 2, QStringLiteral("unknown option '--bogus'")},
+        {{}, {}, 1, QStringLiteral("sonavix: no display could be reached: DISPLAY is not set. 'sonavix --help' lists the options.")},
+        {{QStringLiteral("config")}, dead, 1,
+         QStringLiteral("sonavix: no display could be reached: DISPLAY=%1 names no X server that accepts a connection. "
+                        "'sonavix --help' lists the options.").arg(dead)},
+        {{QStringLiteral("-display"), dead}, QStringLiteral(":0"), 1,
+         QStringLiteral("sonavix: no display could be reached: -display %1 names no X server").arg(dead)},
+        {{}, QStringLiteral(":%1").arg(silent), 1,
+         QStringLiteral("sonavix: no display could be reached: DISPLAY=:%1: the X server did not answer within 5 s. "
+                        "'sonavix --help' lists the options.").arg(silent)},
     };
     for (const Case& c : cases) {
+        SCOPED_TRACE(c.args.join(u' ').toStdString() + " DISPLAY=" + c.display.toStdString());
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(QStringLiteral("SONAVIX_FTDI"));
+        env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+        env.remove(QStringLiteral("XDG_SESSION_TYPE"));
+        env.remove(QStringLiteral("DISPLAY"));
+        if (!c.display.isNull())
+            env.insert(QStringLiteral("DISPLAY"), c.display);
+        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
         QProcess p;
         p.setProcessEnvironment(env);
         p.setProcessChannelMode(QProcess::MergedChannels);
@@ -392,7 +452,10 @@ TEST(ProgramCommandLine, HelpPrintsTheUsageAndUnknownOptionsAreRefused)
         const QString out = QString::fromLocal8Bit(p.readAll());
         EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << out.toStdString();
         EXPECT_EQ(p.exitCode(), c.code) << out.toStdString();
-        EXPECT_TRUE(out.contains(QLatin1String(c.says))) << out.toStdString();
+        EXPECT_TRUE(out.contains(c.says)) << out.toStdString();
+        if (c.code == 1) {
+            EXPECT_EQ(out.count(u'\n'), 1) << "one line: " << out.toStdString();
+        }
     }
 }
 
