@@ -4,6 +4,8 @@
 // Wayland socket, an unknown QT_QPA_PLATFORM); a library must not end its host, so the choice
 // is checked before the application is made.
 
+#include <utility>
+
 namespace axo {
 
 enum class PlatformChoice {
@@ -12,6 +14,32 @@ enum class PlatformChoice {
     none,       // not even the offscreen platform is installed: no graphical application at all
 };
 
-PlatformChoice choose_platform();
+// An open connection to a display server, closed when destroyed.
+class DisplayConnection {
+public:
+    DisplayConnection() = default;
+    DisplayConnection(void* connection, void (*close)(void*));
+    ~DisplayConnection();
+    DisplayConnection(DisplayConnection&& o) noexcept { *this = std::move(o); }
+    DisplayConnection& operator=(DisplayConnection&& o) noexcept;
+    explicit operator bool() const { return connection_ != nullptr; }
+    void* get() const { return connection_; }
+
+private:
+    void* connection_ = nullptr;
+    void (*close_)(void*) = nullptr;
+};
+
+// keep receives the connection the choice made to the X server, if any: an X server without
+// other clients resets when its last client leaves, so it is closed only once the platform has
+// made its own.
+PlatformChoice choose_platform(DisplayConnection* keep = nullptr);
+
+// The X server that DISPLAY names, connected when it answers within about 2 s and accepts a
+// connection (authorisation included); an empty connection otherwise.
+DisplayConnection connect_x_display();
+// Whether the Wayland compositor of WAYLAND_DISPLAY (or its default socket) answers within about
+// 2 s and accepts a connection.
+bool wayland_display_reachable();
 
 } // namespace axo

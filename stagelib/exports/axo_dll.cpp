@@ -70,7 +70,8 @@ bool ensure_widgets()
     static char offscreen[] = "offscreen";
     static char* argv[] = {name, platform_option, offscreen, nullptr};
     static int argc = 1;
-    switch (axo::choose_platform()) {
+    axo::DisplayConnection probe; // closed once the application has its own
+    switch (axo::choose_platform(&probe)) {
     case axo::PlatformChoice::qt_default: break;
     case axo::PlatformChoice::offscreen:
         if (!qEnvironmentVariableIsEmpty("DISPLAY") || !qEnvironmentVariableIsEmpty("WAYLAND_DISPLAY") ||

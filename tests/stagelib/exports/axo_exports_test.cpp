@@ -6,6 +6,7 @@
 #include "foundation/ui/scripted_ui.h"
 #include "platform/clock/clock.h"
 #include "platform/d2xx/d2xx.h"
+#include "stagelib/exports/axo_display.h"
 #include "stagelib/exports/axo_dll.h"
 #include "stagelib/exports/taxo_dll.h"
 #if AXO_HAVE_STAGE_WINDOWS
@@ -23,10 +24,15 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/stagelib/exports/silent_socket.h"
+
 #include <algorithm>
 #include <cstdint>
 #include <cstring>
+#include <initializer_list>
 #include <string>
+#include <utility>
+#include <vector>
 
 namespace {
 
@@ -425,5 +431,65 @@ TEST_F(AxoExports, WithoutADisplayTheDialogsReturnAtOnceAndSayWhy)
     sonavix::set_ui(&ui);
 }
 #endif
+
+// Sets environment variables for one test (an empty value removes one) and puts the old values
+// back at its end.
+class ScopedEnv {
+public:
+    ScopedEnv(std::initializer_list<std::pair<const char*, QByteArray>> vars)
+    {
+        for (const auto& [name, value] : vars) {
+            old_.push_back({name, qEnvironmentVariableIsSet(name), qgetenv(name)});
+            if (value.isEmpty())
+                qunsetenv(name);
+            else
+                qputenv(name, value);
+        }
+    }
+    ~ScopedEnv()
+    {
+        for (const auto& o : old_) {
+            if (o.was_set)
+                qputenv(o.name, o.value);
+            else
+                qunsetenv(o.name);
+        }
+    }
+
+private:
+    struct Old {
+        const char* name;
+        bool was_set;
+        QByteArray value;
+    };
+    std::vector<Old> old_;
+};
+
+// A Wayland compositor that takes the connection and never answers would hold the Wayland
+// platform for ever in its first round trip: it is not a display. One that answers is.
+TEST(AxoDisplay, AWaylandCompositorMustAnswer)
+{
+    QTemporaryDir runtime;
+    ASSERT_TRUE(runtime.isValid());
+    const std::string folder = runtime.path().toStdString();
+    sonavix_test::SilentSocket silent(folder + "/wayland-silent", false);
+    sonavix_test::SilentSocket answering(folder + "/wayland-answering", false, std::string(12, '\0'));
+    ASSERT_TRUE(silent.listening() && answering.listening());
+
+    const ScopedEnv runtime_env{{"XDG_RUNTIME_DIR", runtime.path().toLocal8Bit()}, {"WAYLAND_SOCKET", {}}};
+    {
+        const ScopedEnv env{{"WAYLAND_DISPLAY", "wayland-silent"}};
+        EXPECT_FALSE(axo::wayland_display_reachable()); // after the probe's deadline of about 2 s
+        EXPECT_EQ(silent.accepted(), 1u);
+    }
+    {
+        const ScopedEnv env{{"WAYLAND_DISPLAY", QByteArray::fromStdString(folder + "/wayland-answering")}};
+        EXPECT_TRUE(axo::wayland_display_reachable());
+    }
+    {
+        const ScopedEnv env{{"WAYLAND_DISPLAY", "wayland-none"}};
+        EXPECT_FALSE(axo::wayland_display_reachable());
+    }
+}
 
 } // namespace

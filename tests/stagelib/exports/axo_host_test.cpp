@@ -10,7 +10,10 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/stagelib/exports/silent_socket.h"
 #include "tests/xvfb_display.h"
+
+#include <memory>
 
 namespace {
 
@@ -74,6 +77,21 @@ QString dead_x_display()
             return QStringLiteral(":%1").arg(n);
 }
 
+// An X display whose server takes connections and never answers, on its socket's abstract
+// name, from a range of numbers above the test X servers'.
+std::unique_ptr<sonavix_test::SilentSocket> silent_x_server(QString& display)
+{
+    for (int n = 4100 + static_cast<int>(QCoreApplication::applicationPid() % 500);; ++n) {
+        if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+            continue;
+        auto s = std::make_unique<sonavix_test::SilentSocket>("/tmp/.X11-unix/X" + std::to_string(n), true);
+        if (s->listening()) {
+            display = QStringLiteral(":%1").arg(n);
+            return s;
+        }
+    }
+}
+
 // A display that cannot be reached leaves the host running: the library works as without a
 // display (the host's checks include the dialogs' -1002).
 TEST(AxoHost, SurvivesADisplayThatCannotBeReached)
@@ -82,6 +100,8 @@ TEST(AxoHost, SurvivesADisplayThatCannotBeReached)
     ASSERT_TRUE(dir.isValid());
     const QString runtime = dir.path();
     const QString none;
+    QString silent;
+    const auto silent_server = silent_x_server(silent);
     const struct {
         const char* what;
         Env vars;
@@ -95,11 +115,15 @@ TEST(AxoHost, SurvivesADisplayThatCannotBeReached)
           {"WAYLAND_DISPLAY", runtime + QStringLiteral("/no-compositor")}}},
         {"unknown platform", {{"QT_QPA_PLATFORM", "no-such-platform"}}},
         {"X platform asked, X server not running", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", dead_x_display()}}},
+        // The probe gives up after its own deadline of about 2 s.
+        {"X server that never answers", {{"QT_QPA_PLATFORM", none}, {"WAYLAND_DISPLAY", none}, {"DISPLAY", silent}}},
+        {"X platform asked, X server never answers", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", silent}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         run_host(dir, {}, c.vars);
     }
+    EXPECT_EQ(silent_server->accepted(), 2u); // one probe per host
 }
 
 // With a display that answers, the library's windows are shown there as before.
