@@ -5,6 +5,7 @@
 #include "app/program/command_line.h"
 #include "app/program/display_check.h"
 #include "app/program/lab_subjects.h"
+#include "app/program/ui_map.h"
 #include "emulator/lab/virtual_lab.h"
 #include "foundation/about/k_about.h"
 #include "foundation/globals/bktools.h"
@@ -41,6 +42,9 @@ int main(int argc, char* argv[])
     }
     QApplication app(argc, argv);
     QApplication::setApplicationName(QStringLiteral("sonavix"));
+    // Tests that drive the program through X read from this file what it shows and where.
+    if (const QString map = qEnvironmentVariable("SONAVIX_UI_MAP"); !map.isEmpty())
+        install_ui_map(map);
     oreg_env() = default_oreg_environment();
     create_tools();
     if (already_running())

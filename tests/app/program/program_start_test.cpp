@@ -3,6 +3,7 @@
 #include "app/diagrams/ufr_dia.h"
 #include "app/program/command_line.h"
 #include "app/program/display_check.h"
+#include "app/program/ui_map.h"
 #include "platform/plot/scope.h"
 
 #include <QImage>
@@ -196,4 +197,33 @@ TEST(CommandLine, TheDisplayCheckedBeforeTheStart)
         EXPECT_EQ(t.source, QString::fromLatin1(c.source)) << what;
         EXPECT_EQ(t.name, QByteArray(c.name)) << what;
     }
+}
+
+// The map that tests driving the program through X read: the main window under its title, the
+// controls on the screen with their captions, states and places in the window, a plot by its
+// title and data area; a page that is not shown is not listed.
+TEST_F(ProgramTest, MapOfWhatTheScreenShows)
+{
+    start_program();
+    const QStringList lines = ui_map_text().split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    auto line_of = [&](const QString& kind, const QString& text) {
+        for (const QString& l : lines)
+            if (l.startsWith(kind + QLatin1Char('\t')) && l.endsWith(QLatin1Char('\t') + text))
+                return l.split(QLatin1Char('\t'));
+        return QStringList();
+    };
+    const QStringList window = line_of(QStringLiteral("window"), QStringLiteral("sonavix: A-mode"));
+    ASSERT_EQ(window.size(), 4) << lines.join(u'\n').toStdString();
+    EXPECT_EQ(window[1], QString::number(f_main->winId()));
+
+    const QStringList amode = line_of(QStringLiteral("button"), QStringLiteral("&A-mode"));
+    ASSERT_EQ(amode.size(), 5);
+    EXPECT_EQ(amode[2], QStringLiteral("enabled,down"));
+    EXPECT_TRUE(amode[3].endsWith(QStringLiteral("fp_mode/bsw_amode"))) << amode[3].toStdString();
+    const QRect at(f_main->bsw_measure->mapTo(f_main, QPoint(0, 0)), f_main->bsw_measure->size());
+    EXPECT_EQ(line_of(QStringLiteral("button"), QStringLiteral("&Start A-scan")).value(1),
+              QStringLiteral("%1 %2 %3 %4").arg(at.x()).arg(at.y()).arg(at.width()).arg(at.height()));
+    EXPECT_EQ(line_of(QStringLiteral("button"), QStringLiteral("&Freeze")).value(2), QStringLiteral("disabled"));
+    EXPECT_EQ(line_of(QStringLiteral("plot"), QStringLiteral("Ascan")).size(), 5);
+    EXPECT_TRUE(line_of(QStringLiteral("button"), QStringLiteral("Start CT")).isEmpty()) << "the CT page is hidden";
 }

@@ -1,256 +1,155 @@
 // The whole program as a user starts it: the built executable in a program folder of its own,
-// under a real X server, on the virtual instrument. The test waits until the main window shows
-// live A-scans, keeps a picture of it, runs a short CT of the virtual cylinder and a short line
-// scan across the virtual beam through the window's buttons and keeps their pages, closes the
-// window as a user would (the window manager's close request) and checks that the program ended
-// cleanly and wrote its settings.
-#include <QDir>
-#include <QFile>
+// under a real X server, on the virtual instrument. The tests find what they press by what the
+// program shows (titles, captions, their accelerators), check after each step that the page or
+// message they expect is up, and check that each picture they keep shows what it is kept for.
+#include "tests/app/program/program_on_x.h"
+
 #include <QFileInfo>
-#include <QCoreApplication>
 #include <QImage>
-#include <QSet>
-#include <QStandardPaths>
-#include <QProcess>
-#include <QTemporaryDir>
-#include <QThread>
 
 #include <gtest/gtest.h>
 
-#include "tests/xvfb_display.h"
-
 #include <algorithm>
+#include <climits>
 #include <cstring>
-#include <chrono>
-#include <functional>
-#include <optional>
-#include <string>
-#include <vector>
 
 #include <sys/socket.h>
 #include <sys/un.h>
 #include <unistd.h>
 
-// Xlib's macros (None, Bool, Status ...) come after every C++ header.
-#include <X11/Xatom.h>
-#include <X11/Xlib.h>
-#include <X11/Xutil.h>
+using namespace sonavix_test;
 
 namespace {
 
-using Clock = std::chrono::steady_clock;
+// Where pixels of one colour lie in an area of a picture: how many columns hold one, and the
+// highest one of each column (-1: none).
+struct Trace {
+    int columns = 0;
+    int top = INT_MAX, bottom = -1;
+    std::vector<int> highest;
+};
 
-bool wait_for(const std::function<bool()>& ok, int ms)
+Trace trace(const QImage& img, const QRect& area, const std::function<bool(QColor)>& is)
 {
-    const auto end = Clock::now() + std::chrono::milliseconds(ms);
-    while (Clock::now() < end) {
-        if (ok())
-            return true;
-        QThread::msleep(50);
-    }
-    return ok();
+    Trace t;
+    t.highest.assign(std::size_t(std::max(0, area.width())), -1);
+    for (int x = area.left(); x <= area.right(); ++x)
+        for (int y = area.top(); y <= area.bottom(); ++y)
+            if (img.valid(x, y) && is(QColor(img.pixel(x, y)))) {
+                if (t.highest[std::size_t(x - area.left())] < 0) {
+                    t.highest[std::size_t(x - area.left())] = y;
+                    ++t.columns;
+                }
+                t.top = std::min(t.top, y);
+                t.bottom = std::max(t.bottom, y);
+            }
+    return t;
 }
 
-QString window_name(Display* d, Window w)
+// The A-scan's amplitude curve is green; the cursors are red.
+bool amplitude_green(QColor c) { return c.green() >= 150 && c.red() < 90 && c.blue() < 90; }
+// The sound-field diagram's amplitude channel: red 230, green 50, blue 17.
+bool sound_field_red(QColor c) { return c.red() >= 180 && c.green() < 110 && c.blue() < 80; }
+// A colour of an image's colour scale, not a grey of the background or the grid.
+bool coloured(QColor c) { return std::max({c.red(), c.green(), c.blue()}) - std::min({c.red(), c.green(), c.blue()}) > 80; }
+
+// Mean of red minus blue (warm against cold in the image's colour scale) over an area.
+double warmth(const QImage& img, const QRect& area)
 {
-    char* name = nullptr;
-    if (XFetchName(d, w, &name) && name) {
-        QString s = QString::fromLocal8Bit(name);
-        XFree(name);
-        return s;
-    }
-    return {};
+    double sum = 0;
+    int n = 0;
+    for (int y = area.top(); y <= area.bottom(); ++y)
+        for (int x = area.left(); x <= area.right(); ++x)
+            if (img.valid(x, y)) {
+                const QColor c(img.pixel(x, y));
+                sum += c.red() - c.blue();
+                ++n;
+            }
+    return n ? sum / n : 0;
 }
 
-// The top-level window whose title starts with prefix.
-std::optional<Window> find_window(Display* d, const QString& prefix)
+// The A-scan diagram shows live A-scans: the green amplitude curve runs across the diagram
+// along its base line, and its echoes rise above it. The cursors' lines (one may be green too)
+// run along the top and over the whole height: the top band and such columns are left out.
+::testing::AssertionResult shows_live_ascans(const QImage& img, const QRect& plot)
 {
-    Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
-    unsigned n = 0;
-    if (!XQueryTree(d, root, &root, &parent, &children, &n))
-        return std::nullopt;
-    std::optional<Window> found;
-    for (unsigned i = 0; i < n && !found; ++i) {
-        XWindowAttributes a;
-        if (XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
-            window_name(d, children[i]).startsWith(prefix))
-            found = children[i];
+    const QRect below_top = plot.adjusted(0, plot.height() / 20, 0, 0);
+    int columns = 0, rise = 0;
+    for (int x = below_top.left(); x <= below_top.right(); ++x) {
+        const Trace t = trace(img, QRect(x, below_top.top(), 1, below_top.height()), amplitude_green);
+        int n = 0;
+        for (int y = below_top.top(); y <= below_top.bottom(); ++y)
+            n += amplitude_green(QColor(img.pixel(x, y)));
+        if (n == 0 || n > below_top.height() / 2)
+            continue;
+        ++columns;
+        rise = std::max(rise, below_top.bottom() - t.top);
     }
-    if (children)
-        XFree(children);
-    return found;
+    if (columns < plot.width() * 85 / 100 || rise < plot.height() / 12)
+        return ::testing::AssertionFailure() << "the A-scan curve covers " << columns << " of " << plot.width()
+                                             << " columns and rises " << rise << " of " << plot.height() << " rows";
+    return ::testing::AssertionSuccess();
 }
 
-QImage grab(Display* d, Window w)
+// A CT image of the cylinder: the image is filled with the colour scale, warm in the middle
+// (the cylinder) and cold at the edges (water around it).
+::testing::AssertionResult shows_cylinder(const QImage& img, const QRect& plot)
 {
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(d, w, &a))
-        return {};
-    XImage* x = XGetImage(d, w, 0, 0, static_cast<unsigned>(a.width), static_cast<unsigned>(a.height), AllPlanes, ZPixmap);
-    if (!x)
-        return {};
-    QImage img(a.width, a.height, QImage::Format_RGB32);
-    for (int y = 0; y < a.height; ++y)
-        for (int xx = 0; xx < a.width; ++xx)
-            img.setPixel(xx, y, static_cast<QRgb>(XGetPixel(x, xx, y)) | 0xFF000000u);
-    XDestroyImage(x);
+    const Trace t = trace(img, plot, coloured);
+    const QRect middle(plot.center() - QPoint(plot.width() / 6, plot.height() / 6), plot.size() / 3);
+    const int edge = std::max(2, plot.width() / 8);
+    double border = 0;
+    for (const QRect& r : {QRect(plot.topLeft(), QSize(edge, edge)), QRect(plot.topRight() - QPoint(edge - 1, 0), QSize(edge, edge)),
+                           QRect(plot.bottomLeft() - QPoint(0, edge - 1), QSize(edge, edge)),
+                           QRect(plot.bottomRight() - QPoint(edge - 1, edge - 1), QSize(edge, edge))})
+        border += warmth(img, r) / 4;
+    const double inside = warmth(img, middle);
+    if (t.columns < plot.width() * 9 / 10 || inside < border + 80)
+        return ::testing::AssertionFailure() << "the image is coloured in " << t.columns << " of " << plot.width()
+                                             << " columns; warmth (red - blue) middle " << inside << ", corners " << border;
+    return ::testing::AssertionSuccess();
+}
+
+// The line scan across the beam: the amplitude curve spans the line and rises from both ends to
+// a peak inside it.
+::testing::AssertionResult shows_beam_profile(const QImage& img, const QRect& plot)
+{
+    const Trace t = trace(img, plot, sound_field_red);
+    int first = -1, last = -1, peak = -1;
+    for (int i = 0; i < int(t.highest.size()); ++i)
+        if (t.highest[std::size_t(i)] >= 0) {
+            if (first < 0)
+                first = i;
+            last = i;
+            if (peak < 0 || t.highest[std::size_t(i)] < t.highest[std::size_t(peak)])
+                peak = i;
+        }
+    if (first < 0 || last - first < plot.width() * 3 / 5)
+        return ::testing::AssertionFailure() << "the amplitude curve spans " << (last - first) << " of " << plot.width() << " columns";
+    const int span = last - first, rise = plot.height() / 5;
+    const int at_peak = t.highest[std::size_t(peak)];
+    if (peak < first + span / 8 || peak > last - span / 8 || t.highest[std::size_t(first)] - at_peak < rise ||
+        t.highest[std::size_t(last)] - at_peak < rise)
+        return ::testing::AssertionFailure() << "the amplitude curve's peak lies at column " << peak << " of " << first << " ... " << last
+                                             << "; heights (rows from the top) start " << t.highest[std::size_t(first)] << ", peak "
+                                             << at_peak << ", end " << t.highest[std::size_t(last)];
+    return ::testing::AssertionSuccess();
+}
+
+// Grabs window w until the picture satisfies ok (the screen follows the program's state with a
+// repaint), at most ms; returns the last picture.
+QImage grab_until(Display* d, Window w, const std::function<bool(const QImage&)>& ok, int ms)
+{
+    QImage img;
+    wait_for([&] { return ok(img = grab(d, w)); }, ms);
     return img;
 }
-
-void request_close(Display* d, Window w)
-{
-    XEvent e{};
-    e.xclient.type = ClientMessage;
-    e.xclient.window = w;
-    e.xclient.message_type = XInternAtom(d, "WM_PROTOCOLS", False);
-    e.xclient.format = 32;
-    e.xclient.data.l[0] = static_cast<long>(XInternAtom(d, "WM_DELETE_WINDOW", False));
-    e.xclient.data.l[1] = CurrentTime;
-    XSendEvent(d, w, False, NoEventMask, &e);
-    XFlush(d);
-}
-
-// A viewable top-level window titled exactly title, other than but.
-std::optional<Window> find_dialog(Display* d, const QString& title, Window but)
-{
-    Window root = DefaultRootWindow(d), parent = 0, *children = nullptr;
-    unsigned n = 0;
-    if (!XQueryTree(d, root, &root, &parent, &children, &n))
-        return std::nullopt;
-    std::optional<Window> found;
-    for (unsigned i = 0; i < n && !found; ++i) {
-        XWindowAttributes a;
-        if (children[i] != but && XGetWindowAttributes(d, children[i], &a) && a.map_state == IsViewable &&
-            window_name(d, children[i]) == title)
-            found = children[i];
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
-// One key event of window w.
-void send_key_event(Display* d, Window w, KeyCode code, bool down, unsigned state)
-{
-    XKeyEvent e{};
-    e.display = d;
-    e.window = w;
-    e.root = DefaultRootWindow(d);
-    e.subwindow = None;
-    e.time = CurrentTime;
-    e.same_screen = True;
-    e.keycode = code;
-    e.state = state;
-    e.type = down ? KeyPress : KeyRelease;
-    XSendEvent(d, w, True, down ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*>(&e));
-}
-
-// A key (with Alt when alt) typed into window w.
-void type_key(Display* d, Window w, const char* keysym, bool alt = false)
-{
-    XSetInputFocus(d, w, RevertToParent, CurrentTime);
-    const KeyCode k = XKeysymToKeycode(d, XStringToKeysym(keysym));
-    const KeyCode a = XKeysymToKeycode(d, XStringToKeysym("Alt_L"));
-    auto send = [&](KeyCode code, bool down, unsigned state) { send_key_event(d, w, code, down, state); };
-    if (alt)
-        send(a, true, 0);
-    send(k, true, alt ? Mod1Mask : 0);
-    send(k, false, alt ? Mod1Mask : 0);
-    if (alt)
-        send(a, false, Mod1Mask);
-    XFlush(d);
-}
-
-// A left click at (x, y) of window w.
-void click(Display* d, Window w, int x, int y)
-{
-    for (bool down : {true, false}) {
-        XButtonEvent e{};
-        e.display = d;
-        e.window = w;
-        e.root = DefaultRootWindow(d);
-        e.subwindow = None;
-        e.time = CurrentTime;
-        e.x = x;
-        e.y = y;
-        e.same_screen = True;
-        e.button = Button1;
-        e.state = down ? 0 : Button1Mask;
-        e.type = down ? ButtonPress : ButtonRelease;
-        XSendEvent(d, w, True, down ? ButtonPressMask : ButtonReleaseMask, reinterpret_cast<XEvent*>(&e));
-    }
-    XFlush(d);
-}
-
-// Distinct colours in the picture: a window that draws curves shows many.
-int colour_count(const QImage& img)
-{
-    QSet<QRgb> seen;
-    for (int y = 0; y < img.height(); y += 2)
-        for (int x = 0; x < img.width(); x += 2)
-            seen.insert(img.pixel(x, y));
-    return int(seen.size());
-}
-
-// The built program in a program folder of its own (with the settings ini given, if any) on an
-// X server of its own with the screen given, on the virtual instrument, up to its main window.
-struct ProgramOnX {
-    QTemporaryDir tmp;
-    QString prog;
-    QProcess xvfb;
-    QProcess app;
-    Display* d = nullptr;
-    std::optional<Window> main;
-
-    void start(const char* screen, const QByteArray& ini)
-    {
-        ASSERT_TRUE(tmp.isValid());
-        prog = tmp.filePath(QStringLiteral("prog"));
-        const QString home = tmp.filePath(QStringLiteral("home"));
-        QDir().mkpath(prog + QStringLiteral("/data"));
-        QDir().mkpath(home);
-        const QString exe = prog + QStringLiteral("/sonavix");
-        ASSERT_TRUE(QFile::copy(QStringLiteral(SONAVIX_EXE), exe));
-        QFile::setPermissions(exe, QFile::permissions(exe) | QFileDevice::ExeOwner);
-        for (const QFileInfo& f : QDir(QStringLiteral(SONAVIX_DATA)).entryInfoList({QStringLiteral("*.barr")}, QDir::Files))
-            QFile::copy(f.absoluteFilePath(), prog + QStringLiteral("/data/") + f.fileName());
-        if (!ini.isEmpty()) {
-            QFile file(prog + QStringLiteral("/sonavix.ini"));
-            ASSERT_TRUE(file.open(QIODevice::WriteOnly));
-            file.write(ini);
-        }
-
-        const QString display =
-            sonavix_test::start_xvfb(xvfb, {QStringLiteral("-screen"), QStringLiteral("0"), QString::fromLatin1(screen)});
-        ASSERT_FALSE(display.isEmpty()) << xvfb.readAllStandardError().toStdString();
-        // A window can close between listing the windows and asking for its attributes: the call
-        // then fails, and Xlib's default handler would end the test.
-        XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        ASSERT_TRUE(wait_for([&] { return (d = XOpenDisplay(display.toLocal8Bit().constData())) != nullptr; }, 10000));
-
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.insert(QStringLiteral("DISPLAY"), display);
-        env.insert(QStringLiteral("HOME"), home);
-        env.insert(QStringLiteral("XDG_RUNTIME_DIR"), home);
-        env.insert(QStringLiteral("SONAVIX_FTDI"), QStringLiteral("virtual"));
-        env.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
-        env.insert(QStringLiteral("TMPDIR"), tmp.filePath(QStringLiteral("tmp")));
-        QDir().mkpath(tmp.filePath(QStringLiteral("tmp")));
-        app.setProcessEnvironment(env);
-        app.setWorkingDirectory(prog);
-        app.setProcessChannelMode(QProcess::MergedChannels);
-        app.start(exe, {});
-        ASSERT_TRUE(app.waitForStarted(10000));
-        ASSERT_TRUE(wait_for([&] { return (main = find_window(d, QStringLiteral("sonavix: A-mode"))).has_value(); }, 30000))
-            << app.readAll().toStdString();
-    }
-};
 
 } // namespace
 
 TEST(ProgramUnderX, StartsStreamsAndClosesCleanly)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+    if (!have_xvfb())
         GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
     // The settings a user left: the main window's place and size, a short CT and a short line
     // scan, no result files to name.
@@ -260,115 +159,78 @@ TEST(ProgramUnderX, StartsStreamsAndClosesCleanly)
                                     "[f_ct]\r\nev_length=24\r\nev_accu=1.5\r\nev_angle=24\r\nev_velorange=20\r\nrg_ctorg=0\r\n"
                                     "cb_ctresults_checked=0\r\ncb_externaltrigger_checked=1\r\n"
                                     "[f_sfs]\r\nev_length=12\r\nev_accul=1\r\ncb_centerl_checked=1\r\nrg_direction=1\r\nev_lineoffset=50\r\n"));
-    Display* d = x.d;
-    QProcess& xvfb = x.xvfb;
-    QProcess& app = x.app;
-    const QString& prog = x.prog;
-    const std::optional<Window> main = x.main;
+    const QString out = picture_folder();
 
-    // The diagrams before the measurement: empty. Then the user starts the measurement with the
-    // measure button's key and the A-scans stream for a while.
-    QThread::msleep(500);
-    const QImage before = grab(d, *main);
-    XRaiseWindow(d, *main);
-    XSetInputFocus(d, *main, RevertToParent, CurrentTime);
-    XFlush(d);
-    QThread::msleep(500);
-    // Alt+S presses "&Start A-scan".
-    const KeyCode alt = XKeysymToKeycode(d, XStringToKeysym("Alt_L"));
-    const KeyCode s = XKeysymToKeycode(d, XStringToKeysym("s"));
-    auto key = [&](KeyCode k, bool down) {
-        XKeyEvent e{};
-        e.display = d;
-        e.window = *main;
-        e.root = DefaultRootWindow(d);
-        e.subwindow = None;
-        e.time = CurrentTime;
-        e.same_screen = True;
-        e.keycode = k;
-        e.state = k == s ? Mod1Mask : 0;
-        e.type = down ? KeyPress : KeyRelease;
-        XSendEvent(d, *main, True, down ? KeyPressMask : KeyReleaseMask, reinterpret_cast<XEvent*>(&e));
-    };
-    key(alt, true);
-    key(s, true);
-    key(s, false);
-    key(alt, false);
-    XFlush(d);
-    // Wait until live A-scans have changed the diagrams in the centre of the window.
-    auto changed_pixels = [&](const QImage& now) {
-        int n = 0;
-        if (before.size() == now.size())
-            for (int y = now.height() / 4; y < now.height() * 3 / 4; ++y)
-                for (int x = now.width() / 4; x < now.width() * 3 / 4; ++x)
-                    n += before.pixel(x, y) != now.pixel(x, y);
-        return n;
-    };
-    QImage shot;
-    wait_for([&] {
-        shot = grab(d, *main);
-        return changed_pixels(shot) > 500;
-    }, 30000);
-    QThread::msleep(1000); // a few more frames
-    shot = grab(d, *main);
-    ASSERT_FALSE(shot.isNull());
-    const QString out = qEnvironmentVariable("SONAVIX_TEST_OUTPUT", QStringLiteral("test-output")) + QStringLiteral("/app");
-    QDir().mkpath(out);
-    EXPECT_TRUE(shot.save(out + QStringLiteral("/main_window.png")));
-    EXPECT_GT(colour_count(shot), 20) << "the window looks empty";
-    EXPECT_GT(changed_pixels(shot), 500) << "no A-scans were drawn";
+    // A-mode, not measuring: the A-scan diagram is empty.
+    std::optional<UiWindow> main = x.await_control(QStringLiteral("sonavix: A-mode"), QStringLiteral("plot"), QStringLiteral("Ascan"));
+    ASSERT_TRUE(main);
+    const QRect ascan = main->find(QStringLiteral("plot"), QStringLiteral("Ascan"))->place;
+    EXPECT_FALSE(shows_live_ascans(grab(x.d, main->id), ascan)) << "A-scans before the start";
+
+    // "Start A-scan" goes down and the A-scans stream.
+    ASSERT_TRUE(x.press(*main, QStringLiteral("Start A-scan")));
+    UiMap m;
+    ASSERT_TRUE(x.await(m, [](const UiMap& now) {
+        const UiWindow* w = now.titled(QStringLiteral("sonavix: A-mode"));
+        const UiControl* b = w ? w->find(QStringLiteral("button"), QStringLiteral("Start A-scan")) : nullptr;
+        return b && b->down;
+    }, 20000)) << m.describe();
+    const QImage live = grab_until(x.d, main->id, [&](const QImage& img) { return bool(shows_live_ascans(img, ascan)); }, 30000);
+    EXPECT_TRUE(live.save(out + QStringLiteral("/main_window.png")));
+    EXPECT_TRUE(shows_live_ascans(live, ascan)) << "main_window.png";
 
     // A short CT of the virtual cylinder, then a short line scan across the virtual beam, each
-    // started with its button, answered and finished as a user would; their pages are kept.
+    // started with its page's button, answered and finished as a user would.
     struct Run {
-        const char* mode_key; // Alt + key switches the mode; none: click at mode_x
-        int mode_x;
-        int start_x; // the start button in the top bar
+        const char* mode;     // the mode button's caption
+        const char* title;    // the window's title in that mode
+        const char* start;    // the page's start button
+        const char* finished; // the final message
         const char* picture;
     };
-    // Places in the window of its size in the settings above.
-    const Run runs[] = {{"c", 0, 297, "/ct_live.png"}, {nullptr, 1113, 312, "/sfs_live.png"}};
+    const Run runs[] = {
+        {"CT-mode", "sonavix: CT-mode", "Start CT", "CT finished!", "/ct_live.png"},
+        {"SFS", "sonavix: Sound Field Scans", "Start Line Scan", "Scan finished!", "/sfs_live.png"},
+    };
     for (const Run& r : runs) {
         SCOPED_TRACE(r.picture);
-        const int top_bar_y = 38;
-        if (r.mode_key)
-            type_key(d, *main, r.mode_key, true);
-        else
-            click(d, *main, r.mode_x, top_bar_y);
-        QThread::msleep(1000);
-        click(d, *main, r.start_x, top_bar_y);
+        const QString title = QString::fromLatin1(r.title), start = QString::fromLatin1(r.start);
+        ASSERT_TRUE(x.press(*main, QString::fromLatin1(r.mode)));
+        std::optional<UiWindow> page = x.await_control(title, QStringLiteral("button"), start);
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(x.press(*page, start));
         // "Start Scans?": Yes. Then the run, and its final message: OK.
-        std::optional<Window> box;
-        ASSERT_TRUE(wait_for([&] { return (box = find_dialog(d, QStringLiteral("sonavix"), *main)).has_value(); }, 20000))
-            << "no question after the click at " << r.start_x << ", " << top_bar_y
-            << ": the top bar's layout moved its mode or start button (see main_window.png)";
-        const Window question = *box;
-        type_key(d, question, "y");
-        ASSERT_TRUE(wait_for([&] {
-            box = find_dialog(d, QStringLiteral("sonavix"), *main);
-            return box.has_value() && *box != question;
-        }, 120000)) << "the run did not end";
-        type_key(d, *box, "Return");
-        ASSERT_TRUE(wait_for([&] { return !find_dialog(d, QStringLiteral("sonavix"), *main).has_value(); }, 10000));
-        QThread::msleep(1000);
-        const QImage page = grab(d, *main);
-        EXPECT_TRUE(page.save(out + QString::fromLatin1(r.picture)));
-        EXPECT_GT(colour_count(page), 20);
+        std::optional<UiWindow> question = x.await_message(QStringLiteral("Start Scans?"), 20000);
+        ASSERT_TRUE(question);
+        ASSERT_TRUE(x.press(*question, QStringLiteral("Yes")));
+        std::optional<UiWindow> done = x.await_message(QString::fromLatin1(r.finished), 120000);
+        ASSERT_TRUE(done);
+        EXPECT_NE(done->id, page->id);
+        ASSERT_TRUE(x.press(*done, QStringLiteral("OK")));
+        // The page takes its start button back.
+        page = x.await_control(title, QStringLiteral("button"), start);
+        ASSERT_TRUE(page);
+        EXPECT_FALSE(x.look().showing(QString::fromLatin1(r.finished)));
+        EXPECT_EQ(window_name(x.d, page->id), title);
+
+        QImage shot;
+        if (r.start == std::string("Start CT")) {
+            const UiControl* image = page->plot_under(QStringLiteral("amplitude unfiltered"));
+            ASSERT_TRUE(image) << "no image under \"amplitude unfiltered\"";
+            shot = grab_until(x.d, page->id, [&](const QImage& img) { return bool(shows_cylinder(img, image->place)); }, 10000);
+            EXPECT_TRUE(shows_cylinder(shot, image->place)) << r.picture;
+        } else {
+            const UiControl* field = page->find(QStringLiteral("plot"), QStringLiteral("Sound Field Scan"));
+            ASSERT_TRUE(field) << "no diagram \"Sound Field Scan\"";
+            shot = grab_until(x.d, page->id, [&](const QImage& img) { return bool(shows_beam_profile(img, field->place)); }, 10000);
+            EXPECT_TRUE(shows_beam_profile(shot, field->place)) << r.picture;
+        }
+        EXPECT_TRUE(shot.save(out + QString::fromLatin1(r.picture)));
+        main = page;
     }
 
-    request_close(d, *main);
-    const bool ended = app.waitForFinished(30000);
-    const QByteArray log = app.readAll();
-    if (!ended)
-        app.kill();
-    EXPECT_TRUE(ended) << log.toStdString();
-    EXPECT_EQ(app.exitStatus(), QProcess::NormalExit) << log.toStdString();
-    EXPECT_EQ(app.exitCode(), 0) << log.toStdString();
-    EXPECT_TRUE(QFileInfo::exists(prog + QStringLiteral("/sonavix.ini"))) << QDir(prog).entryList().join(u' ').toStdString();
-
-    XCloseDisplay(d);
-    xvfb.terminate();
-    xvfb.waitForFinished(5000);
+    x.close_and_end(main->id);
+    EXPECT_TRUE(QFileInfo::exists(x.prog + QStringLiteral("/sonavix.ini"))) << QDir(x.prog).entryList().join(u' ').toStdString();
 }
 
 namespace {
@@ -459,126 +321,49 @@ TEST(ProgramCommandLine, HelpUnknownOptionsAndNoDisplay)
     }
 }
 
-namespace {
-
-// A key of window w with modifiers (Mod1Mask Alt, ControlMask Ctrl), pressed and released.
-void send_key(Display* d, Window w, const char* keysym, unsigned modifiers)
-{
-    const KeyCode k = XKeysymToKeycode(d, XStringToKeysym(keysym));
-    for (const bool down : {true, false})
-        send_key_event(d, w, k, down, modifiers);
-    XFlush(d);
-}
-
-// The window's place on the screen.
-QRect place_of(Display* d, Window w)
-{
-    XWindowAttributes a;
-    if (!XGetWindowAttributes(d, w, &a))
-        return {};
-    int x = 0, y = 0;
-    Window child = 0;
-    XTranslateCoordinates(d, w, DefaultRootWindow(d), 0, 0, &x, &y, &child);
-    return {x, y, a.width, a.height};
-}
-
-// The rightmost run of columns, 60 to 140 pixels wide and at most 48 high, in which the top
-// band of two pictures differs: the mode button that went down.
-QRect rightmost_changed_button(const QImage& a, const QImage& b, int band)
-{
-    if (a.size() != b.size())
-        return {};
-    std::vector<int> top(std::size_t(a.width()), -1), bottom(std::size_t(a.width()), -1);
-    for (int x = 0; x < a.width(); ++x)
-        for (int y = 0; y < std::min(band, a.height()); ++y)
-            if (a.pixel(x, y) != b.pixel(x, y)) {
-                if (top[std::size_t(x)] < 0)
-                    top[std::size_t(x)] = y;
-                bottom[std::size_t(x)] = y;
-            }
-    QRect found;
-    for (int x = 0; x < a.width();) {
-        if (top[std::size_t(x)] < 0) {
-            ++x;
-            continue;
-        }
-        int end = x, t = top[std::size_t(x)], bt = bottom[std::size_t(x)];
-        while (end + 1 < a.width() && top[std::size_t(end + 1)] >= 0) {
-            ++end;
-            t = std::min(t, top[std::size_t(end)]);
-            bt = std::max(bt, bottom[std::size_t(end)]);
-        }
-        if (end - x + 1 >= 60 && end - x + 1 <= 140 && bt - t + 1 <= 48)
-            found = QRect(QPoint(x, t), QPoint(end, bt));
-        x = end + 1;
-    }
-    return found;
-}
-
-} // namespace
 
 // A small laptop screen: the main window, the CT and sound-field pages and the control window
 // lie wholly on the screen; their pictures are kept for a look.
 TEST(ProgramUnderX, SmallScreenKeepsEveryWindowInView)
 {
-    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+    if (!have_xvfb())
         GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
     const QRect screen(0, 0, 1366, 768);
     ProgramOnX x;
     ASSERT_NO_FATAL_FAILURE(x.start("1366x768x24", {}));
-    Display* d = x.d;
-    QProcess& xvfb = x.xvfb;
-    QProcess& app = x.app;
-    const std::optional<Window> main = x.main;
-    QThread::msleep(800);
-    const QString out = qEnvironmentVariable("SONAVIX_TEST_OUTPUT", QStringLiteral("test-output")) + QStringLiteral("/app");
-    QDir().mkpath(out);
-    auto keep = [&](Window w, const char* name) {
-        const QImage shot = grab(d, w);
+    const QString out = picture_folder();
+    // Each picture shows its window whole on the screen, under the title it is kept for.
+    auto keep = [&](const UiWindow& w, const char* name) {
+        EXPECT_EQ(window_name(x.d, w.id), w.title) << name;
+        const QImage shot = grab(x.d, w.id);
         EXPECT_FALSE(shot.isNull()) << name;
         EXPECT_TRUE(shot.save(out + QStringLiteral("/small_screen_") + QString::fromLatin1(name) + QStringLiteral(".png")));
-        EXPECT_TRUE(screen.contains(place_of(d, w))) << name << ": " << place_of(d, w).x() << "," << place_of(d, w).y()
-                                                     << " " << place_of(d, w).width() << "x" << place_of(d, w).height();
-        return shot;
+        const QRect at = place_of(x.d, w.id);
+        EXPECT_TRUE(screen.contains(at)) << name << ": " << at.x() << "," << at.y() << " " << at.width() << "x" << at.height();
     };
-    const QImage amode = keep(*main, "main");
+    std::optional<UiWindow> main = x.await_control(QStringLiteral("sonavix: A-mode"), QStringLiteral("button"), QStringLiteral("CT-mode"));
+    ASSERT_TRUE(main);
+    keep(*main, "main");
 
-    // Alt+C presses "&CT-mode".
-    XRaiseWindow(d, *main);
-    XSetInputFocus(d, *main, RevertToParent, CurrentTime);
-    send_key(d, *main, "c", Mod1Mask);
-    std::optional<Window> ct;
-    ASSERT_TRUE(wait_for([&] { return (ct = find_window(d, QStringLiteral("sonavix: CT-mode"))).has_value(); }, 10000));
-    QThread::msleep(800);
-    const QImage ctmode = keep(*ct, "ct");
+    ASSERT_TRUE(x.press(*main, QStringLiteral("CT-mode")));
+    std::optional<UiWindow> ct = x.await_control(QStringLiteral("sonavix: CT-mode"), QStringLiteral("button"), QStringLiteral("Start CT"));
+    ASSERT_TRUE(ct);
+    keep(*ct, "ct");
 
-    // "SFS" has no key: it is the mode button right of the CT button that went down.
-    // The top bar below the menu: the page parts below it change too.
-    const QRect ct_button = rightmost_changed_button(amode, ctmode, 62);
-    ASSERT_FALSE(ct_button.isNull()) << "the CT-mode button was not found";
-    click(d, *ct, ct_button.right() + 1 + ct_button.width() / 2, ct_button.center().y());
-    std::optional<Window> sfs;
-    ASSERT_TRUE(wait_for([&] { return (sfs = find_window(d, QStringLiteral("sonavix: Sound Field Scans"))).has_value(); }, 10000));
-    QThread::msleep(800);
+    ASSERT_TRUE(x.press(*ct, QStringLiteral("SFS")));
+    std::optional<UiWindow> sfs =
+        x.await_control(QStringLiteral("sonavix: Sound Field Scans"), QStringLiteral("button"), QStringLiteral("Start Line Scan"));
+    ASSERT_TRUE(sfs);
     keep(*sfs, "sfs");
 
-    // Ctrl+Alt+G shows the control window.
-    send_key(d, *sfs, "g", ControlMask | Mod1Mask);
-    std::optional<Window> control;
-    ASSERT_TRUE(wait_for([&] { return (control = find_window(d, QStringLiteral("parameter"))).has_value(); }, 10000));
-    QThread::msleep(800);
+    // Ctrl+Alt+G ("orvi") shows the control window.
+    send_key(x.d, sfs->id, "g", ControlMask | Mod1Mask);
+    std::optional<UiWindow> control = x.await_control(QStringLiteral("parameter"), QStringLiteral("button"), QStringLiteral("USB open"));
+    ASSERT_TRUE(control);
     keep(*control, "control");
 
-    request_close(d, *control);
-    QThread::msleep(300);
-    request_close(d, *sfs);
-    const bool ended = app.waitForFinished(30000);
-    const QByteArray log = app.readAll();
-    if (!ended)
-        app.kill();
-    EXPECT_TRUE(ended) << log.toStdString();
-    EXPECT_EQ(app.exitCode(), 0) << log.toStdString();
-    XCloseDisplay(d);
-    xvfb.terminate();
-    xvfb.waitForFinished(5000);
+    request_close(x.d, control->id);
+    UiMap m;
+    EXPECT_TRUE(x.await(m, [](const UiMap& now) { return !now.titled(QStringLiteral("parameter")); }, 10000)) << m.describe();
+    x.close_and_end(sfs->id);
 }
