@@ -53,40 +53,54 @@ x_display_target x_display_to_check(const QStringList& args, const QProcessEnvir
     return {true, QStringLiteral("DISPLAY"), env.value(QStringLiteral("DISPLAY")).toLocal8Bit()};
 }
 
-QString x_display_problem(const QByteArray& name, int answer_ms)
+QString x_display_check::problem(const QByteArray& name, int answer_ms)
 {
+    release();
     // A server that accepts the socket and never answers would hold xcb_connect for ever, so
-    // the connection is tried in a child process that is given up after answer_ms. Before the
-    // application exists the program has no other thread, so the child may use libxcb freely.
-    int fds[2];
-    if (::pipe2(fds, O_CLOEXEC) != 0)
+    // the connection is tried in a child process. Before the application exists the program has
+    // no other thread, so the child may use libxcb freely.
+    int result[2], hold[2];
+    if (::pipe2(result, O_CLOEXEC) != 0)
         return {}; // cannot tell: Qt tries for itself
+    if (::pipe2(hold, O_CLOEXEC) != 0) {
+        ::close(result[0]);
+        ::close(result[1]);
+        return {};
+    }
     const pid_t pid = ::fork();
     if (pid < 0) {
-        ::close(fds[0]);
-        ::close(fds[1]);
+        for (int fd : {result[0], result[1], hold[0], hold[1]})
+            ::close(fd);
         return {};
     }
     if (pid == 0) {
-        ::close(fds[0]);
+        ::close(result[0]);
+        ::close(hold[1]);
         xcb_connection_t* c = xcb_connect(name.constData(), nullptr);
         const char code = char(xcb_connection_has_error(c));
-        const ssize_t written = ::write(fds[1], &code, 1);
-        ::_exit(written == 1 ? 0 : 1);
+        if (::write(result[1], &code, 1) == 1 && code == 0) {
+            char b;
+            while (::read(hold[0], &b, 1) < 0 && errno == EINTR) {
+            }
+        }
+        ::_exit(0);
     }
-    ::close(fds[1]);
-    pollfd p{fds[0], POLLIN, 0};
+    ::close(result[1]);
+    ::close(hold[0]);
+    child_ = pid;
+    hold_ = hold[1];
+    pollfd p{result[0], POLLIN, 0};
     int ready;
     do
         ready = ::poll(&p, 1, answer_ms);
     while (ready < 0 && errno == EINTR);
     char code = 0;
-    const bool answered = ready > 0 && ::read(fds[0], &code, 1) == 1;
-    ::close(fds[0]);
+    const bool answered = ready > 0 && ::read(result[0], &code, 1) == 1;
+    ::close(result[0]);
     if (!answered)
         ::kill(pid, SIGKILL);
-    while (::waitpid(pid, nullptr, 0) < 0 && errno == EINTR) {
-    }
+    if (!answered || code != 0)
+        release();
     if (ready == 0)
         return QStringLiteral("the X server did not answer within %1 s").arg(answer_ms / 1000.0);
     if (!answered)
@@ -99,6 +113,17 @@ QString x_display_problem(const QByteArray& name, int answer_ms)
     }
 }
 
+void x_display_check::release()
+{
+    if (hold_ >= 0)
+        ::close(hold_);
+    hold_ = -1;
+    if (child_ > 0)
+        while (::waitpid(child_, nullptr, 0) < 0 && errno == EINTR) {
+        }
+    child_ = -1;
+}
+
 QString no_display_text(const x_display_target& target, const QString& problem)
 {
     const QString what = target.name.isEmpty()
@@ -109,13 +134,13 @@ QString no_display_text(const x_display_target& target, const QString& problem)
     return QStringLiteral("sonavix: no display could be reached: %1. 'sonavix --help' lists the options.").arg(what);
 }
 
-QString display_refusal(const QStringList& args, const QProcessEnvironment& env)
+QString display_refusal(const QStringList& args, const QProcessEnvironment& env, x_display_check& check)
 {
     const x_display_target target = x_display_to_check(args, env);
     if (!target.check)
         return {};
     if (target.name.isEmpty())
         return no_display_text(target, {});
-    const QString problem = x_display_problem(target.name);
+    const QString problem = check.problem(target.name);
     return problem.isEmpty() ? QString() : no_display_text(target, problem);
 }

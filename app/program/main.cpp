@@ -35,12 +35,14 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "sonavix: unknown option '%s'\nTry 'sonavix --help' for the usage.\n", cl.option.toLocal8Bit().constData());
         return 2;
     }
-    const QString refusal = display_refusal(args, QProcessEnvironment::systemEnvironment());
+    x_display_check display;
+    const QString refusal = display_refusal(args, QProcessEnvironment::systemEnvironment(), display);
     if (!refusal.isEmpty()) {
         std::fprintf(stderr, "%s\n", refusal.toLocal8Bit().constData());
         return 1;
     }
     QApplication app(argc, argv);
+    display.release(); // the application has its own connection now
     QApplication::setApplicationName(QStringLiteral("sonavix"));
     // Tests that drive the program through X read from this file what it shows and where.
     if (const QString map = qEnvironmentVariable("SONAVIX_UI_MAP"); !map.isEmpty())

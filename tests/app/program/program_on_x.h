@@ -289,6 +289,10 @@ struct ProgramOnX {
     QProcess xvfb;
     QProcess app;
     Display* d = nullptr;
+    // Further arguments of the X server, and whether the test's own connection to it comes only
+    // once the program's main window is up.
+    QStringList xvfb_arguments;
+    bool program_connects_first = false;
 
     ~ProgramOnX()
     {
@@ -322,12 +326,16 @@ struct ProgramOnX {
             file.write(ini);
         }
 
-        const QString display = start_xvfb(xvfb, {QStringLiteral("-screen"), QStringLiteral("0"), QString::fromLatin1(screen)});
+        const QString display =
+            start_xvfb(xvfb, QStringList{QStringLiteral("-screen"), QStringLiteral("0"), QString::fromLatin1(screen)} + xvfb_arguments);
         ASSERT_FALSE(display.isEmpty()) << xvfb.readAllStandardError().toStdString();
         // A window can close between listing the windows and asking for its attributes: the call
         // then fails, and Xlib's default handler would end the test.
         XSetErrorHandler([](Display*, XErrorEvent*) { return 0; });
-        ASSERT_TRUE(wait_for([&] { return (d = XOpenDisplay(display.toLocal8Bit().constData())) != nullptr; }, 10000));
+        auto connect = [&] { return wait_for([&] { return (d = XOpenDisplay(display.toLocal8Bit().constData())) != nullptr; }, 10000); };
+        if (!program_connects_first) {
+            ASSERT_TRUE(connect());
+        }
 
         QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
         env.insert(QStringLiteral("DISPLAY"), display);
@@ -348,6 +356,9 @@ struct ProgramOnX {
         UiMap m;
         ASSERT_TRUE(await(m, [](const UiMap& m) { return m.titled(QStringLiteral("sonavix: A-mode")) != nullptr; }, 30000))
             << app.readAll().toStdString();
+        if (program_connects_first) {
+            ASSERT_TRUE(connect());
+        }
     }
 
     // What the program shows now (empty when it does not answer).

@@ -322,6 +322,23 @@ TEST(ProgramCommandLine, HelpUnknownOptionsAndNoDisplay)
 }
 
 
+// An X server that ends when its last client leaves (-terminate): the start's check of the
+// display keeps its connection until the program has its own, so the server is still there for
+// the program's windows.
+TEST(ProgramUnderX, StartsOnAServerThatEndsWithItsLastClient)
+{
+    if (!have_xvfb())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+    ProgramOnX x;
+    x.xvfb_arguments = QStringList{QStringLiteral("-terminate")};
+    x.program_connects_first = true;
+    ASSERT_NO_FATAL_FAILURE(x.start("1024x768x24", {}));
+    std::optional<UiWindow> main = x.await_control(QStringLiteral("sonavix: A-mode"), QStringLiteral("button"), QStringLiteral("Start A-scan"));
+    ASSERT_TRUE(main);
+    EXPECT_EQ(window_name(x.d, main->id), QStringLiteral("sonavix: A-mode"));
+    x.close_and_end(main->id);
+}
+
 // A small laptop screen: the main window, the CT and sound-field pages and the control window
 // lie wholly on the screen; their pictures are kept for a look.
 TEST(ProgramUnderX, SmallScreenKeepsEveryWindowInView)
