@@ -4,6 +4,7 @@
 // message they expect is up, and check that each picture they keep shows what it is kept for.
 #include "tests/app/program/program_on_x.h"
 
+#include <QCoreApplication>
 #include <QFileInfo>
 #include <QImage>
 
@@ -235,33 +236,48 @@ TEST(ProgramUnderX, StartsStreamsAndClosesCleanly)
 
 namespace {
 
+// Display numbers above the test X servers' range, from a range of this process (test
+// programs run side by side).
+int display_range_start()
+{
+    return 5000 + static_cast<int>(QCoreApplication::applicationPid() % 1000) * 8;
+}
+
 // An X display number that no server serves: no socket, no lock file.
 int free_x_display()
 {
-    for (int n = 5000;; ++n)
+    for (int n = display_range_start();; ++n)
         if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)) && !QFileInfo::exists(QStringLiteral("/tmp/.X%1-lock").arg(n)))
             return n;
 }
 
 // An X server that hangs: its socket accepts connections and never answers.
 struct SilentX {
-    int number = free_x_display();
-    QByteArray path = QStringLiteral("/tmp/.X11-unix/X%1").arg(number).toLocal8Bit();
+    int number = -1;
+    QByteArray path;
     int sock = ::socket(AF_UNIX, SOCK_STREAM | SOCK_CLOEXEC, 0);
     bool listening = false;
 
     SilentX()
     {
         QDir().mkpath(QStringLiteral("/tmp/.X11-unix"));
-        sockaddr_un addr{};
-        addr.sun_family = AF_UNIX;
-        std::strncpy(addr.sun_path, path.constData(), sizeof addr.sun_path - 1);
-        listening = ::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0 && ::listen(sock, 4) == 0;
+        for (int n = display_range_start(); !listening && n < display_range_start() + 8; ++n) {
+            const QByteArray p = QStringLiteral("/tmp/.X11-unix/X%1").arg(n).toLocal8Bit();
+            sockaddr_un addr{};
+            addr.sun_family = AF_UNIX;
+            std::strncpy(addr.sun_path, p.constData(), sizeof addr.sun_path - 1);
+            if (::bind(sock, reinterpret_cast<const sockaddr*>(&addr), sizeof addr) == 0) {
+                number = n;
+                path = p;
+                listening = ::listen(sock, 4) == 0;
+            }
+        }
     }
     ~SilentX()
     {
         ::close(sock);
-        ::unlink(path.constData());
+        if (!path.isEmpty())
+            ::unlink(path.constData());
     }
 };
 
