@@ -1,21 +1,92 @@
 // libBrelkMath against its references in the same run:
-//   bmath_fft    = time(BMath_FFTFwd) / time(bare FFTW split plan), N = 16384 (goal <= 1.05)
+//   bmath_fft    = time(BMath_FFTFwd) / time(bare FFTW split plan, measured), N = 16384, the
+//                  object in steady use: once its background planning has ended (goal <= 1.05)
 //   bmath_stream = time(STREAM-style add loop) / time(BMath_Add), 3 x 16 M floats (goal >= 0.9)
-//   bmath_fft_create = time(BMath_FFTCreate + BMath_FFTDestroy) / time(one BMath_FFTFwd),
-//                      N = 2^20 (goal <= 20)
+//   bmath_fft_create = time(BMath_FFTCreate + BMath_FFTDestroy) / time(one BMath_FFTFwd in
+//                      steady use), N = 2^20 (goal <= 20)
 //   bmath_fft_create_65536 = the same at N = 2^16 (goal <= 20)
-//   bmath_fft_first  = time(the first BMath_FFTFwd of a new object) / time(a later one),
+//   bmath_fft_first  = time(the first BMath_FFTFwd of a new object) / time(one in steady use),
 //                      N = 2^22 (goal <= 3)
+//   bmath_fft_ready  = time(from BMath_FFTCreate until a transform with the measured plan has
+//                      run) / time(one BMath_FFTFwd in steady use), N = 16384 (no goal)
+//
+// The library measures its plans on a thread of its own. The benchmark sees that thread's
+// planning through FFTW's planner hooks, which it installs in place of the ones the library set
+// (they lock alike).
 #include "bench/common/bench_ratio.h"
 
 #include "BrelkMath.h"
 
 #include <fftw3.h>
 
+#include <condition_variable>
 #include <cstddef>
+#include <mutex>
+#include <thread>
 #include <vector>
 
+// Exported by FFTW for its threads library, not declared in its header.
+extern "C" void fftwf_set_planner_hooks(void (*before)(), void (*after)());
+
 namespace {
+
+// Counts the planner calls that end on threads other than the benchmark's own: the library's
+// background planning.
+class PlannerWatch {
+public:
+    static PlannerWatch& get()
+    {
+        static PlannerWatch* w = [] {
+            // The library makes FFTW's planner thread-safe with its first object.
+            BMath_FFTDestroy(BMath_FFTCreate(2));
+            auto* watch = new PlannerWatch;
+            fftwf_set_planner_hooks(&before, &after);
+            return watch;
+        }();
+        return *w;
+    }
+    // The number of background planner calls ended so far.
+    long ended()
+    {
+        std::lock_guard lock(state_);
+        return ended_;
+    }
+    // Waits until more than `since` background planner calls have ended.
+    void wait_past(long since)
+    {
+        std::unique_lock lock(state_);
+        changed_.wait(lock, [&] { return ended_ > since; });
+    }
+
+private:
+    static void before() { get().planner_.lock(); }
+    static void after()
+    {
+        PlannerWatch& w = get();
+        if (std::this_thread::get_id() != w.main_) {
+            std::lock_guard lock(w.state_);
+            ++w.ended_;
+            w.changed_.notify_all();
+        }
+        w.planner_.unlock();
+    }
+
+    std::thread::id main_ = std::this_thread::get_id();
+    std::mutex planner_;
+    std::mutex state_;
+    std::condition_variable changed_;
+    long ended_ = 0;
+};
+
+// A new object once its background planning has ended: its transforms run the measured plan.
+FFTContext* create_measured(int len)
+{
+    PlannerWatch& watch = PlannerWatch::get();
+    const long before = watch.ended();
+    FFTContext* h = BMath_FFTCreate(len);
+    watch.wait_past(before);
+    return h;
+}
 
 constexpr int kFftLen = 16384;
 
@@ -43,7 +114,7 @@ struct FftArrays {
 void BM_BMathFFTFwd(benchmark::State& state)
 {
     FftArrays a;
-    FFTContext* h = BMath_FFTCreate(kFftLen);
+    FFTContext* h = create_measured(kFftLen);
     for (auto _ : state) {
         BMath_FFTFwd(h, a.re, a.im, a.ore, a.oim);
         benchmark::ClobberMemory();
@@ -65,6 +136,28 @@ void BM_FftwSplitPlan(benchmark::State& state)
     fftwf_destroy_plan(plan);
 }
 BENCHMARK(BM_FftwSplitPlan);
+
+void BM_BMathFFTReady(benchmark::State& state)
+{
+    FftArrays a;
+    PlannerWatch& watch = PlannerWatch::get();
+    for (auto _ : state) {
+        // Each object's planning as a program's first: without what earlier plannings remembered.
+        state.PauseTiming();
+        fftwf_forget_wisdom();
+        const long before = watch.ended();
+        state.ResumeTiming();
+        FFTContext* h = BMath_FFTCreate(kFftLen);
+        watch.wait_past(before);
+        BMath_FFTFwd(h, a.re, a.im, a.ore, a.oim);
+        benchmark::ClobberMemory();
+        state.PauseTiming();
+        BMath_FFTDestroy(h);
+        state.ResumeTiming();
+    }
+}
+// In nanoseconds, as the steady transform it is compared with.
+BENCHMARK(BM_BMathFFTReady)->Iterations(3);
 
 // Caller's arrays of one length, written once so that their pages are mapped before timing.
 struct SizedArrays {
@@ -91,10 +184,11 @@ void create_destroy(benchmark::State& state, int len)
     }
 }
 
+// A transform in steady use.
 void later_forward(benchmark::State& state, int len)
 {
     SizedArrays a(len);
-    FFTContext* h = BMath_FFTCreate(len);
+    FFTContext* h = create_measured(len);
     BMath_FFTFwd(h, a.re.data(), a.im.data(), a.ore.data(), a.oim.data());
     for (auto _ : state) {
         BMath_FFTFwd(h, a.re.data(), a.im.data(), a.ore.data(), a.oim.data());
@@ -196,6 +290,7 @@ BENCHMARK(BM_BMathAdd)->Unit(benchmark::kMillisecond);
 } // namespace
 
 SONAVIX_BENCH_MAIN({"bmath_fft", "BM_BMathFFTFwd", "BM_FftwSplitPlan"},
+                   {"bmath_fft_ready", "BM_BMathFFTReady", "BM_BMathFFTFwd"},
                    {"bmath_stream", "BM_StreamAdd", "BM_BMathAdd"},
                    {"bmath_fft_create", "BM_BMathFFTCreateLarge", "BM_BMathFFTFwdLarge"},
                    {"bmath_fft_create_65536", "BM_BMathFFTCreateMid", "BM_BMathFFTFwdMid"},

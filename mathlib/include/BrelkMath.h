@@ -148,7 +148,20 @@ BMATH_API int BMath_Convolve(const float* src, int srclen, const float* taps, in
 /* FFT object: unscaled complex transforms of one length on split arrays, so an inverse of a
  * forward transform returns the input times len. Outputs may be the input arrays (in place).
  * Create returns NULL for len <= 0 or when the transform cannot be set up. One object serves
- * one caller at a time. */
+ * one caller at a time; separate objects may be used on separate threads.
+ *
+ * Create costs a few transforms at most: it prepares the transform by FFTW's estimate and
+ * leaves the library's planning thread (at the lowest priority) to measure a faster one, which
+ * the object's transforms take over once it is ready (for 16384 points after a fraction of a
+ * second, for 2^22 after many seconds). A transform never waits for that, and both compute the
+ * same transform: results differ by float rounding only. Creating or destroying an object
+ * while a measurement runs stops the measurement (it starts again afterwards) and waits for it
+ * to stop, at most about eight transforms of the measured length; Destroy returns with nothing
+ * of its object left planning.
+ * Programs that use single-precision FFTW themselves: the library makes FFTW's planner
+ * thread-safe (fftwf_make_planner_thread_safe) and uses FFTW's time limit to stop a
+ * measurement, after which the limit is back to none; FFTW's wisdom functions must only be
+ * called while no FFT object exists. */
 typedef struct FFTContext FFTContext;
 BMATH_API FFTContext* BMath_FFTCreate(int len);
 BMATH_API int BMath_FFTFwd(FFTContext* handle, const float* srcRe, const float* srcIm, float* dstRe,

@@ -9,21 +9,23 @@
 // caller's own arrays for all but small lengths, and any overlap of the caller's arrays,
 // in-place use included, is safe.
 //
-// All planning and buffers are set up by create(); a transform allocates nothing. One object
+// create() makes an estimated plan, which costs a few transforms at most, and has the planner
+// thread measure a faster one (FftPlanner). Each transform runs the measured plan once it
+// exists, else the estimated one: it never waits for planning and allocates nothing. Both
+// plans compute the same transform; their results differ by float rounding only. One object
 // serves one caller at a time; separate objects are independent.
 
-#include <memory>
+#include "platform/vec/fft_planner.h"
 
-struct fftwf_plan_s;
+#include <memory>
 
 namespace sonavix::vec {
 
 class SplitFft {
 public:
-    // nullptr when n <= 0 or the transform cannot be set up. Every length is planned by
-    // estimate: creation costs a few transforms at most, the first transform no more than a
-    // later one.
+    // nullptr when n <= 0 or the transform cannot be set up.
     static std::unique_ptr<SplitFft> create(int n);
+    // Stops the measurement if it still runs (waiting at most one timed candidate of it).
     ~SplitFft();
     SplitFft(const SplitFft&) = delete;
     SplitFft& operator=(const SplitFft&) = delete;
@@ -34,12 +36,14 @@ public:
     void inverse(const float* re, const float* im, float* out_re, float* out_im);
 
 private:
-    SplitFft() = default;
+    explicit SplitFft(int n) : n_(n), job_(n) {}
+    fftwf_plan_s* plan() const;
 
     int n_ = 0;
-    fftwf_plan_s* plan_ = nullptr; // forward, interleaved, in_ to out_
-    float* in_ = nullptr;          // n interleaved complex values
+    fftwf_plan_s* estimated_ = nullptr; // forward, interleaved, in_ to out_
+    float* in_ = nullptr;               // n interleaved complex values
     float* out_ = nullptr;
+    MeasureJob job_;                    // the measured plan, for arrays aligned as in_ and out_
 };
 
 bool is_power_of_two(int n);

@@ -2,6 +2,8 @@
 // by name, and the version text naming the loaded file and its date.
 #include "bmath_test_util.h"
 
+#include <fftw3.h>
+
 #include <dlfcn.h>
 #include <sys/stat.h>
 #include <utime.h>
@@ -127,6 +129,37 @@ TEST(BMathExports, VersionWithoutTheFileSaysUnknown)
         using VersionFn = void (*)(char*);
         reinterpret_cast<VersionFn>(lib.symbol("BMath_Version"))(nullptr); // ignored
     }
+}
+
+// A host that uses single-precision FFTW itself and unloads the library after its FFT objects:
+// FFTW's planner stays usable (the library made it thread-safe with hooks into FFTW's threads
+// library), and the library can be loaded and used again.
+TEST(BMathExports, FftwStaysUsableAfterTheLibraryIsUnloaded)
+{
+    using CreateFn = void* (*)(int);
+    using FwdFn = int (*)(void*, const float*, const float*, float*, float*);
+    using DestroyFn = void (*)(void*);
+    for (int load = 0; load < 2; ++load) {
+        Library lib(BMATH_LIBRARY_FILE);
+        ASSERT_TRUE(lib);
+        auto create = reinterpret_cast<CreateFn>(lib.symbol("BMath_FFTCreate"));
+        auto fwd = reinterpret_cast<FwdFn>(lib.symbol("BMath_FFTFwd"));
+        auto destroy = reinterpret_cast<DestroyFn>(lib.symbol("BMath_FFTDestroy"));
+        ASSERT_TRUE(create && fwd && destroy);
+        void* h = create(4096);
+        ASSERT_NE(h, nullptr);
+        std::vector<float> re(4096, 1.0f), im(4096, 0.0f), ore(4096), oim(4096);
+        EXPECT_EQ(fwd(h, re.data(), im.data(), ore.data(), oim.data()), 0);
+        EXPECT_FLOAT_EQ(ore[0], 4096.0f);
+        destroy(h);
+    }
+    fftwf_complex* a = fftwf_alloc_complex(64);
+    fftwf_complex* b = fftwf_alloc_complex(64);
+    fftwf_plan p = fftwf_plan_dft_1d(64, a, b, FFTW_FORWARD, FFTW_ESTIMATE);
+    EXPECT_NE(p, nullptr);
+    fftwf_destroy_plan(p);
+    fftwf_free(a);
+    fftwf_free(b);
 }
 
 } // namespace

@@ -1,12 +1,24 @@
-// FFT object: against a naive DFT, round trips, in-place and unaligned use, bad arguments.
+// FFT object: against a naive DFT, round trips, in-place and unaligned use, bad arguments; its
+// planning in the background, watched through FFTW's planner hooks.
 #include "bmath_test_util.h"
 
 #include "BrelkMath.h"
 
+#include <fftw3.h>
+
+#include <atomic>
+#include <chrono>
 #include <climits>
 #include <complex>
+#include <condition_variable>
 #include <memory>
+#include <mutex>
 #include <numbers>
+#include <numeric>
+#include <thread>
+
+// Exported by FFTW for its threads library, not declared in its header.
+extern "C" void fftwf_set_planner_hooks(void (*before)(), void (*after)());
 
 using namespace bmath_test;
 
@@ -161,6 +173,250 @@ TEST(BMathFft, ObjectsAreIndependentAndReusable)
             expect_near(y, naive_dft(x, -1), norm2(x));
         }
     }
+}
+
+// FFTW's planner seen through its hooks, put in place of the ones the library set (which lock
+// FFTW's own mutex) and locking alike. They count the planner calls of the library's planning
+// thread, note library calls that overlap, and can hold the planning thread at the planner's
+// door. The tests' own planner calls (wisdom queries) are marked and not counted.
+class PlannerHooks {
+public:
+    static PlannerHooks& get()
+    {
+        static PlannerHooks* hooks = [] {
+            // The library makes FFTW's planner thread-safe with its first object.
+            BMath_FFTDestroy(BMath_FFTCreate(2));
+            auto* h = new PlannerHooks;
+            fftwf_set_planner_hooks(&before, &after);
+            return h;
+        }();
+        return *hooks;
+    }
+
+    long entered() { return read(entered_); }
+    long ended() { return read(ended_); }
+    // The waits give up (false) after two minutes: the planning thread does not come.
+    [[nodiscard]] bool wait_entered_past(long n) { return wait([&] { return entered_ > n; }); }
+    [[nodiscard]] bool wait_ended_past(long n) { return wait([&] { return ended_ > n; }); }
+    bool overlapped() const { return overlapped_; }
+
+    // While closed, the planning thread waits before its next planner call.
+    void close_door() { set_door(true); }
+    void open_door() { set_door(false); }
+    [[nodiscard]] bool wait_until_at_door() { return wait([&] { return at_door_; }); }
+
+    // Whether FFTW remembers a measured plan for the problem the library measures: a forward
+    // out-of-place transform of length n on arrays aligned as fftwf_malloc aligns them.
+    bool measured_wisdom(int n)
+    {
+        fftwf_complex* a = fftwf_alloc_complex(static_cast<std::size_t>(n));
+        fftwf_complex* b = fftwf_alloc_complex(static_cast<std::size_t>(n));
+        test_call = true;
+        fftwf_plan p = fftwf_plan_dft_1d(n, a, b, FFTW_FORWARD, FFTW_MEASURE | FFTW_WISDOM_ONLY);
+        if (p)
+            fftwf_destroy_plan(p);
+        test_call = false;
+        fftwf_free(a);
+        fftwf_free(b);
+        return p != nullptr;
+    }
+
+private:
+    static void before()
+    {
+        PlannerHooks& h = get();
+        if (test_call) {
+            h.planner_.lock();
+            return;
+        }
+        if (std::this_thread::get_id() != h.main_) {
+            std::unique_lock lock(h.state_);
+            ++h.entered_;
+            h.changed_.notify_all();
+            while (h.door_closed_) {
+                h.at_door_ = true;
+                h.changed_.notify_all();
+                h.changed_.wait(lock);
+            }
+            h.at_door_ = false;
+        }
+        if (h.library_inside_.fetch_add(1) != 0)
+            h.overlapped_ = true;
+        h.planner_.lock();
+    }
+    static void after()
+    {
+        PlannerHooks& h = get();
+        if (test_call) {
+            h.planner_.unlock();
+            return;
+        }
+        h.library_inside_.fetch_sub(1);
+        h.planner_.unlock();
+        if (std::this_thread::get_id() != h.main_) {
+            std::lock_guard lock(h.state_);
+            ++h.ended_;
+            h.changed_.notify_all();
+        }
+    }
+    long read(const long& v)
+    {
+        std::lock_guard lock(state_);
+        return v;
+    }
+    template <typename Pred>
+    bool wait(Pred pred)
+    {
+        std::unique_lock lock(state_);
+        return changed_.wait_for(lock, std::chrono::minutes(2), pred);
+    }
+    void set_door(bool closed)
+    {
+        std::lock_guard lock(state_);
+        door_closed_ = closed;
+        changed_.notify_all();
+    }
+
+    static thread_local bool test_call;
+    const std::thread::id main_ = std::this_thread::get_id();
+    std::mutex planner_;
+    std::atomic<int> library_inside_{0};
+    std::atomic<bool> overlapped_{false};
+    std::mutex state_;
+    std::condition_variable changed_;
+    long entered_ = 0;
+    long ended_ = 0;
+    bool door_closed_ = false;
+    bool at_door_ = false;
+};
+
+thread_local bool PlannerHooks::test_call = false;
+
+class BMathFftPlanning : public ::testing::Test {
+protected:
+    void SetUp() override
+    {
+        // Every object of earlier tests is gone, so nothing plans now: what FFTW remembers from
+        // them can go.
+        fftwf_forget_wisdom();
+    }
+    void TearDown() override
+    {
+        hooks.open_door();
+        EXPECT_FALSE(hooks.overlapped()) << "two planner calls of the library at once";
+    }
+
+    PlannerHooks& hooks = PlannerHooks::get();
+};
+
+Split transform(FFTContext* h, const Split& x)
+{
+    Split y{std::vector<float>(x.re.size()), std::vector<float>(x.re.size())};
+    EXPECT_EQ(BMath_FFTFwd(h, x.re.data(), x.im.data(), y.re.data(), y.im.data()), BMATH_STS_NO_ERR);
+    return y;
+}
+
+// A new object transforms at once with its estimated plan while its measurement waits for the
+// planner, and with the measured plan afterwards: the same results both ways.
+TEST_F(BMathFftPlanning, TransformsNeverWaitForPlanningAndAgreeWhicheverPlanRuns)
+{
+    const int n = 1024;
+    const Split x = random_split(n, 11);
+    const Split want = naive_dft(x, -1);
+
+    hooks.close_door();
+    Handle h = make(n);
+    ASSERT_TRUE(h);
+    ASSERT_TRUE(hooks.wait_until_at_door()); // the planning thread holds the library's planner lock here
+    Split estimated;
+    for (int round = 0; round < 3; ++round) {
+        estimated = transform(h.get(), x);
+        expect_near(estimated, want, norm2(x));
+    }
+    EXPECT_FALSE(hooks.measured_wisdom(n));
+
+    const long ended = hooks.ended();
+    hooks.open_door();
+    ASSERT_TRUE(hooks.wait_ended_past(ended));
+    // The measured plan is handed over before the planner lock is released, which a creation
+    // waits for.
+    Handle other = make(8);
+    EXPECT_TRUE(hooks.measured_wisdom(n)); // the measurement ran to its end
+    const Split measured = transform(h.get(), x);
+    expect_near(measured, estimated, norm2(x));
+    expect_near(measured, want, norm2(x));
+    Split back{std::vector<float>(n), std::vector<float>(n)};
+    ASSERT_EQ(BMath_FFTInv(h.get(), measured.re.data(), measured.im.data(), back.re.data(), back.im.data()), 0);
+    for (int i = 0; i < n; ++i) {
+        back.re[i] /= static_cast<float>(n);
+        back.im[i] /= static_cast<float>(n);
+    }
+    expect_near(back, x, norm2(x));
+}
+
+// Destroying an object while its measurement runs stops the measurement and waits only for
+// that (LeakSanitizer checks that nothing of either is left).
+TEST_F(BMathFftPlanning, DestroyDuringMeasurementStopsIt)
+{
+    const int n = 1 << 18; // measuring takes seconds
+    const long entered = hooks.entered();
+    FFTContext* h = BMath_FFTCreate(n);
+    ASSERT_NE(h, nullptr);
+    const bool measuring = hooks.wait_entered_past(entered);
+    BMath_FFTDestroy(h);
+    ASSERT_TRUE(measuring);
+    EXPECT_EQ(hooks.entered(), hooks.ended()); // the planning thread has left the planner
+    EXPECT_FALSE(hooks.measured_wisdom(n));    // before the measurement's end
+}
+
+// Another object's creation needs the planner while a measurement runs: it stops the
+// measurement, which begins again afterwards and runs to its end.
+TEST_F(BMathFftPlanning, AnotherCreationStopsAMeasurementWhichBeginsAgainAfterwards)
+{
+    const int n = 1 << 16;
+    const Split x = random_split(n, 3);
+    {
+        const long entered = hooks.entered();
+        Handle big = make(n);
+        ASSERT_TRUE(hooks.wait_entered_past(entered));
+        Handle small = make(16);
+        ASSERT_TRUE(big && small);
+    }
+    EXPECT_FALSE(hooks.measured_wisdom(n)); // stopped, not waited for
+
+    const long entered = hooks.entered();
+    Handle big = make(n);
+    ASSERT_TRUE(hooks.wait_entered_past(entered));
+    Handle small = make(16);
+    ASSERT_TRUE(big && small);
+    const Split before = transform(big.get(), x);
+    for (long seen = hooks.ended(); !hooks.measured_wisdom(n); seen = hooks.ended())
+        ASSERT_TRUE(hooks.wait_ended_past(seen));
+    expect_near(transform(big.get(), x), before, norm2(x));
+}
+
+// Objects made, used and destroyed on several threads at once: every planner call of the
+// library, in the background or not, is made alone (TearDown checks).
+TEST_F(BMathFftPlanning, ObjectsOnSeveralThreadsEnterThePlannerOneAtATime)
+{
+    std::vector<std::thread> threads;
+    std::atomic<int> wrong{0};
+    for (int t = 0; t < 4; ++t) {
+        threads.emplace_back([t, &wrong] {
+            for (int i = 0; i < 12; ++i) {
+                const int n = 64 << ((t + i) % 6);
+                Handle h = make(n);
+                const Split x = random_split(n, static_cast<unsigned>(t * 100 + i));
+                Split y{std::vector<float>(n), std::vector<float>(n)};
+                if (!h || BMath_FFTFwd(h.get(), x.re.data(), x.im.data(), y.re.data(), y.im.data()) != 0 ||
+                    std::fabs(y.re[0] - std::accumulate(x.re.begin(), x.re.end(), 0.0)) > 1e-3)
+                    ++wrong;
+            }
+        });
+    }
+    for (auto& th : threads)
+        th.join();
+    EXPECT_EQ(wrong, 0);
 }
 
 } // namespace
