@@ -154,6 +154,10 @@ void Tf_def::FormCreate()
     f_orvi = TFautoform::create<Tf_orvi>(nullptr);
     f_orvi->hide();
     o_orvi->Tarr->rawdat = rawdat_file;
+    o_orvi->Tarr->raw_stopped = [](const QString& text) {
+        if (f_orvi)
+            f_orvi->raw_saving_stopped(text);
+    };
     omessage->pbar(10, 100);
 
     f_fft = TFautoform::create<Tf_fft>(nullptr, QStringLiteral("f_fft"));

@@ -87,6 +87,7 @@ void Tf_main::build_menus()
     m_StartStop = act(m_special, "m_StartStop", QStringLiteral("Start-Stop"), QStringLiteral("Ctrl+S"), [this] { m_StartStopClick(); });
     // Starts B-scans and CTs.
     m_rawsave = act(m_special, "m_rawsave", QStringLiteral("rawsave"), QStringLiteral("Ctrl+R"), [this] { m_rawsaveClick(); });
+    m_rawsave->setCheckable(true); // shows whether raw saving is on
     auto toggle_window = [](QWidget* w) {
         if (w)
             w->setVisible(!w->isVisible());

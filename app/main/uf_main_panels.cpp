@@ -182,6 +182,7 @@ void Tf_main::show_it()
     const bool raw = f_orvi && f_orvi->cb_rawsave->isChecked();
     fb_rawsave->set_Down(raw);
     fb_rawsave->setVisible(koenner || raw);
+    m_rawsave->setChecked(raw);
     bsw_SFS->setVisible(cp_scannerstatus->isVisible());
     scanner_tab->cp_special->setVisible(koenner);
     if (o_axo) {

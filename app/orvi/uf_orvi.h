@@ -99,6 +99,9 @@ public:
     void cb_correctreadingClick(QObject* Sender);
     void b_readonemoreClick(QObject* Sender);
     void cb_rawsaveClick(QObject* Sender);
+    // The ring could not write the raw file: raw saving stops here and in the main window
+    // ("&raw save" and the menu check are released) and text is shown once.
+    void raw_saving_stopped(const QString& text);
     void btnResetClick(QObject* Sender);
     void ev_prfsollvaluechanged(QObject* Sender);
     void ev_scanzvaluechanged(QObject* Sender);

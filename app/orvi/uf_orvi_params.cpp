@@ -7,7 +7,10 @@
 #include "app/diagrams/ufr_dia.h"
 #include "app/main/uf_main.h"
 #include "instrument/orvi/k_orvi.h"
+#include "foundation/ui/ui_services.h"
 #include "platform/plot/scope.h"
+
+#include <QSignalBlocker>
 
 #include <algorithm>
 #include <cmath>
@@ -278,6 +281,26 @@ void Tf_orvi::cb_rawsaveClick(QObject*)
         arr->fraw.fclose();
         arr->fraw2.fclose();
     }
+}
+
+void Tf_orvi::raw_saving_stopped(const QString& text)
+{
+    if (!o_orvi)
+        return;
+    TOrviarr* arr = o_orvi->Tarr;
+    arr->rawsave = false;
+    // Only the raw file: a scan may be writing the second one.
+    arr->fraw.fclose();
+    {
+        const QSignalBlocker quiet(cb_rawsave);
+        cb_rawsave->setChecked(false);
+    }
+    if (f_main)
+        f_main->show_it();
+    // Told after the measuring step that found it, which must not wait for the box.
+    QMetaObject::invokeMethod(
+        this, [text] { sonavix::ui().message(QStringLiteral("raw data"), text, sonavix::MsgKind::Error); },
+        Qt::QueuedConnection);
 }
 
 void Tf_orvi::btnResetClick(QObject*)

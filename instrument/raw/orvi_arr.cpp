@@ -1,5 +1,6 @@
 #include "instrument/raw/orvi_arr.h"
 
+#include "foundation/tools/bk_fileseam.h"
 #include "foundation/ui/bk_omess.h"
 
 #include <QFile>
@@ -371,8 +372,15 @@ void TOrviarr::out_fail(raw_out& o, const QString& why)
             o.f->ff.seek(o.good);
     }
     raw_err = QStringLiteral("unable to write ") + name + u'\r' + why;
+    const QString text = raw_err + QStringLiteral("\rraw saving stopped");
+    if (&o == &out1 && raw_stopped) {
+        // The owner stops the recording and says so; each failure is told once.
+        o.reported = name;
+        raw_stopped(text);
+        return;
+    }
     if (o.reported != name || o.f->is_open())
-        message(QStringLiteral("raw data"), raw_err + QStringLiteral("\rraw saving stopped"));
+        message(QStringLiteral("raw data"), text);
     o.reported = name;
 }
 
@@ -381,7 +389,11 @@ bool TOrviarr::out_head(raw_out& o, p_paraset p)
     o.failed = false;
     o.good = 0;
     if (!o.f->fnew(*o.name)) {
-        out_fail(o, QStringLiteral("file not created"));
+        // The system's reason; a folder the fault hook denies answers as an unwritable one.
+        const QString why = o.name->isEmpty()      ? QStringLiteral("no file name")
+                            : write_denied(*o.name) ? QString::fromLocal8Bit(std::strerror(EACCES))
+                                                    : o.f->ff.errorString();
+        out_fail(o, why);
         return false;
     }
     o.reported.clear();

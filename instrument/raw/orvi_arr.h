@@ -91,6 +91,10 @@ public:
     void close_files();
     // Why the last raw-file append failed; empty while recording works.
     const QString& raw_error() const { return raw_err; }
+    // Told, in place of the message, when the raw file (rawdat) could not be created or
+    // written: the text names the file and the reason. The owner then stops raw saving; the
+    // file ends on its last whole row.
+    std::function<void(const QString& text)> raw_stopped;
 
     // Channel A's queue fill (bytes) before the fetch of the row being added; set by the driver.
     int drv_rb1 = 0;

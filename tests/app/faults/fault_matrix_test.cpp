@@ -25,7 +25,7 @@
 
 namespace {
 
-enum class Sit { ascan, rawsave, recorder, bscan, ct_step, ct_cont, line, angle };
+enum class Sit { ascan, rawsave, mainraw, recorder, bscan, ct_step, ct_cont, line, angle };
 enum class Fault {
     unit_unplug,   // the unit goes away in the middle of a frame
     unit_silent,   // no shot, channel A silent
@@ -36,6 +36,7 @@ enum class Fault {
     stage_garbled, // replies with wrong check values during a move
     stage_late,    // replies late during a move
     disk_full,     // the file system takes no more bytes
+    read_only,     // the data folder takes no new file
 };
 
 struct Case {
@@ -52,6 +53,7 @@ const char* sit_name(Sit s)
     switch (s) {
     case Sit::ascan: return "A-scan streaming";
     case Sit::rawsave: return "raw recording on";
+    case Sit::mainraw: return "raw recording by the main window";
     case Sit::recorder: return "A-scan recorder";
     case Sit::bscan: return "B-scan continuous";
     case Sit::ct_step: return "CT step-and-shoot";
@@ -74,6 +76,7 @@ const char* fault_name(Fault f)
     case Fault::stage_garbled: return "stage garbled replies mid-move";
     case Fault::stage_late: return "stage late replies mid-move";
     case Fault::disk_full: return "disk full";
+    case Fault::read_only: return "read-only data folder";
     }
     return "";
 }
@@ -156,6 +159,11 @@ protected:
             lab->stage.late_by_us = 3'000'000;
             break;
         case Fault::disk_full: full_disk(); break;
+        case Fault::read_only: {
+            const QString data = QFileInfo(o_orvi->Tarr->rawdat).absolutePath() + u'/';
+            write_denied_hook() = [data](const QString& p) { return p.startsWith(data); };
+            break;
+        }
         }
     }
 
@@ -176,7 +184,7 @@ protected:
     QStringList files_written() const
     {
         const Sit s = GetParam().sit;
-        if (s == Sit::rawsave)
+        if (s == Sit::rawsave || s == Sit::mainraw)
             return {o_orvi->Tarr->rawdat};
         if (s == Sit::recorder)
             return {record_name};
@@ -204,6 +212,13 @@ protected:
             f_orvi->cb_rawsaveClick(f_orvi->cb_rawsave);
         }
         press_measure();
+        if (s == Sit::mainraw) {
+            // Ctrl+R while the A-scan runs; a folder that takes no file is so from the start.
+            if (GetParam().fault == Fault::read_only)
+                inject(Fault::read_only);
+            f_main->m_rawsave->trigger();
+            EXPECT_TRUE(f_main->m_rawsave->isChecked() || GetParam().fault == Fault::read_only);
+        }
         for (int i = 0; i < 10; ++i)
             tick(20000);
         if (s == Sit::recorder) {
@@ -214,7 +229,8 @@ protected:
             f_ascan->autosavetimerTimer();
             record_name = f_ascan->recorder.file_name();
         }
-        inject(GetParam().fault);
+        if (!injected)
+            inject(GetParam().fault);
         // A restart of the acquisition counts missed shots anew: the most seen counts.
         int missed = 0;
         for (int i = 0; i < 30; ++i) {
@@ -246,6 +262,20 @@ protected:
         f_main->bsw_measureClick();
         if (s == Sit::rawsave)
             o_orvi->Tarr->close_files();
+        if (s == Sit::mainraw) {
+            // Raw saving has stopped in both windows and stays off. The user is told once, in
+            // a box to confirm once the measuring step is over: the message window would be
+            // closed by the next whole fetch.
+            QApplication::processEvents();
+            EXPECT_FALSE(o_orvi->Tarr->rawsave);
+            EXPECT_FALSE(f_orvi->cb_rawsave->isChecked());
+            EXPECT_FALSE(f_main->fb_rawsave->Down());
+            EXPECT_FALSE(f_main->m_rawsave->isChecked());
+            int told = 0;
+            for (const auto& a : script.asked())
+                told += a.text.contains(QStringLiteral("raw saving stopped"));
+            EXPECT_EQ(told, 1);
+        }
     }
 
     void run_bscan()
@@ -499,6 +529,7 @@ TEST_P(FaultMatrix, ProgramKeepsRunningAndSaysWhatHappened)
     switch (c.sit) {
     case Sit::ascan:
     case Sit::rawsave:
+    case Sit::mainraw:
     case Sit::recorder: run_ascan(c.sit); break;
     case Sit::bscan: run_bscan(); break;
     case Sit::ct_step: run_ct(false); break;
@@ -509,6 +540,7 @@ TEST_P(FaultMatrix, ProgramKeepsRunningAndSaysWhatHappened)
     ASSERT_TRUE(injected) << "the run ended before the fault";
     limit.lift();
     write_denied_hook() = nullptr;
+    QApplication::processEvents(); // what was told after a measuring step
     const QStringList msgs = messages();
     EXPECT_TRUE(msgs.join(u'\n').contains(QString::fromLatin1(c.expect))) << msgs.join(u'\n').toStdString();
     // The run has ended, and a CT never passes for a complete one (cut frames among whole
@@ -553,6 +585,8 @@ const Case cases[] = {
     {"Ascan_Garbled", Sit::ascan, Fault::garbled, ""},
     {"Raw_DiskFull", Sit::rawsave, Fault::disk_full, "raw saving stopped"},
     {"Raw_UnitUnplugged", Sit::rawsave, Fault::unit_unplug, "moment please, no data from device"},
+    {"MainRaw_DiskFull", Sit::mainraw, Fault::disk_full, "rawdat.barr\rFile too large\rraw saving stopped"},
+    {"MainRaw_ReadOnly", Sit::mainraw, Fault::read_only, "rawdat.barr\rPermission denied\rraw saving stopped"},
     {"Recorder_DiskFull", Sit::recorder, Fault::disk_full, "save file not open !!!"},
     {"Bscan_UnitUnplugged", Sit::bscan, Fault::unit_unplug, "more than 10% Ascans lost!"},
     {"Bscan_UnitSilent", Sit::bscan, Fault::unit_silent, "more than 10% Ascans lost!"},
