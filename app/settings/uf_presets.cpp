@@ -15,6 +15,7 @@
 #include "foundation/ui/ui_services.h"
 
 #include <QCloseEvent>
+#include <QDir>
 #include <QFileInfo>
 #include <QRadioButton>
 
@@ -62,7 +63,48 @@ private:
 
 QString error_text(const std::exception& e) { return QString::fromLocal8Bit(e.what()); }
 
+// The file a name stands for: links followed, "." and ".." gone; a file yet to be made is
+// named by its folder's real path.
+QString real_name(const QString& name)
+{
+    QFileInfo fi(name);
+    for (int i = 0; i < 40 && fi.isSymLink(); ++i)
+        fi = QFileInfo(fi.symLinkTarget());
+    if (fi.exists())
+        return fi.canonicalFilePath();
+    const QString dir = QFileInfo(fi.absolutePath()).canonicalFilePath();
+    return (dir.isEmpty() ? QDir::cleanPath(fi.absolutePath()) : dir) + u'/' + fi.fileName();
+}
+
 } // namespace
+
+QString kept_file_reason(const QString& name)
+{
+    if (name.isEmpty())
+        return {};
+    oreg.init();
+    const QString target = real_name(name);
+    const QString ini = oreg.org_ini();
+    const QString own = QStringLiteral("the program keeps its settings in this file");
+    for (const QString& f : {ini, oreg.ininame, oreg.swap_name(), oreg.tmpinipath + QFileInfo(ini).fileName()})
+        if (!f.isEmpty() && real_name(f) == target)
+            return own;
+    // The copies of a damaged settings file: ".damaged", ".damaged1" ...
+    const QFileInfo t(target);
+    const QString damaged = QFileInfo(ini).fileName() + QStringLiteral(".damaged");
+    if (!ini.isEmpty() && t.fileName().startsWith(damaged) && real_name(QFileInfo(ini).absolutePath()) == t.absolutePath()) {
+        const QString rest = t.fileName().mid(damaged.size());
+        if (std::all_of(rest.begin(), rest.end(), [](QChar c) { return c.isDigit(); }))
+            return QStringLiteral("the program keeps a damaged settings file here");
+    }
+    const QString conf = f_def ? f_def->conf_path : program_folder() + conf_dir;
+    for (const QString& setup : {QStringLiteral("diaas.xml"), QStringLiteral("diabm.xml"), QStringLiteral("diact.xml")})
+        if (real_name(conf + setup) == target)
+            return QStringLiteral("the program keeps its diagram setups in this file");
+    if (real_name(colors_file) == target)
+        return QStringLiteral("the program keeps its diagram colours in this file");
+    return {};
+}
 
 int preset_window_width(int longest) { return std::max(215, 6 * longest + 20); }
 
@@ -160,6 +202,12 @@ bool Tf_presets::save(const QString& dat)
 {
     last_error.clear();
     oreg.init();
+    // A preset never replaces a file of the program's own (its settings above all).
+    if (const QString kept = kept_file_reason(dat); !kept.isEmpty()) {
+        last_file = dat;
+        last_error = kept + QStringLiteral(": choose another name for the preset");
+        return false;
+    }
     oreg.free(); // what is pending for the settings file goes there first
     last_file = dat.isEmpty() ? oreg.ininame : dat;
     TBmeminifile file(last_file);

@@ -65,6 +65,11 @@ private:
     void refresh_main_tab();
 };
 
+// Why a preset may not be written to the file name: it names (through links and "..") the
+// program's settings file, its swap file or temporary copy, a kept copy of a damaged settings
+// file, a diagram setup or the colour file. Empty for any other file.
+QString kept_file_reason(const QString& name);
+
 // The preset window's width for its longest item text: max(215, 6 x length + 20).
 int preset_window_width(int longest);
 // The main window's preset list: "default", then the name (no folder, no extension) of each

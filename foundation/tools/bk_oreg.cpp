@@ -252,6 +252,11 @@ void oreg_tool::set_defaults()
     spnr = 2;
 }
 
+QString oreg_tool::swap_name() const
+{
+    return programpath + versioned_name(QFileInfo(org_fname).completeBaseName()) + QStringLiteral(".bni");
+}
+
 void oreg_tool::build_ininame()
 {
     if (library_rules_) {
@@ -263,7 +268,7 @@ void oreg_tool::build_ininame()
     file_version = oversion.get_file_info(file_name, QStringLiteral("FileVersion"));
     org_fname = file_name;
     const QString stem = QFileInfo(org_fname).completeBaseName();
-    const QString swap = programpath + versioned_name(stem) + QStringLiteral(".bni");
+    const QString swap = swap_name();
     const QString ini = programpath + stem + QStringLiteral(".ini");
     // One rename replaces the ini, so there is never a moment without settings.
     if (QFileInfo::exists(swap) && !write_denied(ini) && !write_denied(swap))

@@ -94,6 +94,8 @@ public:
 
     // The private per-user temporary folder (created 0700 when needed), with trailing "/".
     static QString default_tmpinipath();
+    // The versioned swap file that replaces the ini at the next start (after init).
+    QString swap_name() const;
 
 protected:
     void build_ininame();

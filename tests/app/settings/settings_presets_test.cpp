@@ -96,6 +96,55 @@ TEST_F(ProgramTest, PresetSavesAndRestoresEveryWindow)
     EXPECT_EQ(script.asked().back().file.title, QStringLiteral("select filename to save preset"));
 }
 
+// "Save actual parameter to file" refuses the program's own files, however they are named,
+// and leaves them as they were; a file of the same name elsewhere is an ordinary preset, and
+// loading a preset from the settings file stays allowed.
+TEST_F(ProgramTest, APresetIsNeverSavedOverTheProgramsOwnFiles)
+{
+    start_program();
+    const QString ini = prog + QStringLiteral("sonavix.ini");
+    ASSERT_TRUE(QFileInfo::exists(ini));
+    ASSERT_TRUE(QFile::link(ini, prog + QStringLiteral("link.ini")));
+    QDir().mkpath(prog + QStringLiteral("conf"));
+    const QString settings = QStringLiteral("the program keeps its settings in this file");
+    const struct {
+        QString name;
+        QString reason;
+    } cases[] = {
+        {ini, settings},
+        {prog + QStringLiteral("data/../sonavix.ini"), settings},
+        {prog + QStringLiteral("link.ini"), settings},
+        {oreg.swap_name(), settings},
+        {ini + QStringLiteral(".damaged"), QStringLiteral("the program keeps a damaged settings file here")},
+        {ini + QStringLiteral(".damaged3"), QStringLiteral("the program keeps a damaged settings file here")},
+        {prog + QStringLiteral("conf/./diact.xml"), QStringLiteral("the program keeps its diagram setups in this file")},
+        {prog + QStringLiteral("colors.xml"), QStringLiteral("the program keeps its diagram colours in this file")},
+    };
+    auto bytes = [](const QString& name) {
+        QFile f(name);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray("<none>");
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name.toStdString());
+        const QByteArray before = bytes(c.name);
+        script.answer_save(c.name);
+        f_presets->fb_savepresetClick();
+        EXPECT_EQ(script.last().text.toStdString(), (QStringLiteral("preset not saved:\r") + c.name + QStringLiteral("\r") +
+                                                     c.reason + QStringLiteral(": choose another name for the preset"))
+                                                        .toStdString());
+        EXPECT_EQ(script.last().msg_kind, sonavix::MsgKind::Error);
+        EXPECT_EQ(bytes(c.name), before);
+    }
+    // Not the program's own: the same name in another folder, another copy's name.
+    for (const QString& other : {prog + QStringLiteral("data/sonavix.ini"), ini + QStringLiteral(".damaged.ini")}) {
+        EXPECT_TRUE(f_presets->save(other)) << other.toStdString() << ": " << f_presets->last_error.toStdString();
+        EXPECT_TRUE(f_presets->load(other)) << other.toStdString() << ": " << f_presets->last_error.toStdString();
+    }
+    // The configuration window's "Save" writes the settings file itself, which loads as a preset.
+    EXPECT_TRUE(f_presets->save(QString())) << f_presets->last_error.toStdString();
+    EXPECT_TRUE(f_presets->load(ini)) << f_presets->last_error.toStdString();
+}
+
 TEST_F(ProgramTest, PresetLoadThatFailsHalfWayTellsFileAndReason)
 {
     start_program();
