@@ -5,15 +5,41 @@
  * byte (0 false, 1 true); texts are 8-bit (Latin-1). Calls are not safe from several threads
  * at once; a move waits for its end and lets the calling thread's pending window events run.
  *
- * Error codes: 0 ok; 201..500 stage errors; negative numbers are the USB link's status
- * negated, -1 no stage object, -2 link not open, -6 a null pointer was passed, -1001 a move
- * asked for while another runs, -1002 no display for the dialogs (dllmessage, show_movetest and
- * show_resolution return at once then).
+ * Error codes (errortext gives each one's text, followed by the controller's state when known):
+ *      0        ok
+ *    201..204   opening: 201 no adapter found, 202 adapter found but no connection to the
+ *               scanner, 203 wrong adapter found, 204 no init from the controller
+ *    210..213   end positions and the start of a move
+ *    220..229   sending a move: direction, currents, speed, step number and size, waiting for
+ *               its end
+ *    230..238   the steps of an X/Y move
+ *    251..255   steps left over in X, Y, Z or an X/Y move; 260 X/Y move cancelled
+ *    300        move cancelled; 310 step counter lost ("CTS lost"); 400 "Error los" (a text
+ *               only: no call returns it)
+ *    501        the controller is not idle for a command test ("wrong zustand")
+ *    502        switching all axes' currents: the link cannot be opened ("error open
+ *               allstrom-usb")
+ *     -1        no stage object
+ *     -2        link not open ("no USB communication"); -3 "USB not open"
+ *     -4..-17   the USB adapter's status, negated: -4 I/O error, -5 insufficient resources,
+ *               -6 invalid parameter (also: a null pointer was passed), -7 invalid baud rate,
+ *               -8 not opened for erase, -9 not opened for write, -10 failed to write,
+ *               -11..-15 EEPROM read, write, erase, not present, not programmed,
+ *               -16 invalid arguments, -17 other error
+ *   -100        wrong adapter id; -200 no adapter info found
+ *  -1001        a move asked for while another runs
+ *  -1002        no display for the dialogs: dllmessage, show_movetest and show_resolution
+ *               return at once
+ * Any other code's text is "other error".
  *
- * The library keeps its settings beside the host program, in <host stem><version>.bni. In a
- * host without a Qt application it creates one in the calling thread at the first call that
- * needs windows; when no display can be reached then (DISPLAY naming an X server that does not
- * answer, a dead WAYLAND_DISPLAY, an unknown QT_QPA_PLATFORM) it runs as without a display.
+ * dllmessage is a modal message box and returns when OK is pressed; show_movetest and
+ * show_resolution return at once. The library keeps its settings beside the host program, in
+ * <host stem><version>.bni, created by the first call that needs the stage object: every call
+ * but close_usb, is_open and last_error (so errortext too). In a host without a Qt application
+ * it creates one in the calling thread at the first call that needs windows; its windows are
+ * then painted and answer only while a library call runs. When no display can be reached then
+ * (DISPLAY naming an X server that is not running, refuses the host or does not answer within
+ * 2 s, the same of WAYLAND_DISPLAY, an unknown QT_QPA_PLATFORM) it runs as without a display.
  * SONAVIX_FTDI=virtual drives the built-in virtual stage instead of an adapter.
  */
 #ifndef AXO_H

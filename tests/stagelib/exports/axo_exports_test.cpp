@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -207,6 +208,37 @@ TEST_F(AxoExports, UnknownCodesAreOtherErrorOnBothSides)
     EXPECT_STREQ(errortxt(-4), " - General IO error...");
     EXPECT_STREQ(errortxt(-100), " - wrong adapter id");
     EXPECT_STREQ(errortxt(-200), " - no adapter info found");
+}
+
+// Every code that has a text of its own is in the header's list of error codes (a number there
+// or inside a range "a..b").
+TEST_F(AxoExports, TheHeaderListsEveryCodeThatHasAText)
+{
+    QFile header(QStringLiteral(AXO_HEADER_FILE));
+    ASSERT_TRUE(header.open(QIODevice::ReadOnly));
+    const QString all = QString::fromLatin1(header.readAll());
+    const qsizetype from = all.indexOf(QStringLiteral("Error codes"));
+    const qsizetype to = all.indexOf(QStringLiteral("Any other code"));
+    ASSERT_TRUE(from >= 0 && to > from);
+    const QString list = all.mid(from, to - from);
+    std::vector<std::pair<int, int>> listed;
+    static const QRegularExpression number(QStringLiteral("(-?\\d+)(?:\\.\\.(-?\\d+))?"));
+    for (auto m = number.globalMatch(list); m.hasNext();) {
+        const auto n = m.next();
+        const int a = n.captured(1).toInt();
+        listed.emplace_back(a, n.captured(2).isEmpty() ? a : n.captured(2).toInt());
+    }
+    const auto is_listed = [&](int code) {
+        return std::any_of(listed.begin(), listed.end(), [&](auto r) {
+            return code >= std::min(r.first, r.second) && code <= std::max(r.first, r.second);
+        });
+    };
+    ASSERT_EQ(open_usb("BKCT"), 0); // an idle controller adds no state line
+    for (int code = -1100; code <= 1100; ++code) {
+        if (std::strcmp(errortxt(code), "other error") != 0) {
+            EXPECT_TRUE(is_listed(code)) << code << ": " << errortxt(code);
+        }
+    }
 }
 
 TEST_F(AxoExports, ErrorTextsAndTheirCopies)
