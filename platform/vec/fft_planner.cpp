@@ -4,34 +4,56 @@
 
 #include <dlfcn.h>
 #include <pthread.h>
+#include <sys/mman.h>
 #include <sys/resource.h>
 #include <unistd.h>
 
 #include <algorithm>
 #include <csignal>
-#include <system_error>
+#include <cstdint>
+#include <exception>
 
 namespace sonavix::vec {
 
 namespace {
 
+// In a forked child: the handle of the parent's planning thread, never to be joined there; kept
+// where leak checkers see it.
+std::thread* parents_thread = nullptr;
+
 // FFTW's default: planning without a time limit.
 constexpr double no_time_limit = FFTW_NO_TIMELIMIT;
 
-struct Scratch {
-    explicit Scratch(int n) : in(fftwf_alloc_complex(static_cast<std::size_t>(n))), out(fftwf_alloc_complex(static_cast<std::size_t>(n))) {}
-    ~Scratch()
-    {
-        fftwf_free(in);
-        fftwf_free(out);
-    }
-    Scratch(const Scratch&) = delete;
-    Scratch& operator=(const Scratch&) = delete;
-    fftwf_complex* in;
-    fftwf_complex* out;
-};
+constexpr std::size_t huge_page = std::size_t(2) << 20;
 
 } // namespace
+
+FftBlock::FftBlock(int n)
+{
+    const std::size_t bytes = 2 * sizeof(float) * static_cast<std::size_t>(n);
+    if (bytes >= huge_page) {
+        // Room to start the block at a huge-page boundary.
+        const std::size_t length = bytes + huge_page;
+        void* p = mmap(nullptr, length, PROT_READ | PROT_WRITE, MAP_PRIVATE | MAP_ANONYMOUS, -1, 0);
+        if (p != MAP_FAILED) {
+            mapped_ = p;
+            mapped_length_ = length;
+            const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(p) + huge_page - 1) & ~(huge_page - 1);
+            data_ = reinterpret_cast<float*>(start);
+            madvise(data_, bytes, MADV_HUGEPAGE);
+            return;
+        }
+    }
+    data_ = fftwf_alloc_real(2 * static_cast<std::size_t>(n));
+}
+
+FftBlock::~FftBlock()
+{
+    if (mapped_)
+        munmap(mapped_, mapped_length_);
+    else
+        fftwf_free(data_);
+}
 
 FftPlanner& FftPlanner::instance()
 {
@@ -48,8 +70,8 @@ FftPlanner::~FftPlanner()
         stop_measuring();
     }
     changed_.notify_all();
-    if (worker_.joinable())
-        worker_.join();
+    if (worker_)
+        worker_->join();
 }
 
 void FftPlanner::enter()
@@ -84,9 +106,15 @@ void FftPlanner::stop_measuring()
 
 void FftPlanner::submit(MeasureJob& job)
 {
-    std::call_once(start_once_, [this] { start(); });
+    {
+        std::lock_guard lock(start_);
+        if (!started_) {
+            started_ = true;
+            start();
+        }
+    }
     std::lock_guard lock(state_);
-    if (!has_worker_)
+    if (!worker_)
         return;
     job.cancelled = false;
     job.state = MeasureJob::State::queued;
@@ -113,30 +141,75 @@ void FftPlanner::withdraw(MeasureJob& job)
     }
 }
 
+// Under start_.
 void FftPlanner::start()
 {
-    // From now on FFTW's planner also serialises a host's own plans with the planner thread's.
-    // Its hooks then point into FFTW's threads library, which therefore stays loaded when this
-    // library is unloaded: a host's own plans would call into nothing otherwise.
-    Dl_info threads_library{};
-    if (dladdr(reinterpret_cast<void*>(&fftwf_make_planner_thread_safe), &threads_library) &&
-        threads_library.dli_fname)
-        dlopen(threads_library.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-    exclusive([] { fftwf_make_planner_thread_safe(); });
+    static std::once_flag once;
+    std::call_once(once, [this] {
+        // From now on FFTW's planner also serialises a host's own plans with the planning
+        // thread's. Its hooks then point into FFTW's threads library, which therefore stays
+        // loaded when this library is unloaded: a host's own plans would call into nothing
+        // otherwise.
+        Dl_info threads_library{};
+        if (dladdr(reinterpret_cast<void*>(&fftwf_make_planner_thread_safe), &threads_library) &&
+            threads_library.dli_fname)
+            dlopen(threads_library.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        exclusive([] { fftwf_make_planner_thread_safe(); });
+        // Unregistered by the C library when this library is unloaded.
+        pthread_atfork(&before_fork, &after_fork_in_parent, &after_fork_in_child);
+    });
     // The thread takes none of the signals meant for the host's threads.
     sigset_t all, old;
     sigfillset(&all);
     pthread_sigmask(SIG_SETMASK, &all, &old);
     try {
-        std::thread t([this] { run(); });
-        pthread_setname_np(t.native_handle(), "fft planner"); // as top and gdb show it
+        auto t = std::make_unique<std::thread>([this] { run(); });
+        pthread_setname_np(t->native_handle(), "fft planner"); // as top and gdb show it
         std::lock_guard lock(state_);
         worker_ = std::move(t);
-        has_worker_ = true;
-    } catch (const std::system_error&) {
+    } catch (const std::exception&) {
         // No thread: objects keep their estimated plans.
     }
     pthread_sigmask(SIG_SETMASK, &old, nullptr);
+}
+
+void FftPlanner::before_fork()
+{
+    FftPlanner& p = instance();
+    p.start_.lock();
+    p.enter(); // a measurement stops: FFTW's planner is whole in the child
+    p.state_.lock();
+}
+
+void FftPlanner::after_fork_in_parent()
+{
+    FftPlanner& p = instance();
+    p.state_.unlock();
+    p.leave();
+    p.start_.unlock();
+}
+
+void FftPlanner::after_fork_in_child()
+{
+    FftPlanner& p = instance();
+    // Only the forking thread lives on: the planning thread, and whoever waited for the planner,
+    // are not here. A measurement taken but not finished waits in the queue for a new planning
+    // thread, which the next creation starts.
+    parents_thread = p.worker_.release();
+    p.started_ = false;
+    p.waiting_ = 0;
+    if (MeasureJob* job = p.current_) {
+        p.current_ = nullptr;
+        if (job->cancelled || job->measured.load()) {
+            job->state = MeasureJob::State::done;
+        } else {
+            job->state = MeasureJob::State::queued;
+            p.queue_.push_front(job);
+        }
+    }
+    p.state_.unlock();
+    p.leave();
+    p.start_.unlock();
 }
 
 void FftPlanner::run()
@@ -152,6 +225,7 @@ void FftPlanner::run()
         MeasureJob* job = queue_.front();
         queue_.pop_front();
         job->state = MeasureJob::State::running;
+        current_ = job;
         lock.unlock();
         measure(*job);
         lock.lock();
@@ -161,18 +235,22 @@ void FftPlanner::run()
 void FftPlanner::measure(MeasureJob& job)
 {
     // Measuring overwrites its arrays: scratch arrays of its own, aligned as the object's.
-    const Scratch scratch(job.n);
+    const FftBlock in(job.n);
+    const FftBlock out(job.n);
+    const bool scratch = in.data() && out.data();
     std::unique_lock planner(planner_);
     bool start = false;
     {
         std::lock_guard lock(state_);
-        start = scratch.in && scratch.out && !job.cancelled && !quit_ && waiting_ == 0;
+        start = scratch && !job.cancelled && !quit_ && waiting_ == 0;
         if (start) {
             measuring_ = &job;
             stopped_ = false;
         }
     }
-    fftwf_plan plan = start ? fftwf_plan_dft_1d(job.n, scratch.in, scratch.out, FFTW_FORWARD, FFTW_MEASURE) : nullptr;
+    fftwf_plan plan = start ? fftwf_plan_dft_1d(job.n, reinterpret_cast<fftwf_complex*>(in.data()),
+                                                reinterpret_cast<fftwf_complex*>(out.data()), FFTW_FORWARD, FFTW_MEASURE)
+                            : nullptr;
     bool publish = false;
     bool again = false;
     {
@@ -187,13 +265,14 @@ void FftPlanner::measure(MeasureJob& job)
         if (publish)
             job.measured.store(plan, std::memory_order_release);
         // Stopped for another caller, or not begun: once more when the planner is free again.
-        again = !job.cancelled && !quit_ && scratch.in && scratch.out && !publish && (stopped || !start);
+        again = !job.cancelled && !quit_ && scratch && !publish && (stopped || !start);
     }
     if (plan && !publish)
         fftwf_destroy_plan(plan);
     planner.unlock();
     {
         std::lock_guard lock(state_);
+        current_ = nullptr;
         if (again && !job.cancelled && !quit_) {
             job.state = MeasureJob::State::queued;
             queue_.push_front(&job);

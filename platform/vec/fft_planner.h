@@ -9,11 +9,14 @@
 // priority: on a busy core the caller's own work comes first. A caller that needs the planner
 // while a measurement runs (a creation, a destruction) stops the measurement through FFTW's time
 // limit, which the planner checks between two timed candidates, and the measurement starts again
-// once the caller is done.
+// once the caller is done. A fork waits for the planner in the same way, so that the child finds
+// FFTW's planner whole; the child starts a planning thread of its own when it needs one.
 
 #include <atomic>
+#include <cstddef>
 #include <condition_variable>
 #include <deque>
+#include <memory>
 #include <mutex>
 #include <thread>
 #include <utility>
@@ -22,8 +25,26 @@ struct fftwf_plan_s;
 
 namespace sonavix::vec {
 
-// One measurement: a forward out-of-place complex plan of length n for arrays aligned as
-// fftwf_malloc aligns them.
+// Memory for n interleaved complex values, aligned as FFTW wants it. From 2 MB on it comes
+// straight from the kernel, with huge pages asked for (where the system grants them): writing it
+// then costs a small part of what 4 KB pages cost, and large transforms miss the TLB less.
+// Blocks of one length are always aligned alike, as FFTW needs it to run a plan on other arrays
+// than the ones it was made for.
+class FftBlock {
+public:
+    explicit FftBlock(int n);
+    ~FftBlock();
+    FftBlock(const FftBlock&) = delete;
+    FftBlock& operator=(const FftBlock&) = delete;
+    float* data() const { return data_; }
+
+private:
+    float* data_ = nullptr;
+    void* mapped_ = nullptr;
+    std::size_t mapped_length_ = 0;
+};
+
+// One measurement: a forward out-of-place complex plan of length n for FftBlock arrays.
 struct MeasureJob {
     explicit MeasureJob(int length) : n(length) {}
     const int n;
@@ -72,20 +93,24 @@ private:
     void start();
     void run();
     void measure(MeasureJob& job);
+    static void before_fork();
+    static void after_fork_in_parent();
+    static void after_fork_in_child();
 
+    // Locked in this order.
+    std::mutex start_;   // the planning thread's start
     std::mutex planner_; // held for every entry into FFTW's planner
+    std::mutex state_;   // everything below
 
-    // State, under state_.
-    std::mutex state_;
+    bool started_ = false; // under start_
     std::condition_variable changed_;
     std::deque<MeasureJob*> queue_;
+    MeasureJob* current_ = nullptr;   // taken from the queue by the planning thread
     MeasureJob* measuring_ = nullptr; // inside FFTW's planner now
     bool stopped_ = false;            // measuring_ was told to stop
     int waiting_ = 0;                 // exclusive sections waiting for planner_
     bool quit_ = false;
-    bool has_worker_ = false;
-    std::once_flag start_once_;
-    std::thread worker_;
+    std::unique_ptr<std::thread> worker_;
 };
 
 } // namespace sonavix::vec

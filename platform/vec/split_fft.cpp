@@ -38,17 +38,17 @@ std::unique_ptr<SplitFft> SplitFft::create(int n)
     if (n <= 0 || static_cast<std::size_t>(n) > SIZE_MAX / (2 * sizeof(float)))
         return nullptr;
     std::unique_ptr<SplitFft> fft(new SplitFft(n));
-    fft->in_ = fftwf_alloc_real(2 * static_cast<std::size_t>(n));
-    fft->out_ = fftwf_alloc_real(2 * static_cast<std::size_t>(n));
-    if (!fft->in_ || !fft->out_)
-        return nullptr; // the destructor frees what was allocated
-    // Written now, so that the first transform does not map the block's pages.
-    std::fill_n(fft->in_, 2 * static_cast<std::size_t>(n), 0.0f);
-    std::fill_n(fft->out_, 2 * static_cast<std::size_t>(n), 0.0f);
+    float* in = fft->in_.data();
+    float* out = fft->out_.data();
+    if (!in || !out)
+        return nullptr;
+    // Written now, so that the first transform does not map the blocks' pages.
+    std::fill_n(in, 2 * static_cast<std::size_t>(n), 0.0f);
+    std::fill_n(out, 2 * static_cast<std::size_t>(n), 0.0f);
     FftPlanner& planner = FftPlanner::instance();
     fft->estimated_ = planner.exclusive([&] {
-        return fftwf_plan_dft_1d(n, reinterpret_cast<fftwf_complex*>(fft->in_),
-                                 reinterpret_cast<fftwf_complex*>(fft->out_), FFTW_FORWARD, FFTW_ESTIMATE);
+        return fftwf_plan_dft_1d(n, reinterpret_cast<fftwf_complex*>(in), reinterpret_cast<fftwf_complex*>(out),
+                                 FFTW_FORWARD, FFTW_ESTIMATE);
     });
     if (!fft->estimated_)
         return nullptr;
@@ -69,30 +69,29 @@ SplitFft::~SplitFft()
                 fftwf_destroy_plan(measured);
         });
     }
-    fftwf_free(in_);
-    fftwf_free(out_);
 }
 
-fftwf_plan_s* SplitFft::plan() const
+void SplitFft::execute()
 {
     fftwf_plan measured = job_.measured.load(std::memory_order_acquire);
-    return measured ? measured : estimated_;
+    fftwf_execute_dft(measured ? measured : estimated_, reinterpret_cast<fftwf_complex*>(in_.data()),
+                      reinterpret_cast<fftwf_complex*>(out_.data()));
 }
 
 void SplitFft::forward(const float* re, const float* im, float* out_re, float* out_im)
 {
-    interleave(re, im, in_, n_);
-    fftwf_execute_dft(plan(), reinterpret_cast<fftwf_complex*>(in_), reinterpret_cast<fftwf_complex*>(out_));
-    deinterleave(out_, out_re, out_im, n_);
+    interleave(re, im, in_.data(), n_);
+    execute();
+    deinterleave(out_.data(), out_re, out_im, n_);
 }
 
 void SplitFft::inverse(const float* re, const float* im, float* out_re, float* out_im)
 {
     // The forward transform with real and imaginary parts swapped on both sides is the
     // unscaled inverse.
-    interleave(im, re, in_, n_);
-    fftwf_execute_dft(plan(), reinterpret_cast<fftwf_complex*>(in_), reinterpret_cast<fftwf_complex*>(out_));
-    deinterleave(out_, out_im, out_re, n_);
+    interleave(im, re, in_.data(), n_);
+    execute();
+    deinterleave(out_.data(), out_im, out_re, n_);
 }
 
 } // namespace sonavix::vec

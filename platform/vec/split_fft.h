@@ -36,14 +36,15 @@ public:
     void inverse(const float* re, const float* im, float* out_re, float* out_im);
 
 private:
-    explicit SplitFft(int n) : n_(n), job_(n) {}
-    fftwf_plan_s* plan() const;
+    explicit SplitFft(int n) : n_(n), in_(n), out_(n), job_(n) {}
+    // in_ to out_ with the measured plan once it exists, else the estimated one.
+    void execute();
 
     int n_ = 0;
     fftwf_plan_s* estimated_ = nullptr; // forward, interleaved, in_ to out_
-    float* in_ = nullptr;               // n interleaved complex values
-    float* out_ = nullptr;
-    MeasureJob job_;                    // the measured plan, for arrays aligned as in_ and out_
+    FftBlock in_;                       // n interleaved complex values
+    FftBlock out_;
+    MeasureJob job_; // the measured plan, for arrays aligned as in_ and out_
 };
 
 bool is_power_of_two(int n);

@@ -6,6 +6,9 @@
 
 #include <fftw3.h>
 
+#include <sys/wait.h>
+#include <unistd.h>
+
 #include <atomic>
 #include <chrono>
 #include <climits>
@@ -206,7 +209,8 @@ public:
     [[nodiscard]] bool wait_until_at_door() { return wait([&] { return at_door_; }); }
 
     // Whether FFTW remembers a measured plan for the problem the library measures: a forward
-    // out-of-place transform of length n on arrays aligned as fftwf_malloc aligns them.
+    // out-of-place transform of length n on arrays aligned for FFTW's vector code, as
+    // fftwf_malloc and the library align them.
     bool measured_wisdom(int n)
     {
         fftwf_complex* a = fftwf_alloc_complex(static_cast<std::size_t>(n));
@@ -417,6 +421,38 @@ TEST_F(BMathFftPlanning, ObjectsOnSeveralThreadsEnterThePlannerOneAtATime)
     for (auto& th : threads)
         th.join();
     EXPECT_EQ(wrong, 0);
+}
+
+// A host that forks while a measurement runs: the child uses and destroys the object it
+// inherited and makes new ones; the parent's object goes on as before.
+TEST_F(BMathFftPlanning, AForkedChildGoesOnWithItsObjects)
+{
+    const int n = 1 << 16;
+    const Split x = random_split(n, 21);
+    const long entered = hooks.entered();
+    Handle big = make(n);
+    ASSERT_TRUE(big);
+    ASSERT_TRUE(hooks.wait_entered_past(entered));
+    const Split want = transform(big.get(), x);
+
+    const pid_t child = fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        alarm(120); // a child that hangs ends, and the parent sees it
+        bool ok = true;
+        FFTContext* inherited = big.release();
+        Split y{std::vector<float>(n), std::vector<float>(n)};
+        ok = ok && BMath_FFTFwd(inherited, x.re.data(), x.im.data(), y.re.data(), y.im.data()) == 0 && y.re == want.re;
+        BMath_FFTDestroy(inherited);
+        FFTContext* fresh = BMath_FFTCreate(1000);
+        ok = ok && fresh && BMath_FFTFwd(fresh, x.re.data(), x.im.data(), y.re.data(), y.im.data()) == 0;
+        BMath_FFTDestroy(fresh);
+        _exit(ok ? 0 : 1);
+    }
+    int status = 0;
+    ASSERT_EQ(waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
+    expect_near(transform(big.get(), x), want, norm2(x));
 }
 
 } // namespace
