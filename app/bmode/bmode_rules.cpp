@@ -47,11 +47,31 @@ int free_ring_rows(double prf_hz, double seconds, int channels)
     return to_int(std::nearbyint(prf_hz * seconds / std::max(1, channels)));
 }
 
+int continuous_pulses(const run_quantities& q)
+{
+    const std::int64_t pulses = q.spacing > 0 ? std::int64_t{q.steps} / q.spacing + 1 : q.lines;
+    return static_cast<int>(std::min<std::int64_t>(pulses, std::numeric_limits<int>::max()));
+}
+
 int continuous_ring_rows(const run_quantities& q)
 {
-    const std::int64_t pulses = q.spacing > 0 ? std::int64_t{q.steps} / q.spacing + 1 : 1;
-    return static_cast<int>(std::clamp<std::int64_t>(std::max<std::int64_t>(pulses, q.lines), ring_min_rows,
-                                                     std::numeric_limits<int>::max()));
+    return std::max({continuous_pulses(q), q.lines, ring_min_rows});
+}
+
+long long replay_row(double travel_mm, int index, double row_travel_mm, long long rows, bool repeat)
+{
+    if (rows <= 0)
+        return -1;
+    double r = index;
+    if (row_travel_mm > 0 && std::isfinite(row_travel_mm))
+        r = std::nearbyint(std::fabs(travel_mm) / row_travel_mm);
+    // Far beyond any file: also what a NaN travel gives.
+    if (!(r >= 0 && r < 9e18))
+        return -1;
+    const auto row = static_cast<long long>(r);
+    if (row < rows)
+        return row;
+    return repeat ? row % rows : -1;
 }
 
 std::vector<int> shoot_positions(double width_mm, double line_mm, int direction)

@@ -29,9 +29,17 @@ run_quantities continuous_quantities(double width_mm, double line_mm, int nm_per
 // rate, per recorded channel.
 int free_ring_rows(double prf_hz, double seconds, int channels);
 
-// Rows the ring of a continuous run must take: the pulse at the start of the move and one after
-// every T steps (floor(S / T) + 1), never fewer than N.
+// Trigger pulses of a continuous run's path: the pulse at the start of the move and one after
+// every T steps, floor(S / T) + 1 (N when T is 0).
+int continuous_pulses(const run_quantities& q);
+// Rows the ring of a continuous run must take: the pulses, never fewer than N.
 int continuous_ring_rows(const run_quantities& q);
+
+// The row of a recording that a replayed stage scan shows for its shot number index, taken at
+// travel_mm from the path's start: the row recorded there when the recording tells the travel
+// between its rows (row_travel_mm > 0), else row index. Past the recording's rows the replay
+// starts it over with repeat; without repeat there is none (-1).
+long long replay_row(double travel_mm, int index, double row_travel_mm, long long rows, bool repeat);
 
 // Step-and-shoot: the N stage positions in nm, 0, d * a, 2 * d * a, ... (d: -1 left, +1 right).
 std::vector<int> shoot_positions(double width_mm, double line_mm, int direction);

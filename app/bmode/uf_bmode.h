@@ -126,6 +126,12 @@ private:
     void loop_step_and_shoot(double w, double a, int d, int speed);
     void loop_continuous(double w, double a, int d, int speed);
     void image_line_from_arrays();
+    // A replayed stage scan (the ring replays a file): the next row read is the one recorded for
+    // the shot number index at travel_mm along the path; false when the recording has none.
+    bool replay_goto(double travel_mm, int index);
+    // The replayed shots of the pulses from .. upto - 1 (mm_per_pulse apart) into the ring, shot
+    // counters numbered by pulse; returns upto.
+    int replay_pulses(int from, int upto, double mm_per_pulse);
     bool wait_stage_return(double expected_s);
     void let_messages_run();
 

@@ -201,7 +201,9 @@ void Tf_bmode::run_start()
         return;
     f_main->bsw_measure->set_Down(true);
 
-    if (ring.simul) {
+    // A replay stands in for the unit: the stage scans take the recording's rows where their
+    // shots lie; the free scans show it as it streams.
+    if (ring.simul && run_kind != k_step && run_kind != k_continuous) {
         bfirstz = 0;
         ring.fsimul.fclose();
         f_main->starten(1);
@@ -219,6 +221,12 @@ void Tf_bmode::run_start()
         Guard g2(f_main->para_changing);
         if (hold)
             f_main->starten(0);
+    }
+    // A replay's depth axis is the recording's, which the guards kept out.
+    if (hold && ring.simul) {
+        f_orvi->paraset_to_controls(&aparaset);
+        f_main->get_forvi();
+        f_main->change_it_paramain(1);
     }
     if (!hold)
         f_main->starten(0);
@@ -297,12 +305,15 @@ void Tf_bmode::loop_step_and_shoot(double w, double a, int d, int speed)
     fr_2dia->wscope->setSamples(std::max<int>(1, static_cast<int>(stops.size())));
     shot_positions.clear();
     let_messages_run();
+    const bool replay = o_orvi->Tarr->simul;
     for (std::size_t k = 0; k < stops.size() && bsw_start->Down(); ++k) {
         scan_zpos[0] = stops[k];
         if (o_axo)
             o_axo->move_to(stage_speed(speed), scan_zpos);
         shot_positions.push_back(o_axo && !o_axo->simul ? o_axo->aktpos()[0] : scan_zpos[0]);
-        o_orvi->hole_Data(f_orvi->cb_bufleer->isChecked());
+        // Where the recording has no row, the line shows the shot before again.
+        if (!replay || replay_goto(std::abs(stops[k]) * 1e-6, static_cast<int>(k)))
+            o_orvi->hole_Data(f_orvi->cb_bufleer->isChecked());
         get_messzeile(o_orvi->Tarr->datarr.wpos);
         f_orvi->get_info();
         calc_analysis();
@@ -315,6 +326,30 @@ void Tf_bmode::loop_step_and_shoot(double w, double a, int d, int speed)
     if (o_axo)
         o_axo->move_to(stage_speed(speed), scan_zpos);
     xpos = fr_2dia->wscope->samples();
+}
+
+bool Tf_bmode::replay_goto(double travel_mm, int index)
+{
+    TOrviarr& ring = *o_orvi->Tarr;
+    if (!ring.fsimul.is_open() && !ring.load_head(&aparaset))
+        return false;
+    const long long row = bmode::replay_row(travel_mm, index, ring.sim_head().reserve[raw_reserve_row_travel], ring.sim_rows(),
+                                            ring.simrepeat);
+    return row >= 0 && ring.sim_goto(row);
+}
+
+int Tf_bmode::replay_pulses(int from, int upto, double mm_per_pulse)
+{
+    TOrviarr& ring = *o_orvi->Tarr;
+    const int nch = std::max<int>(1, aparaset.syncpara.sc_anz);
+    for (int k = from; k < upto; ++k) {
+        // A pulse the recording has no row for is a lost shot.
+        if (!replay_goto(k * mm_per_pulse, k) || ring.load_zeile(&aparaset) <= 0)
+            continue;
+        aparaset.rzeile.headrow.allz = static_cast<float>((k + 1) * nch);
+        ring.add_zeile(&aparaset);
+    }
+    return std::max(from, upto);
 }
 
 bool Tf_bmode::wait_stage_return(double expected_s)
@@ -373,6 +408,33 @@ void Tf_bmode::loop_continuous(double w, double a, int d, int speed)
         if (cursor)
             cursor->setX(std::abs(x_nm) * 0.000001);
     };
+    // A replay gives the ring a row for every pulse the stage has passed, the one recorded there,
+    // as the unit gives a shot per pulse; without a stage of its own it is the whole path.
+    const bool replay = ring.simul;
+    const int pulses = bmode::continuous_pulses(q);
+    const double mm_per_pulse = q.spacing * double(m) * 1e-6;
+    int replayed = 0;
+    auto pulses_passed = [&](int x_nm) {
+        if (!stage_real || !(mm_per_pulse > 0))
+            return pulses;
+        return static_cast<int>(std::min<double>(pulses, std::floor(std::abs(x_nm) * 1e-6 / mm_per_pulse) + 1));
+    };
+    auto replay_upto = [&](int x_nm) {
+        const int before = replayed;
+        replayed = replay_pulses(replayed, pulses_passed(x_nm), mm_per_pulse);
+        if (replayed == before || ring.datarr.wpos <= 0)
+            return;
+        get_messzeile(ring.datarr.wpos);
+        calc_analysis();
+        show_dias();
+    };
+    if (replay && ok) {
+        aparaset.headarr.spl = static_cast<float>(bmode::continuous_ring_rows(q) + 2);
+        if (!ring.init_arr1(&aparaset)) {
+            state = bmode::st_measure;
+            ok = false;
+        }
+    }
     // The forward move is bounded like the return: a stage that never reports its end must
     // not hold the program in this loop.
     sonavix::Clock& clock = sonavix::active_clock();
@@ -385,11 +447,21 @@ void Tf_bmode::loop_continuous(double w, double a, int d, int speed)
     bool forward_stuck = false;
     if (ok) {
         try {
-            do_messung();
-            do {
+            if (!replay)
                 do_messung();
+            do {
+                bool at_pos = false;
+                if (!replay) {
+                    do_messung();
+                } else {
+                    if (o_axo && stage_real) {
+                        o_axo->get_livepos();
+                        at_pos = true;
+                    }
+                    replay_upto(stage_real ? o_axo->aktpos()[0] : 0);
+                }
                 if (ring.datarr.wpos % 2 == 0) {
-                    if (o_axo)
+                    if (o_axo && !at_pos)
                         o_axo->get_livepos();
                     show_scanner_status();
                     if (o_axo && stage_real)
@@ -433,7 +505,10 @@ void Tf_bmode::loop_continuous(double w, double a, int d, int speed)
             state = bmode::st_short;
         img->Refresh();
         let_messages_run();
-        do_messung();
+        if (replay)
+            replay_upto(reached);
+        else
+            do_messung();
         if (state == bmode::st_ok && bmode::too_many_lost(ring.datarr.wpos, N))
             state = bmode::st_lost;
         if (ring.datarr.wpos + 1 < N) {

@@ -43,6 +43,7 @@ struct Plan {
     int rt = 0;                 // T/R arrangement of every channel
     int igain = 3, ioutput = 3; // 5 dB a step
     std::vector<float> reserve; // header reserve[1..]
+    double row_travel_mm = 0;   // a B-scan's X travel from row to row (0: not a B-scan)
     RowRender render;
 };
 
@@ -88,11 +89,13 @@ Plan plan_for(const QString& name, LabScenes& scenes)
         p.channels = {2, 3};
         p.render = [sc](int, OrviShot& shot, float* out, int n) { render_at(*sc, Subject::plate, 0, 0, 0, shot, out, n); };
     } else if (name == "simbmode.barr") { // the probe travels along the plate from X = 0 to 100 mm
+        // A row every third of a mm: the replay takes for each line the row where it lies.
         p.rows = 301;
         p.spl = 301;
         p.danz = 1500;
-        p.render = [sc](int row, OrviShot& shot, float* out, int n) {
-            render_at(*sc, Subject::plate, 0, row / 3.0, 0, shot, out, n);
+        p.row_travel_mm = 1 / 3.0;
+        p.render = [sc, travel = p.row_travel_mm](int row, OrviShot& shot, float* out, int n) {
+            render_at(*sc, Subject::plate, 0, row * travel, 0, shot, out, n);
         };
     } else if (name == "simmmode.barr") { // the plate moves to and fro in front of the probe
         p.rows = 300;
@@ -207,6 +210,8 @@ bool write(const QString& folder, const QString& name, QString* why)
     }
     for (std::size_t i = 0; i < plan.reserve.size() && i < 12; ++i)
         set.headarr.reserve[static_cast<int>(i) + 1] = plan.reserve[i];
+    if (plan.row_travel_mm > 0)
+        set.headarr.reserve[raw_reserve_row_travel] = static_cast<float>(plan.row_travel_mm);
     for (int i = 1; i <= nch; ++i)
         set.rzeile.data[i].assign(static_cast<std::size_t>(plan.danz), 0.0f);
     arr.rawdat = QDir(folder).filePath(name);

@@ -502,6 +502,7 @@ bool TOrviarr::load_head(p_paraset pparaset)
     sof_row = layout.sof_row;
     sof_ldata = 4 * layout.ndanz;
     simlayout = layout;
+    simhead = head;
     pparaset->headarr = head;
     if (!init_zeile1(pparaset, &pparaset->rzeile))
         return fail();
@@ -509,6 +510,26 @@ bool TOrviarr::load_head(p_paraset pparaset)
     fileposi = fileheadpos;
     simcut = raw_cut_bytes(layout, fsize);
     simcut_told = false;
+    return true;
+}
+
+qint64 TOrviarr::sim_rows() const
+{
+    const std::int64_t rowb = simlayout.row_bytes();
+    if (!fsimul.is_open() || rowb <= 0 || fsize < fileheadpos)
+        return 0;
+    return (fsize - fileheadpos) / rowb;
+}
+
+bool TOrviarr::sim_goto(qint64 row)
+{
+    if (row < 0 || row >= sim_rows())
+        return false;
+    const qint64 at = fileheadpos + row * simlayout.row_bytes();
+    if (!fsimul.Seek(at))
+        return false;
+    fileposi = at;
+    fsimende = false;
     return true;
 }
 

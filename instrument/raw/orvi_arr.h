@@ -80,6 +80,13 @@ public:
     int load_zeile(p_paraset pparaset);
     // Bytes of a cut last row in the simulation file (0: whole rows only); set by load_head.
     qint64 sim_cut() const { return simcut; }
+    // Header of the simulation file last opened.
+    const r_headarr& sim_head() const { return simhead; }
+    // Whole rows of the open simulation file (0 while none is open).
+    qint64 sim_rows() const;
+    // The next load_zeile reads row (0-based) of the open simulation file; false, with the file
+    // where it stood, for a row it does not hold.
+    bool sim_goto(qint64 row);
 
     // Raw file dat into the text file dat + ".txt"; tz separates the fields. Whole rows only:
     // *cut_short tells that the file's last row was cut short and not converted.
@@ -159,6 +166,7 @@ private:
     raw_out out1, out2;
     QString raw_err;
     raw_layout simlayout; // layout of the open simulation file
+    r_headarr simhead;    // and its header
     qint64 text_written = 0; // bytes the text conversion wrote
     std::vector<std::uint8_t> simbuf;
 };

@@ -20,6 +20,10 @@ constexpr int raw_sizes_size = 8;  // the two size Singles in front of the heade
 constexpr int raw_max_part_size = 1 << 20;
 // Largest ring a file's header may ask for.
 constexpr int raw_max_spl = 100000;
+// Header reserve slot of a B-scan recording: mm of X travel from one row to the next, the rows
+// lying at 0, 1, 2 ... times it from the path's start; 0 or less (a header's default is -10):
+// not known.
+constexpr int raw_reserve_row_travel = 10;
 
 // Why a raw file is refused; none when it may be used.
 enum class raw_fault {

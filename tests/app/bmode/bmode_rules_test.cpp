@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 namespace {
 
 using namespace bmode;
@@ -63,6 +65,34 @@ TEST(BmodeRules, StepAndShootStopsAreTheImageColumns)
     EXPECT_EQ(shoot_positions(10, 6, 1).size(), 3u);
     EXPECT_EQ(shoot_positions(10, 25, 1), (std::vector<int>{0}));
     EXPECT_EQ(shoot_positions(100, 1, 1).size(), std::size_t(quantities(100, 1, 1).lines));
+}
+
+TEST(BmodeRules, ReplayTakesTheRowRecordedWhereTheShotLies)
+{
+    struct Case {
+        double travel;
+        int index;
+        double row_travel;
+        long long rows;
+        bool repeat;
+        long long row;
+    } cases[] = {
+        {40, 40, 1 / 3.0, 301, true, 120},   // a row every third of a mm
+        {-40, 40, 1 / 3.0, 301, true, 120},  // to the left: the distance travelled
+        {0.95 * 7, 7, 1 / 3.0, 301, true, 20}, // 19.95 rounds to 20
+        {100, 100, 1 / 3.0, 301, false, 300},
+        {101, 101, 1 / 3.0, 301, false, -1}, // past the recording
+        {101, 101, 1 / 3.0, 301, true, 2},   // which starts over with repeat
+        {40, 7, 0, 301, true, 7},            // travel not recorded: one row per shot
+        {40, 7, -10, 301, true, 7},          // a header's default reserve
+        {40, 12, 0, 10, true, 2},
+        {40, 12, 0, 10, false, -1},
+        {40, 7, 1, 0, true, -1},             // no rows
+        {std::nan(""), 7, 1, 301, true, -1},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(replay_row(c.travel, c.index, c.row_travel, c.rows, c.repeat), c.row)
+            << c.travel << " mm, shot " << c.index << ", " << c.row_travel << " mm a row, " << c.rows << " rows";
 }
 
 TEST(BmodeRules, LostShotsAndShortPath)

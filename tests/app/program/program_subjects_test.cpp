@@ -17,6 +17,8 @@
 #include "platform/plot/scope.h"
 #include "platform/plot/waterfall.h"
 
+#include <QTimer>
+
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -194,6 +196,86 @@ protected:
         EXPECT_NEAR(count, bore_px, 0.5 * bore_px) << "bore size\n" << picture;
     }
 
+    // A B-scan along X to the right over 100 mm in lines of 1 mm. A run that never ends by
+    // itself (a replay streaming on) is stopped after many passes, with the image it has.
+    void run_bscan(bool continuous)
+    {
+        f_bmode->show_it();
+        f_bmode->rg_scantyp->set_ItemIndex(1);
+        f_bmode->cb_externaltrigger->setChecked(continuous);
+        f_bmode->ev_ctwidth->set_value(100);
+        f_bmode->ev_ctaccu->set_value(1);
+        f_bmode->rg_direction->set_ItemIndex(1);
+        QTimer stopper;
+        int passes = 0;
+        QObject::connect(&stopper, &QTimer::timeout, [&] {
+            clock.advance_us(20000);
+            if (++passes == 20000 && f_bmode->bsw_start->Down()) {
+                f_bmode->bsw_start->set_Down(false);
+                f_bmode->bsw_startClick(f_bmode->bsw_start);
+            }
+        });
+        stopper.start(0);
+        f_bmode->bsw_start->set_Down(true);
+        f_bmode->bsw_startClick(f_bmode->bsw_start);
+        EXPECT_LT(passes, 20000) << "the run did not end by itself";
+    }
+
+    // X between two lines of a continuous scan: the stage's trigger spacing.
+    double continuous_mm_per_line() const
+    {
+        return bmode::quantities(100, 1, o_axo->ax(1).mindist).spacing * double(o_axo->ax(1).mindist) * 1e-6;
+    }
+
+    // The image's lines mm_per_line apart along X from 0: the front face steps back by 3 mm at
+    // 40 mm and the hole's bottom echoes from 60 to 70 mm. Front echo: the first sample over a
+    // third of the line's largest value; the hole: the largest value where its bottom echoes after
+    // the front echo's peak.
+    void check_plate(double mm_per_line)
+    {
+        const sonavix::emu::PlateScene& plate = scenes->plate;
+        const double c_water = plate.plate.water_m_s, c_plate = plate.plate.plate_m_s;
+        const double base_water = 30; // the plate's design
+        sonavix::TSLWaterfall* w = f_bmode->fr_2dia->wscope;
+        const int danz = static_cast<int>(ascan_x.size()) - 1;
+        auto look = [&](double x_mm, double& front_us, double& at_hole) {
+            const int L = static_cast<int>(std::lrint(x_mm / mm_per_line));
+            front_us = -1;
+            at_hole = 0;
+            if (L >= w->LineCount())
+                return;
+            const std::vector<float>& line = w->Line(L);
+            auto v = [&](int i) { return double(std::fabs(line[std::size_t(danz - 1 - i)])); }; // sample i
+            int top = 0;
+            for (int i = 0; i < danz; ++i)
+                if (v(i) > v(top))
+                    top = i;
+            for (int i = 0; i < danz && front_us < 0; ++i)
+                if (v(i) > v(top) / 3)
+                    front_us = ascan_x[std::size_t(i)];
+            const double t_hole = ascan_x[std::size_t(top)] + 2 * plate.hole_depth_mm * 1e3 / c_plate;
+            for (int i = 0; i < danz; ++i)
+                if (std::fabs(ascan_x[std::size_t(i)] - t_hole) < 0.3)
+                    at_hole = std::max(at_hole, v(i) / v(top));
+        };
+        struct Place {
+            double x_mm, water_mm;
+            bool hole;
+        };
+        const Place places[] = {{10, base_water, false}, {35, base_water, false}, {45, base_water + 3, false},
+                                {55, base_water + 3, false}, {63, base_water + 3, true}, {67, base_water + 3, true},
+                                {78, base_water + 3, false}, {95, base_water + 3, false}};
+        for (const Place& p : places) {
+            double front = 0, hole = 0;
+            look(p.x_mm, front, hole);
+            EXPECT_NEAR(front, 2 * p.water_mm * 1e3 / c_water, 0.8) << "front face at " << p.x_mm << " mm";
+            if (p.hole)
+                EXPECT_GT(hole, 0.25) << "hole missing at " << p.x_mm << " mm";
+            else
+                EXPECT_LT(hole, 0.2) << "echo without a hole at " << p.x_mm << " mm";
+        }
+    }
+
     sonavix::emu::LabScenes* scenes = nullptr;
     static inline int test_hours = 0;
 };
@@ -329,57 +411,41 @@ TEST_F(SubjectsTest, BScanToTheRightShowsTheStepAndTheHole)
     f_main->b_refreshClick();
     ASSERT_FALSE(o_axo->simul);
     switch_mode(f_main->bsw_bmode, 2);
-    f_bmode->show_it();
-    f_bmode->rg_scantyp->set_ItemIndex(1);
-    f_bmode->cb_externaltrigger->setChecked(true);
-    f_bmode->ev_ctwidth->set_value(100);
-    f_bmode->ev_ctaccu->set_value(1);
-    f_bmode->rg_direction->set_ItemIndex(1);
-    f_bmode->bsw_start->set_Down(true);
-    f_bmode->bsw_startClick(f_bmode->bsw_start);
+    run_bscan(true);
     ASSERT_EQ(f_bmode->run_state, bmode::st_ok);
+    EXPECT_FALSE(o_orvi->Tarr->simul);
+    check_plate(continuous_mm_per_line());
+}
 
-    const sonavix::emu::PlateScene& plate = scenes->plate;
-    const double c_water = plate.plate.water_m_s, c_plate = plate.plate.plate_m_s;
-    const double base_water = 30; // the plate's design
-    sonavix::TSLWaterfall* w = f_bmode->fr_2dia->wscope;
-    const int danz = static_cast<int>(ascan_x.size()) - 1;
-    const double mm_per_line = bmode::quantities(100, 1, o_axo->ax(1).mindist).spacing * double(o_axo->ax(1).mindist) * 1e-6;
-    // Front echo (first sample over a third of the line's largest value), and the largest value
-    // where the hole's bottom echoes after the front echo's peak, at a few places along X.
-    auto look = [&](double x_mm, double& front_us, double& at_hole) {
-        const std::vector<float>& line = w->Line(static_cast<int>(std::lrint(x_mm / mm_per_line)));
-        auto v = [&](int i) { return double(std::fabs(line[std::size_t(danz - 1 - i)])); }; // sample i
-        int top = 0;
-        for (int i = 0; i < danz; ++i)
-            if (v(i) > v(top))
-                top = i;
-        front_us = -1;
-        for (int i = 0; i < danz && front_us < 0; ++i)
-            if (v(i) > v(top) / 3)
-                front_us = ascan_x[std::size_t(i)];
-        const double t_hole = ascan_x[std::size_t(top)] + 2 * plate.hole_depth_mm * 1e3 / c_plate;
-        at_hole = 0;
-        for (int i = 0; i < danz; ++i)
-            if (std::fabs(ascan_x[std::size_t(i)] - t_hole) < 0.3)
-                at_hole = std::max(at_hole, v(i) / v(top));
-    };
-    struct Place {
-        double x_mm, water_mm;
-        bool hole;
-    };
-    const Place places[] = {{10, base_water, false}, {35, base_water, false}, {45, base_water + 3, false},
-                            {55, base_water + 3, false}, {63, base_water + 3, true}, {67, base_water + 3, true},
-                            {78, base_water + 3, false}};
-    for (const Place& p : places) {
-        double front = 0, hole = 0;
-        look(p.x_mm, front, hole);
-        EXPECT_NEAR(front, 2 * p.water_mm * 1e3 / c_water, 0.8) << "front face at " << p.x_mm << " mm";
-        if (p.hole)
-            EXPECT_GT(hole, 0.25) << "hole missing at " << p.x_mm << " mm";
-        else
-            EXPECT_LT(hole, 0.2) << "echo without a hole at " << p.x_mm << " mm";
+// The replay of the B-mode simulation file (the probe travelling along the plate) stands in for
+// the unit: both stage scans show the step and the hole where the live scan shows them, also
+// when an A-scan replay ran before.
+TEST_F(SubjectsTest, BScanReplayShowsTheStepAndTheHoleInBothKinds)
+{
+    start_program();
+    f_main->rg_ctonline->set_ItemIndex(0);
+    f_main->b_refreshClick();
+    ASSERT_FALSE(o_axo->simul);
+    f_main->rg_ascanonline->set_ItemIndex(1); // "Echoscope": Simulation
+    switch_mode(f_main->bsw_bmode, 2);
+    {
+        SCOPED_TRACE("continuous");
+        run_bscan(true);
+        ASSERT_EQ(f_bmode->run_state, bmode::st_ok);
+        EXPECT_EQ(f_bmode->run_kind, 4);
+        check_plate(continuous_mm_per_line());
     }
+    {
+        SCOPED_TRACE("step and shoot after an A-scan replay");
+        press_measure();
+        ASSERT_TRUE(o_orvi->Tarr->simul);
+        run_bscan(false);
+        EXPECT_EQ(f_bmode->run_kind, 3);
+        EXPECT_EQ(f_bmode->fr_2dia->wscope->LineCount(), 101);
+        check_plate(1.0);
+    }
+    EXPECT_EQ(lab->stage.axes[0].position, 0);
 }
 
 } // namespace
+

@@ -64,6 +64,12 @@ TEST(SimFiles, ScanFilesCarryTheirGeometryInTheHeader)
     EXPECT_EQ(set.headarr.reserve[2], 42);
     EXPECT_EQ(set.headarr.reserve[3], 1.5);
     EXPECT_EQ(set.headarr.sc_rt[1], 1);
+    // The B-scan recording tells how far apart along X its rows lie: 0 to 100 mm in 301 rows.
+    ASSERT_TRUE(simfiles::write(dir.path(), "simbmode.barr", &why)) << why.toStdString();
+    arr.simdat = dir.filePath("simbmode.barr");
+    ASSERT_TRUE(arr.load_head(&set));
+    EXPECT_FLOAT_EQ(set.headarr.reserve[raw_reserve_row_travel], 1 / 3.0f);
+    EXPECT_EQ(arr.sim_rows(), 301);
     EXPECT_FALSE(simfiles::write(dir.path(), "other.barr", &why));
     EXPECT_EQ(simfiles::names().size(), 6);
 }

@@ -92,6 +92,33 @@ TEST_F(RawFileTest, RecordedRowsReplayWithAndWithoutRepeat)
     EXPECT_TRUE(messages.empty());
 }
 
+// A replay may go to any whole row of its file; a row it does not hold leaves it where it stood.
+TEST_F(RawFileTest, ReplayGoesToAnyWholeRow)
+{
+    const QString name = record(2, 3, {2, 4, 6, 8});
+    arr.simdat = name;
+    EXPECT_EQ(arr.sim_rows(), 0); // not open yet
+    EXPECT_FALSE(arr.sim_goto(0));
+    EXPECT_EQ(replay(name, 1), (std::vector<float>{2}));
+    EXPECT_EQ(arr.sim_rows(), 4);
+    ASSERT_TRUE(arr.sim_goto(2));
+    EXPECT_EQ(replay(name, 1), (std::vector<float>{6}));
+    EXPECT_FALSE(arr.sim_goto(4));
+    EXPECT_FALSE(arr.sim_goto(-1));
+    EXPECT_EQ(replay(name, 2), (std::vector<float>{8, -1}));
+    EXPECT_TRUE(arr.simende());
+    // Back from the end.
+    ASSERT_TRUE(arr.sim_goto(0));
+    EXPECT_FALSE(arr.simende());
+    EXPECT_EQ(replay(name, 1), (std::vector<float>{2}));
+    // A cut last row is no row to go to.
+    arr.fsimul.fclose();
+    QFile::resize(name, QFileInfo(name).size() - 10);
+    EXPECT_EQ(replay(name, 1), (std::vector<float>{2}));
+    EXPECT_EQ(arr.sim_rows(), 3);
+    EXPECT_FALSE(arr.sim_goto(3));
+}
+
 // A cut last row (of any channel) ends the file; the replay says so once per start, also when
 // it repeats the file.
 TEST_F(RawFileTest, TruncatedMultiChannelRowEndsTheFile)
