@@ -227,6 +227,7 @@ void angle_scan()
     const float accuracy = static_cast<float>(w.ev_accuw->value());
     sfs_cols = sfs_row_cells(width, accuracy);
     w.fb_resetsfsdiaClick();
+    w.arcs_shown = true;
     // 3.
     const double begin = f_main->ev_beginms->value();
     const double end = f_main->ev_endms->value();

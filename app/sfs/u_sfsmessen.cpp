@@ -432,7 +432,10 @@ void sfs_scan(bool simulate, int kind)
     if (!o_axo->simul) {
         o_axo->set_zero();
         scan_zpos = o_axo->aktpos();
-        scan_zpos[0] = rounded(sfs_startoff * 1e6) * sfs_dir;
+        // Only a line starts beside the zero point: the arcs' radius is the line offset from
+        // there, and a start on the line's centred start would move every arc and the stage's
+        // zero with it.
+        scan_zpos[0] = kind == 1 ? rounded(sfs_startoff * 1e6) * sfs_dir : 0;
         omessage->show(QStringLiteral("info"), QStringLiteral("moving to start position"));
         refresh_scanner(true);
         if (!o_axo->move_to(100, scan_zpos))
@@ -512,7 +515,10 @@ void line_scan()
         return;
     Tf_sfs& w = *f_sfs;
     TOrviarr& arr = *o_orvi->Tarr;
-    // 1.
+    // 1. An angle scan's arcs leave their channels, names and legend: the line starts on the
+    // diagram as it was set up.
+    if (w.arcs_shown)
+        w.fb_resetsfsdiaClick();
     sonavix::ScopeChannels* ch = w.fr_dia3->Scope->Channels();
     if ((*ch)[0])
         (*ch)[0]->SetXYData(ct_xaxis, ct_att);

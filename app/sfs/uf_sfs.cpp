@@ -351,6 +351,7 @@ void Tf_sfs::fb_resetsfsdiaClick(QObject*)
         c->setColor(channel_colours[i % 10]);
     }
     chnr = 0;
+    arcs_shown = false;
     if ((*ch)[0])
         (*ch)[0]->setVisible(true);
     sonavix::PlotLegend* l = fr_dia3->Scope->Legend();

@@ -64,6 +64,8 @@ public:
     float splx_proz = 0.7f;
     bool from_diaselection = false;
     int chnr = 0;
+    // The "Sound Field Scan" diagram holds an angle scan's arcs (until "reset sfs dia").
+    bool arcs_shown = false;
     float anglescanlength = 0;
     bool fis_init = false;
 

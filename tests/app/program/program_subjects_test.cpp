@@ -402,6 +402,69 @@ TEST_F(SubjectsTest, AngleScanShowsTheBeamOnEveryArcInEitherDirection)
     }
 }
 
+// Line and angle scans in one session, each after the other: the angle scan starts its arcs at
+// the zero point whatever the line's start, the stage comes back to where each scan started, and
+// a line after arcs draws on a diagram without their channels and legend.
+TEST_F(SubjectsTest, LineAndAngleScansFollowEachOther)
+{
+    koenner = true;
+    start_program();
+    switch_mode(f_main->bsw_SFS, 6);
+    f_ct->ev_velorange->set_value(20);
+    Tf_sfs& w = *f_sfs;
+    w.ev_lineoffset->set_value(50);
+    w.ev_length->set_value(40);
+    w.ev_accul->set_value(1);
+    w.cb_centerl->setChecked(true); // the line starts 20 mm beside the zero point
+    w.ev_acculvaluechanged();
+    w.rg_direction->set_ItemIndex(1);
+    w.ev_width->set_value(12);
+    w.ev_accuw->set_value(1);
+    w.ev_anganz->set_value(3);
+    w.ev_anglelength->set_value(30);
+    sonavix::ScopeChannels* ch = w.fr_dia3->Scope->Channels();
+    const std::int64_t home = lab->stage.axes[0].position;
+    auto run = [&](int kind) {
+        script.clear();
+        script.answer(sonavix::mb_yes);
+        w.startClick(kind);
+        ASSERT_TRUE(asked_text(QStringLiteral("Scan finished!")));
+        EXPECT_EQ(lab->stage.axes[0].position, home) << "stage not back at the start";
+    };
+    auto check_line = [&] {
+        ASSERT_EQ(pos_anz, 41);
+        const Profile p = profile_of(ct_xaxis, ct_att);
+        EXPECT_NEAR(p.axis, scenes->beam.axis_mm, 1.0);
+        EXPECT_GT(p.peak, 0.1);
+        // The amplitude alone: no arc's channel, nor the arrival times, nor a legend.
+        for (int k = 1; k < ch->count(); ++k)
+            EXPECT_FALSE((*ch)[k]->Visible()) << "channel " << k << " " << (*ch)[k]->Name().toStdString();
+        EXPECT_FALSE(w.fr_dia3->Scope->Legend()->Visible());
+    };
+    {
+        SCOPED_TRACE("line");
+        run(1);
+        check_line();
+    }
+    for (const char* what : {"angle after a line", "angle after an angle"}) {
+        SCOPED_TRACE(what);
+        run(2);
+        ASSERT_GE(ch->count(), 3);
+        for (int k = 0; k < 3; ++k) {
+            sonavix::ScopeChannel* c = (*ch)[k];
+            EXPECT_EQ(c->Name(), QStringLiteral("R= %1mm").arg(50 + 10 * k));
+            const Profile p = profile_of(c->XData(), c->YData());
+            EXPECT_NEAR(p.axis, scenes->beam.axis_mm, 1.0) << c->Name().toStdString();
+            EXPECT_GT(p.peak, 0.1) << c->Name().toStdString();
+        }
+    }
+    {
+        SCOPED_TRACE("line after an angle");
+        run(1);
+        check_line();
+    }
+}
+
 // Scanning "right" from the zero point the front face steps back at 40 mm and the hole's echo
 // shows from 60 to 70 mm.
 TEST_F(SubjectsTest, BScanToTheRightShowsTheStepAndTheHole)
