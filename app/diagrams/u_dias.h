@@ -70,5 +70,6 @@ void add_scan_lines(bscan_counters& c, Tfr_2dia* image, Tsv* sv_mtime, Tsv* sv_s
 // outside the rows), and the row position of a depth (its nearest sample).
 double waterfall_row_depth(double row);
 double waterfall_depth_row(double depth);
-// Names the row axis of an image: "Depth" + unit text (its tick texts are the page's).
+// Names the row axis of an image: "Depth" + unit text (its tick texts are the page's); an
+// image without lines spans the rows of the current depth axis.
 void show_waterfall_depth(Tfr_2dia* image, const QString& unit_text);

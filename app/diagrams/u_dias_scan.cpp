@@ -165,5 +165,13 @@ void show_waterfall_depth(Tfr_2dia* image, const QString& unit_text)
 {
     if (!image || !image->wscope)
         return;
-    image->wscope->YAxis()->setLabel(QStringLiteral("Depth") + unit_text);
+    sonavix::PlotAxis* y = image->wscope->YAxis();
+    y->setLabel(QStringLiteral("Depth") + unit_text);
+    // The lines scale the axis; without any it spans the rows they will have, so that its
+    // labels read the depths to be scanned, not one depth on every tick.
+    const int rows = image_danz();
+    if (rows > 0) {
+        y->Min()->setDataValue(0);
+        y->Max()->setDataValue(rows);
+    }
 }

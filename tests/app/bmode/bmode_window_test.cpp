@@ -131,6 +131,28 @@ TEST_F(BmodeWindowTest, RowsAreTheSamplesOfTheLinesInLabelsAndZoom)
         EXPECT_DOUBLE_EQ(lo, ascan_x[std::size_t(n - 1 - 30)]);
         EXPECT_DOUBLE_EQ(hi, ascan_x[std::size_t(n - 1 - 10)]);
     }
+
+    // An empty image's axis spans the rows its lines will have, also after a new range: its ticks
+    // read the depths to be scanned, each its own.
+    y->ZoomOff();
+    auto check_empty_axis = [&] {
+        const int rows = danz();
+        double lo = 0, hi = 0;
+        y->homeRange(lo, hi);
+        EXPECT_DOUBLE_EQ(lo, 0);
+        EXPECT_DOUBLE_EQ(hi, rows);
+        double step = 0;
+        QStringList texts;
+        for (double t : y->ticks(400, 30, step))
+            texts << y->tickText(t, step);
+        ASSERT_GE(texts.size(), 3);
+        EXPECT_EQ(texts.removeDuplicates(), 0) << texts.join(u' ').toStdString();
+        EXPECT_EQ(texts.front(), b.image_ylabel(0)) << "depth at the axis' foot";
+    };
+    check_empty_axis();
+    f_main->ev_endms->set_value(f_main->ev_endms->value() + 10);
+    ASSERT_NE(danz(), n);
+    check_empty_axis();
 }
 
 } // namespace
