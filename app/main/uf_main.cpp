@@ -364,7 +364,7 @@ void Tf_main::build_right()
     sv_warnsimul = warn("sv_warnsimul", QStringLiteral("Data mode"));
     sv_warnfft = warn("sv_warnfft", QStringLiteral("FFT filter"));
     sv_warnfft->setToolTip(QStringLiteral("switch with mouseclick"));
-    sv_warnfft->installEventFilter(this);
+    connect(sv_warnfft, &Tsv::OnDblClick, this, [this] { sv_warnfftDblClick(); });
     sv_warnoverrun = warn("sv_warnoverrun", QStringLiteral("HF data"));
     sv_warnframerate = warn("sv_warnframerate", QStringLiteral("Frame rate"));
     sv_average = warn("sv_average", QStringLiteral("Averaging"));

@@ -447,10 +447,6 @@ void Tf_main::showEvent(QShowEvent* e)
 
 bool Tf_main::eventFilter(QObject* o, QEvent* e)
 {
-    if (o == sv_warnfft && e->type() == QEvent::MouseButtonDblClick) {
-        sv_warnfftDblClick();
-        return true;
-    }
     if ((e->type() == QEvent::Resize || e->type() == QEvent::Show || e->type() == QEvent::Hide) && fp_maintop &&
         (o == fp_maintop || (o->isWidgetType() && (static_cast<QWidget*>(o)->parentWidget() == fp_maintop ||
                                                     static_cast<QWidget*>(o)->parentWidget() == fp_mode))))

@@ -165,8 +165,18 @@ void TsvBase::resizeEvent(QResizeEvent* e)
 bool TsvBase::eventFilter(QObject* o, QEvent* e)
 {
     if (o == fl_na || o == fl_v1 || o == fl_v2) {
-        // The parts cover the panel: their clicks and presses are the display's own.
+        // The parts cover the panel: their clicks and presses are the display's own, and like
+        // the display's they do nothing while it is disabled (filters see them all the same).
         auto* w = static_cast<QWidget*>(o);
+        const bool mouse = e->type() == QEvent::MouseButtonRelease || e->type() == QEvent::MouseButtonPress ||
+                           e->type() == QEvent::MouseButtonDblClick;
+        if (mouse && !isEnabled())
+            return true;
+        if (e->type() == QEvent::MouseButtonDblClick) {
+            if (static_cast<QMouseEvent*>(e)->button() == Qt::LeftButton)
+                emit OnDblClick(this);
+            return true;
+        }
         if (e->type() == QEvent::MouseButtonRelease) {
             auto* me = static_cast<QMouseEvent*>(e);
             if (me->button() == Qt::LeftButton && w->rect().contains(me->position().toPoint()))

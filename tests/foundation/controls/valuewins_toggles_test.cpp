@@ -56,6 +56,23 @@ TEST_F(DisplayTest, TsvColoursClicksAndRoundTrip)
     EXPECT_EQ(clicks.count(), 1);
     ASSERT_EQ(downs.count(), 1);
     EXPECT_EQ(downs[0][3].toInt(), sv.fl_v1->mapTo(&sv, QPoint(3, 3)).x());
+    // A double click on a part is the display's; a disabled display takes no clicks at all,
+    // though its parts' events still pass its filter.
+    QSignalSpy doubles(&sv, &Tsv::OnDblClick);
+    QTest::mouseDClick(sv.fl_v2, Qt::LeftButton, {}, QPoint(3, 3));
+    EXPECT_EQ(doubles.count(), 1);
+    clicks.clear();
+    downs.clear();
+    doubles.clear();
+    sv.setEnabled(false);
+    for (QWidget* part : {sv.fl_na, sv.fl_v1, sv.fl_v2}) {
+        QTest::mouseClick(part, Qt::LeftButton, {}, QPoint(3, 3));
+        QTest::mouseDClick(part, Qt::LeftButton, {}, QPoint(3, 3));
+    }
+    EXPECT_EQ(clicks.count(), 0);
+    EXPECT_EQ(downs.count(), 0);
+    EXPECT_EQ(doubles.count(), 0);
+    sv.setEnabled(true);
 
     sv.set_l0_text("X [mm]");
     sv.set_l1_text("12,5");
