@@ -8,6 +8,7 @@
 #include "app/main/app_build.h"
 #include "app/main/uf_main.h"
 #include "app/orvi/uf_orvi.h"
+#include "app/scanner/run_hold.h"
 #include "app/spectra/uf_fft.h"
 #include "foundation/widgets/k_zoom.h"
 #include "instrument/params/orvi_type.h"
@@ -279,14 +280,15 @@ void Tf_ascan::bsw_fftClick(QObject* Sender)
 
 // --- arrangement ---
 
-void Tf_ascan::p_mitteResize(QObject*)
+void Tf_ascan::p_mitteResize(QObject* Sender)
 {
     if (arranging_ || !is_init())
         return;
     arranging_ = true;
     const bool d1 = cb_dia1->isChecked(), d2 = cb_dia2->isChecked();
     const bool d3 = cb_dia3->isChecked(), d4 = cb_dia4->isChecked();
-    if (f_orvi && f_orvi->ev_scanz)
+    // A resize during a run only lays out: the run chose the channels.
+    if (f_orvi && f_orvi->ev_scanz && !(Sender == p_mitte && RunHold::active()))
         f_orvi->ev_scanz->set_value(d2 ? 2 : 1);
 
     // Updates are held instead of hiding the panel, so the main window's choice of the shown

@@ -7,8 +7,10 @@
 #include "app/main/app_build.h"
 #include "app/main/uf_main.h"
 #include "app/orvi/uf_orvi.h"
+#include "app/scanner/run_hold.h"
 #include "app/scanner/scanner_panel.h"
 #include "foundation/globals/bktools.h"
+#include "foundation/ui/live_control.h"
 #include "instrument/params/orvi_type.h"
 #include "platform/plot/scope.h"
 #include "platform/plot/waterfall.h"
@@ -18,6 +20,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <initializer_list>
 
 float image_share = 0.5f;
 float ascan_share = 0.5f;
@@ -131,6 +134,9 @@ void Tf_bmode::build_controls()
     cb_levelminmax = appbuild::check(cp_levels, "cb_levelminmax", QStringLiteral("Auto min/max"), true);
     ev_levelmax = appbuild::number(cp_levels, "ev_levelmax", QStringLiteral("Level max"), -1.5, 1.5, 1, 0.1, 1);
     ev_levelmin = appbuild::number(cp_levels, "ev_levelmin", QStringLiteral("Level min"), -1.5, 1.5, 1, 0.1, 0);
+    // The levels colour the image and nothing else.
+    for (QWidget* w : std::initializer_list<QWidget*>{cb_showlevel, cb_levelgray, cb_levelinvert, cb_levelminmax, ev_levelmax, ev_levelmin})
+        sonavix::keep_live(w);
 
     cp_width = appbuild::panel(box, "cp_width", QStringLiteral("Image width"), 2 * 26 + 2 * 22 + 20 + 24);
     // The ring holds at most 100 s of shots ("spl-dauer[sec]"): the width keeps to that.
@@ -383,12 +389,13 @@ void Tf_bmode::diaselection(QObject*)
     p_mitte->repaint();
 }
 
-void Tf_bmode::p_mitteResize(QObject*)
+void Tf_bmode::p_mitteResize(QObject* Sender)
 {
     if (arranging_ || !ready_)
         return;
     arranging_ = true;
-    if (f_orvi)
+    // A resize during a run only lays out: the run chose the channels.
+    if (f_orvi && !(Sender == p_mitte && RunHold::active()))
         f_orvi->ev_scanz->set_value(cb_dia3->isChecked() ? 2 : 1);
     p_mitte->setUpdatesEnabled(false);
     ascan_share = 0.5f;

@@ -96,7 +96,8 @@ void Tf_bmode::run_start()
 {
     if (!f_main || !f_orvi || !o_orvi)
         return;
-    RunHold holding;
+    // The start button is the run's own stop.
+    RunHold holding({bsw_start});
     if (holding.refused())
         return;
     TOrviarr& ring = *o_orvi->Tarr;

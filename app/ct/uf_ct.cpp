@@ -11,8 +11,10 @@
 #include "app/main/app_build.h"
 #include "app/main/uf_main.h"
 #include "app/orvi/uf_orvi.h"
+#include "app/scanner/run_hold.h"
 #include "app/scanner/scanner_panel.h"
 #include "app/scanner/u_scanner.h"
+#include "foundation/ui/live_control.h"
 #include "foundation/ui/ui_services.h"
 #include "foundation/widgets/k_zoom.h"
 #include "instrument/stage/k_axo.h"
@@ -24,6 +26,7 @@
 #include <QEvent>
 
 #include <cmath>
+#include <initializer_list>
 
 using namespace sonavix::vcl;
 using appbuild::add;
@@ -93,6 +96,9 @@ void Tf_ct::build_params()
     cb_levelminmax = appbuild::check_panel(cp_levels, "cb_levelminmax", true, QStringLiteral("      Auto min/max"));
     ev_levelmin = appbuild::number(cp_levels, "ev_levelmin", QStringLiteral("Level min"), -1.5, 1.5, 2, 0.1, 0);
     ev_levelmax = appbuild::number(cp_levels, "ev_levelmax", QStringLiteral("Level max"), -50, 50, 2, 0.1, 1);
+    // The levels colour the images and nothing else.
+    for (QWidget* w : std::initializer_list<QWidget*>{cb_showlevel, cb_levelgray, cb_levelinvert, cb_levelminmax, ev_levelmin, ev_levelmax})
+        sonavix::keep_live(w);
 
     cp_savedata = appbuild::panel(box, "cp_savedata", QStringLiteral("save data"), 20 + 44 + 20 + 24);
     cb_ctresults = appbuild::check(cp_savedata, "cb_ctresults", QStringLiteral("save results to ASCII"), false);
@@ -431,12 +437,13 @@ void Tf_ct::diaselection(QObject*)
     p_mitte->setUpdatesEnabled(true);
 }
 
-void Tf_ct::p_mitteResize(QObject*)
+void Tf_ct::p_mitteResize(QObject* Sender)
 {
     if (!fis_init || arranging_)
         return;
     arranging_ = true;
-    if (f_orvi && f_orvi->ev_scanz)
+    // A resize during a run only lays out: the run chose the channels.
+    if (f_orvi && f_orvi->ev_scanz && !(Sender == p_mitte && RunHold::active()))
         f_orvi->ev_scanz->set_value(cb_dia12->checked() ? 2 : 1);
     // Updates are held instead of hiding the area, so the main window's choice of the shown
     // page is left alone.

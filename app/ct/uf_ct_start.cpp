@@ -29,7 +29,8 @@ void Tf_ct::b_startClick(QObject*)
 {
     if (!f_main || !f_orvi || !o_orvi)
         return;
-    RunHold hold;
+    // The run's own Cancel, Break and breaks stay live.
+    RunHold hold({b_cancel, bsw_break, cb_linebreak, cb_shotbreak});
     if (hold.refused())
         return;
     // 1. Buttons for a running CT.

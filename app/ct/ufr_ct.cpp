@@ -4,6 +4,7 @@
 #include "app/diagrams/ufr_2dia.h"
 #include "app/diagrams/ufr_dia.h"
 #include "foundation/controls/k_CollapsePanel.h"
+#include "foundation/ui/live_control.h"
 #include "platform/flatpanel/flatpanel.h"
 #include "platform/plot/waterfall.h"
 
@@ -22,6 +23,8 @@ Tfr_ct::Tfr_ct(QWidget* parent, const QString& name) : TFrame(parent)
 {
     setObjectName(name);
     resize(320, 340);
+    // Zoom, cursors and print change only the image: live in a run.
+    sonavix::keep_live(this);
     tb1 = dia_make_infobar(this);
     cp_main = new Tcollapse(this);
     cp_main->setObjectName(QStringLiteral("cp_main"));

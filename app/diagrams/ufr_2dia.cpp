@@ -6,6 +6,7 @@
 #include "foundation/controls/k_valuewins_toggles.h"
 #include "foundation/globals/bktools.h"
 #include "foundation/ui/bk_omess.h"
+#include "foundation/ui/live_control.h"
 #include "platform/flatpanel/flatpanel.h"
 #include "platform/plot/waterfall.h"
 
@@ -59,6 +60,8 @@ Tfr_2dia::Tfr_2dia(QWidget* parent, const QString& name) : TFrame(parent)
 {
     setObjectName(name);
     resize(450, 300);
+    // Zoom, cursors, export and print change only the image: live in a run.
+    sonavix::keep_live(this);
     build();
 }
 

@@ -6,6 +6,7 @@
 #include "foundation/controls/k_valuewins_sv.h"
 #include "foundation/controls/k_valuewins_toggles.h"
 #include "foundation/types/bkvar.h"
+#include "foundation/ui/live_control.h"
 #include "foundation/widgets/k_navi.h"
 #include "foundation/widgets/k_zoom.h"
 #include "platform/flatbutton/flatbutton.h"
@@ -122,6 +123,8 @@ Tfr_dia::Tfr_dia(QWidget* parent, const QString& name) : TFrame(parent)
 {
     setObjectName(name);
     resize(451, 305);
+    // Zoom, cursors, store, export, print and setups change only the diagram: live in a run.
+    sonavix::keep_live(this);
     build();
 }
 

@@ -16,6 +16,7 @@
 #include "foundation/about/k_about.h"
 #include "foundation/about/ufr_about.h"
 #include "foundation/print/bk_special.h"
+#include "foundation/ui/live_control.h"
 #include "foundation/ui/ui_services.h"
 #include "instrument/orvi/k_orvi.h"
 #include "instrument/stage/k_axo.h"
@@ -27,6 +28,8 @@
 #include <QScrollBar>
 #include <QToolBar>
 #include <QVBoxLayout>
+
+#include <initializer_list>
 
 using namespace sonavix::vcl;
 using sonavix::TFlatPanel;
@@ -46,6 +49,7 @@ Tf_main::Tf_main(QWidget* owner) : TFautoform(owner)
     build_centre();
     tb1 = new QToolBar(this);
     tb1->setObjectName(QStringLiteral("tb1"));
+    sonavix::keep_live(tb1); // information only
     addToolBar(Qt::BottomToolBarArea, tb1);
     tb1->hide();
     // Frames print in this window's "Bright" scheme and put back what was chosen.
@@ -115,6 +119,9 @@ void Tf_main::build_menus()
     m_params = act(m_special, "m_params", QStringLiteral("show params"), QStringLiteral("Ctrl+Alt+P"), [=] { toggle_window(f_params); });
     m_setup->menuAction()->setVisible(false);
     m_special->menuAction()->setVisible(false);
+    // Showing or hiding a window stays possible in a run; the window's controls are held.
+    for (QAction* a : {m_hilbert, m_fft, m_cepstrum, m_showdef, m_orvi, m_params, m_config, m_presets})
+        sonavix::keep_live(a);
 }
 
 void Tf_main::build_left()
@@ -126,6 +133,7 @@ void Tf_main::build_left()
     fp_navil->set_BevelOuter(bvNone);
     auto* plus_l = button(fp_navil, "b_navilplus", QStringLiteral("+"), alTop, 22);
     connect(plus_l, &Tb::OnClick, this, [this] { switch_side_panel(true, true); });
+    sonavix::keep_live(plus_l);
     fp_navil->hide();
 
     cp_navil = add<Tcollapse>(p_navil, "cp_navil", alClient, 0);
@@ -247,6 +255,9 @@ void Tf_main::build_left()
     connect(bsw_coltext, &Tb::OnClick, this, [=] { pick(2); });
     evp_dark = add<Tevp>(gd, "evp_dark", alTop, 22);
     evp_bright = add<Tevp>(gd, "evp_bright", alTop, 22);
+    // The colours change only the diagrams.
+    for (QWidget* w : std::initializer_list<QWidget*>{rg_diacolors, bsw_colbackground, bsw_coltext, bsw_coldefault, evp_dark, evp_bright})
+        sonavix::keep_live(w);
     for (Tevp* e : {evp_dark, evp_bright}) {
         e->set_valmin(-1);
         e->set_valmax(0x7FFFFFFF);
@@ -322,6 +333,7 @@ void Tf_main::build_right()
     fp_navir->set_BevelOuter(bvNone);
     auto* plus_r = button(fp_navir, "b_navirplus", QStringLiteral("+"), alTop, 22);
     connect(plus_r, &Tb::OnClick, this, [this] { switch_side_panel(false, true); });
+    sonavix::keep_live(plus_r);
     fp_navir->hide();
     cp_navir = add<Tcollapse>(p_navir, "cp_navir", alClient, 0);
     cp_navir->set_headercaption(QStringLiteral("Info"));

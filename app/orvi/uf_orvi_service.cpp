@@ -195,7 +195,8 @@ void Tf_orvi::b_triggertestClick(QObject*)
     // one row; whichever way the test ends, the trigger output goes off, the currents follow
     // "current on/off (normally off !)", the measurement, the unit's trigger and channels are
     // the user's again and the caption comes back. The rows stay in the ring for a look at them
-    // (or a circle file) unless the measurement runs on.
+    // (or a circle file) unless the measurement runs on. The test has no stop of its own:
+    // "Cancel moving" ends its move.
     RunHold hold;
     QPointer<Tf_orvi> self(this);
     const QString caption = b_triggertest->text();

@@ -1,43 +1,79 @@
 #include "app/scanner/run_hold.h"
 
-#include "app/def/uf_def.h"
-#include "app/main/uf_main.h"
-#include "app/orvi/uf_orvi.h"
-#include "app/scanner/scanner_tab.h"
+#include "app/ascan/ascan_splitter.h"
+#include "foundation/controls/k_valuewins.h"
+#include "foundation/ui/live_control.h"
 #include "instrument/stage/k_axo.h"
+#include "platform/flatpanel/flatpanel.h"
+#include "platform/flatpanel/updown.h"
 
+#include <QAbstractButton>
+#include <QAbstractItemView>
+#include <QAbstractSlider>
+#include <QAbstractSpinBox>
 #include <QAction>
+#include <QActionGroup>
+#include <QApplication>
+#include <QComboBox>
 #include <QEvent>
+#include <QLineEdit>
+#include <QMenu>
+#include <QPlainTextEdit>
+#include <QScrollBar>
+#include <QTabBar>
+#include <QTextEdit>
 #include <QWidget>
-
-#include <initializer_list>
 
 namespace {
 
 const RunHold* holder = nullptr;
 
+// Scroll bars and tab bars only change what is shown.
+bool shows_only(const QWidget* w) { return qobject_cast<const QScrollBar*>(w) || qobject_cast<const QTabBar*>(w); }
+
+// A control the user works: held as one piece with its parts.
+bool takes_input(const QWidget* w)
+{
+    // A display unless a handler listens to its clicks.
+    if (auto* sv = qobject_cast<const TsvBase*>(w))
+        return sv->takes_clicks();
+    if (qobject_cast<const Tev*>(w) || qobject_cast<const Tevp*>(w) || qobject_cast<const Trg*>(w) ||
+        qobject_cast<const Tmcb*>(w) || qobject_cast<const Tbp*>(w))
+        return true;
+    if (auto* e = qobject_cast<const QLineEdit*>(w))
+        return !e->isReadOnly();
+    if (auto* e = qobject_cast<const QTextEdit*>(w))
+        return !e->isReadOnly();
+    if (auto* e = qobject_cast<const QPlainTextEdit*>(w))
+        return !e->isReadOnly();
+    if (auto* p = qobject_cast<const sonavix::TFlatPanel*>(w))
+        return p->takes_clicks();
+    return qobject_cast<const QAbstractButton*>(w) || qobject_cast<const QAbstractSpinBox*>(w) ||
+           qobject_cast<const QComboBox*>(w) || qobject_cast<const QAbstractSlider*>(w) ||
+           qobject_cast<const QAbstractItemView*>(w) || qobject_cast<const sonavix::TUpDown*>(w) ||
+           qobject_cast<const Tsplitter*>(w);
+}
+
+// Disabled without the control's own flag: the flag keeps what the program last set.
+void disable(QWidget* w)
+{
+    w->setEnabled(false);
+    w->setAttribute(Qt::WA_ForceDisabled, false);
+}
+
 } // namespace
 
 bool RunHold::active() { return holder != nullptr; }
 
-void RunHold::hold(QWidget* w)
+bool RunHold::live(const QObject* o) const
 {
-    if (!w)
-        return;
-    widgets_.push_back({w, !w->testAttribute(Qt::WA_ForceDisabled)});
-    w->setEnabled(false);
-    w->installEventFilter(this);
+    for (; o; o = o->parent())
+        if (sonavix::kept_live(o) || own_.count(o))
+            return true;
+    return false;
 }
 
-void RunHold::hold(QAction* a)
-{
-    if (!a || !a->isEnabled())
-        return;
-    a->setEnabled(false);
-    actions_.emplace_back(a);
-}
-
-RunHold::RunHold()
+RunHold::RunHold(std::initializer_list<QObject*> own)
 {
     if (holder) {
         refused_ = true;
@@ -45,31 +81,54 @@ RunHold::RunHold()
     }
     holder = this;
     holding_ = true;
+    own_.insert(own.begin(), own.end());
+    actions_ = std::make_unique<QActionGroup>(nullptr);
+    actions_->setExclusionPolicy(QActionGroup::ExclusionPolicy::None);
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (!w->parentWidget())
+            walk(w);
+    seen_.clear();
+    actions_->setEnabled(false);
     stage_ = o_axo;
     if (stage_)
         stage_->set_held(true);
-    if (f_main) {
-        Tf_main& m = *f_main;
-        if (Tscannertab* t = m.scanner_tab)
-            for (QWidget* w : std::initializer_list<QWidget*>{t->rg_direction, t->ev_length, t->ev_angle, t->ev_speed, t->b_movepath,
-                                                              t->b_moveangle, t->b_movecancel, t->ev_zeropath, t->rg_zerodir,
-                                                              t->b_move2zero, t->b_defzero, t->cb_allcurrent})
-                hold(w);
-        // Parameters with measure and freeze, the connection and parameter tabs, presets, modes and
-        // the front panel's Refresh, which checks the connections anew.
-        for (QWidget* w : {static_cast<QWidget*>(m.cp_paramain), m.ts_usb, m.ts_params, m.ts_presets,
-                           static_cast<QWidget*>(m.fp_mode), static_cast<QWidget*>(m.fb_refreshfront)})
-            hold(w);
-        for (QAction* a : {m.m_getdata, m.m_rawsave, m.m_selectsimdat, m.m_useselectedsimdat})
-            hold(a);
+}
+
+void RunHold::walk(QWidget* w)
+{
+    if (live(w) || shows_only(w))
+        return;
+    for (QAction* a : w->actions())
+        hold(a);
+    if (takes_input(w)) {
+        hold(w);
+        return;
     }
-    if (f_orvi) {
-        Tf_orvi& o = *f_orvi;
-        for (QWidget* w : std::initializer_list<QWidget*>{o.p_top, o.cp_params1, o.cp_params2, o.cp_readcorrected, o.cp_knobs,
-                                                          o.cp_files, o.cp_channels, o.cp_tr, o.b_triggertest, o.cb_autosavetime,
-                                                          o.ev_autosavetime})
-            hold(w);
+    for (QObject* c : w->children())
+        if (c->isWidgetType())
+            walk(static_cast<QWidget*>(c));
+}
+
+void RunHold::hold(QWidget* w)
+{
+    widgets_.emplace_back(w);
+    w->installEventFilter(this);
+    // A control the program disabled stays so; the filter holds it should it be enabled.
+    if (!w->testAttribute(Qt::WA_ForceDisabled))
+        disable(w);
+}
+
+void RunHold::hold(QAction* a)
+{
+    if (a->menu() || a->isSeparator() || live(a) || !seen_.insert(a).second)
+        return;
+    if (a->actionGroup()) {
+        ungrouped_.emplace_back(a, a->isEnabled());
+        a->setEnabled(false);
+        return;
     }
+    actions_->addAction(a);
+    grouped_.emplace_back(a);
 }
 
 bool RunHold::eventFilter(QObject* o, QEvent* e)
@@ -78,13 +137,8 @@ bool RunHold::eventFilter(QObject* o, QEvent* e)
     // it takes that state at the end and no input until then.
     if (holding_ && e->type() == QEvent::EnabledChange) {
         auto* w = static_cast<QWidget*>(o);
-        if (!w->testAttribute(Qt::WA_ForceDisabled))
-            for (Held& h : widgets_)
-                if (h.w == w) {
-                    h.enabled = true;
-                    w->setEnabled(false);
-                    break;
-                }
+        if (w->isEnabled())
+            disable(w);
     }
     return QObject::eventFilter(o, e);
 }
@@ -94,16 +148,22 @@ void RunHold::release()
     if (!holding_)
         return;
     holding_ = false;
-    for (const Held& h : widgets_)
-        if (h.w) {
-            h.w->removeEventFilter(this);
-            h.w->setEnabled(h.enabled);
+    for (const QPointer<QWidget>& w : widgets_)
+        if (w) {
+            w->removeEventFilter(this);
+            if (!w->testAttribute(Qt::WA_ForceDisabled))
+                w->setEnabled(true);
         }
     widgets_.clear();
-    for (const QPointer<QAction>& a : actions_)
+    actions_->setEnabled(true);
+    for (const QPointer<QAction>& a : grouped_)
         if (a)
-            a->setEnabled(true);
-    actions_.clear();
+            actions_->removeAction(a);
+    grouped_.clear();
+    for (const auto& [a, enabled] : ungrouped_)
+        if (a)
+            a->setEnabled(enabled);
+    ungrouped_.clear();
     if (stage_)
         stage_->set_held(false);
     holder = nullptr;

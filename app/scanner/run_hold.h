@@ -1,25 +1,30 @@
 #pragma once
-// A run (B-scan and M-scan, CT, the sound-field line and angle scans, the trigger test) holds the
-// stage and the acquisition from its Start to its last return move. While a RunHold holds, the
-// controls that move the stage or change the acquisition take no input: the main window's
-// Scanner tab, parameters, measure and freeze, USB and presets tabs, mode buttons and their menu
-// shortcuts, the control window's unit and parameter controls and its trigger test, and the
-// stage's own windows, whose handlers refuse as well. The run's own Stop, Cancel and Break stay,
-// and so does everything that only shows. A control the program enables meanwhile stays
-// disabled until the hold ends; the end, by whatever way the run leaves, gives every control
-// the state it was last given.
+// A run (B-scan and M-scan, CT, the sound-field line and angle scans, the trigger test) owns
+// the stage and the acquisition from its Start to its last return move. While a RunHold holds,
+// every input control of the program's windows takes no input: buttons, edits, check boxes,
+// radio groups, value controls, splitters, clickable panels, menu items and their shortcuts.
+// Live stay the run's own controls given to the hold (its Stop, Cancel, Break and breaks) and
+// what is marked live (sonavix::keep_live): controls that only change what is shown and those
+// that stop the stage. The stage's own windows refuse their handlers as well.
+//
+// The hold keeps apart what the program sets and what the hold shows: a control the program
+// enables or disables meanwhile takes that state at the end, by whatever way the run leaves.
 #include <QObject>
 #include <QPointer>
 
+#include <initializer_list>
+#include <memory>
+#include <set>
 #include <vector>
 
 class QAction;
+class QActionGroup;
 class QWidget;
 class Taxo;
 
 class RunHold : public QObject {
 public:
-    RunHold();
+    explicit RunHold(std::initializer_list<QObject*> own = {});
     ~RunHold() override;
     RunHold(const RunHold&) = delete;
     RunHold& operator=(const RunHold&) = delete;
@@ -31,21 +36,26 @@ public:
     void release();
     // A run holds the stage and the acquisition.
     static bool active();
+    // The control takes input while a run holds: it is the run's own or marked live.
+    bool live(const QObject* o) const;
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
-    struct Held {
-        QPointer<QWidget> w;
-        bool enabled; // the state the program last gave it
-    };
+    void walk(QWidget* w);
     void hold(QWidget* w);
     void hold(QAction* a);
 
     bool refused_ = false;
     bool holding_ = false;
     QPointer<Taxo> stage_;
-    std::vector<Held> widgets_;
-    std::vector<QPointer<QAction>> actions_; // those this hold disabled
+    std::set<const QObject*> own_;
+    std::vector<QPointer<QWidget>> widgets_;
+    std::set<QAction*> seen_;
+    // Held menu items and shortcuts: a disabled group keeps what the program sets on them.
+    std::unique_ptr<QActionGroup> actions_;
+    std::vector<QPointer<QAction>> grouped_;
+    // Items that belong to a group of their own: disabled, and given back as they were.
+    std::vector<std::pair<QPointer<QAction>, bool>> ungrouped_;
 };

@@ -4,6 +4,7 @@
 #include "app/scanner/u_scanner.h"
 #include "foundation/types/bkvar.h"
 #include "foundation/ui/bk_omess.h"
+#include "foundation/ui/live_control.h"
 #include "foundation/ui/ui_services.h"
 #include "instrument/stage/k_axo.h"
 #include "instrument/stagewin/axo_windows.h"
@@ -59,6 +60,8 @@ Tscannertab::Tscannertab(QWidget* parent) : QWidget(parent)
     b_movepath = button(gm, "b_movepath", QStringLiteral("Move Path"), alTop, 28);
     b_moveangle = button(gm, "b_moveangle", QStringLiteral("Move Angle"), alTop, 28);
     b_movecancel = button(gm, "b_movecancel", QStringLiteral("Cancel moving"), alTop, 28);
+    // A stop of the stage is never held, not even by a run.
+    sonavix::keep_live(b_movecancel);
 
     auto* gz = appbuild::panel(this, "cp_zeropoint", QStringLiteral("Zero point"), 22 + 24 + 44 + 2 * 28);
     ev_zeropath = number(gz, "ev_zeropath", QStringLiteral("zero path [mm]"), -500, 500, 2, 1, 50);
@@ -130,8 +133,8 @@ void Tscannertab::b_moveangleClick()
 
 void Tscannertab::b_movecancelClick()
 {
-    // A run stops its moves with its own Cancel.
-    if (o_axo && !o_axo->held())
+    // Stops a run's moves as well; the run reports the move that ended short.
+    if (o_axo)
         o_axo->move_stop();
 }
 

@@ -184,7 +184,9 @@ void Tf_presets::closeEvent(QCloseEvent* e)
 
 bool Tf_presets::eventFilter(QObject* o, QEvent* e)
 {
-    if (e->type() == QEvent::MouseButtonDblClick && (o == rg_presets || qobject_cast<QRadioButton*>(o))) {
+    // A filter sees the clicks of a disabled list too: they load nothing.
+    if (e->type() == QEvent::MouseButtonDblClick && (o == rg_presets || qobject_cast<QRadioButton*>(o)) &&
+        static_cast<QWidget*>(o)->isEnabled()) {
         rg_presetsDblClick();
         return true;
     }

@@ -14,6 +14,7 @@
 #include "app/scanner/u_scanner.h"
 #include "app/sfs/sfs_rules.h"
 #include "app/sfs/u_sfsmessen.h"
+#include "foundation/ui/live_control.h"
 #include "foundation/ui/ui_services.h"
 #include "foundation/widgets/k_zoom.h"
 #include "instrument/stage/k_axo.h"
@@ -23,6 +24,7 @@
 #include <QEvent>
 
 #include <cmath>
+#include <initializer_list>
 
 using namespace sonavix::vcl;
 using appbuild::add;
@@ -123,6 +125,9 @@ void Tf_sfs::build_params()
     appbuild::not_stored(cb_autocolor);
     cb_inverse = appbuild::check(cp_sfspara, "cb_inverse", QStringLiteral("Y inverse"), false);
     cb_vertical = appbuild::check(cp_sfspara, "cb_vertical", QStringLiteral("vertical"), true);
+    // The colour range and the orientation change only the waterfall.
+    for (QWidget* w : std::initializer_list<QWidget*>{evp_sfscolor, cb_autocolor, cb_inverse, cb_vertical})
+        sonavix::keep_live(w);
 
     for (Tev* e : {ev_length, ev_accul})
         connect(e, &Tev::valuechanged, this, [this] { ev_acculvaluechanged(this); });

@@ -54,7 +54,8 @@ void Tf_sfs::startClick(int kind)
 {
     if (!f_main || !f_orvi || !o_orvi || !o_axo)
         return;
-    RunHold hold;
+    // The run's own Cancel, Break and breaks stay live.
+    RunHold hold({b_cancel, bsw_break, cb_linebreak, cb_shotbreak});
     if (hold.refused())
         return;
     // 1.

@@ -2,6 +2,7 @@
 
 #include "foundation/controls/k_valuewins_base.h"
 #include "foundation/tools/bk_meminifile.h"
+#include "foundation/ui/live_control.h"
 
 TcollapseBase::TcollapseBase(QWidget* parent, int collapser_width) : sonavix::TFlatPanel(parent)
 {
@@ -22,6 +23,8 @@ TcollapseBase::TcollapseBase(QWidget* parent, int collapser_width) : sonavix::TF
     sonavix::vcl::set_align(Collapser, sonavix::vcl::alLeft);
 
     connect(Collapser, &QToolButton::clicked, this, [this] { CollapserClick(Collapser); });
+    // Folding only changes what is shown.
+    sonavix::keep_live(HeaderPanel);
     connect(FCloseUpTimer, &QTimer::timeout, this, &TcollapseBase::CloseUpTimerTimer);
 
     FExpandedHeight = height();

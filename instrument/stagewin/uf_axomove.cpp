@@ -2,6 +2,7 @@
 
 #include "foundation/stopwatch/bk_otimer.h"
 #include "foundation/types/bkvar.h"
+#include "foundation/ui/live_control.h"
 #include "foundation/ui/ui_services.h"
 #include "instrument/stagewin/axo_windows.h"
 #include "instrument/stagewin/stagewin_build.h"
@@ -138,6 +139,8 @@ Tf_axomove::Tf_axomove(Taxo* stage_, QWidget* owner) : stagewin::Form(owner), st
     b_fixoff = button(r1, "b_fixoff", QStringLiteral("all current off"), alClient, 0);
     auto* r2 = row(cp_buttons, "p_buttons2", 40);
     b_stop = button(r2, "b_stop", QStringLiteral("stop move"), alLeft, 90);
+    // A stop of the stage is never held, not even by a run.
+    sonavix::keep_live(b_stop);
     l_error = label(r2, "l_error", QStringLiteral("error messages"), alClient, 0);
     l_version = label(cp_buttons, "l_version", QString::fromUtf8("\xc2\xb5" "C version: "), alTop, 18);
     connect(b_close, &Tb::OnClick, this, [this] { b_closeClick(); });
@@ -348,7 +351,7 @@ int Tf_axomove::content_height() const
 
 void Tf_axomove::hold(bool on)
 {
-    for (QWidget* w : std::initializer_list<QWidget*>{bp_usbopen, b_mcreset, b_fixoff, b_stop, p_axis[0], p_axis[1], p_axis[2], cp_moving})
+    for (QWidget* w : std::initializer_list<QWidget*>{bp_usbopen, b_mcreset, b_fixoff, p_axis[0], p_axis[1], p_axis[2], cp_moving})
         w->setEnabled(!on);
 }
 
@@ -398,7 +401,8 @@ void Tf_axomove::bp_usbopenClick()
 
 void Tf_axomove::b_stopClick()
 {
-    if (!stage || held())
+    // Stops a run's moves as well.
+    if (!stage)
         return;
     stage->move_stop();
     stage->show_erg();

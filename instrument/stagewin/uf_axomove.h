@@ -30,7 +30,7 @@ public:
     void show_calculations();
     void FormShow();
     // While a run holds the stage, what moves it, switches its currents or resets it takes no
-    // input (the displays stay), and the handlers refuse.
+    // input (the displays stay), and the handlers refuse; "stop move" stays.
     void hold(bool on);
 
     // --- handlers ---

@@ -1,6 +1,7 @@
 #include "platform/flatpanel/flatpanel.h"
 
 #include <QEvent>
+#include <QMetaMethod>
 #include <QMouseEvent>
 #include <QPainter>
 
@@ -30,6 +31,14 @@ TFlatPanel::TFlatPanel(QWidget* parent) : QWidget(parent)
 {
     resize(185, 41);
     update_frame();
+}
+
+bool TFlatPanel::takes_clicks() const
+{
+    return isSignalConnected(QMetaMethod::fromSignal(&TFlatPanel::OnClick)) ||
+           isSignalConnected(QMetaMethod::fromSignal(&TFlatPanel::OnDblClick)) ||
+           isSignalConnected(QMetaMethod::fromSignal(&TFlatPanel::OnMouseDown)) ||
+           isSignalConnected(QMetaMethod::fromSignal(&TFlatPanel::OnMouseUp));
 }
 
 void TFlatPanel::set_Caption(const QString& v)

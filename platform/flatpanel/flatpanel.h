@@ -81,6 +81,9 @@ public:
     void adjust_auto_size();
     // A click of the panel (mouse released over it); fires OnClick.
     virtual void Click() { emit OnClick(this); }
+    // A handler listens to the panel's clicks or presses: the panel is a control, not only a
+    // container or a display.
+    bool takes_clicks() const;
 
 signals:
     void OnClick(QObject* Sender);

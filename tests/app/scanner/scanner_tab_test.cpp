@@ -1,20 +1,84 @@
 // The main window's "Scanner" tab in the whole program on the virtual stage: moves by a path and
 // an angle, the zero point against the X end switch, the currents, and the "Scanner" panel.
 #include "app/bmode/uf_bmode.h"
+#include "app/ct/u_ctcalc.h"
 #include "app/ct/uf_ct.h"
+#include "app/scanner/run_hold.h"
 #include "app/scanner/scanner_panel.h"
 #include "app/scanner/scanner_tab.h"
 #include "app/scanner/u_scanner.h"
+#include "app/settings/uf_presets.h"
+#include "app/sfs/u_sfsmessen.h"
 #include "app/sfs/uf_sfs.h"
+#include "instrument/raw/orvi_arr.h"
 #include "instrument/stage/k_axo.h"
+#include "instrument/stagewin/uf_axomove.h"
+#include "platform/flatpanel/updown.h"
 #include "tests/app/program/program_fixture.h"
 
+#include <QAction>
+#include <QMouseEvent>
+#include <QPointer>
 #include <QTimer>
 
 #include <cstdlib>
 #include <functional>
+#include <map>
+#include <string>
+#include <tuple>
 
 namespace {
+
+// The user's mouse, through the application as a real click goes: a disabled control takes none.
+void mouse(QWidget* w, QEvent::Type type, QPoint at)
+{
+    QMouseEvent e(type, QPointF(at), w->mapToGlobal(QPointF(at)), Qt::LeftButton,
+                  type == QEvent::MouseButtonRelease ? Qt::NoButton : Qt::LeftButton, Qt::NoModifier);
+    QApplication::sendEvent(w, &e);
+}
+
+// A click near the left edge: on a check box's or radio button's mark, inside any button.
+void user_click(QWidget* w)
+{
+    const QPoint at(std::min(8, w->width() / 2), w->height() / 2);
+    mouse(w, QEvent::MouseButtonPress, at);
+    mouse(w, QEvent::MouseButtonRelease, at);
+}
+
+void user_double_click(QWidget* w)
+{
+    const QPoint at(std::min(8, w->width() / 2), w->height() / 2);
+    // A handler may rebuild the control.
+    QPointer<QWidget> alive(w);
+    for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease, QEvent::MouseButtonDblClick, QEvent::MouseButtonRelease})
+        if (alive)
+            mouse(w, t, at);
+}
+
+// A click on an arrow of a number field: up, or down at the top of its range.
+void user_step(Tev* ev)
+{
+    sonavix::TUpDown* u = ev->UpDown;
+    const auto arrow = ev->value() < ev->valmax() ? sonavix::TUpDown::btNext : sonavix::TUpDown::btPrev;
+    QPoint at(u->width() - 2, u->height() / 2);
+    for (int x = 0; x < u->width(); ++x)
+        if (u->button_at(QPoint(x, at.y())) == arrow) {
+            at.setX(x);
+            break;
+        }
+    mouse(u, QEvent::MouseButtonPress, at);
+    mouse(u, QEvent::MouseButtonRelease, at);
+}
+
+// The item of a radio group that is not chosen.
+void user_choose_other(Trg* rg) { user_click(rg->button(rg->ItemIndex() == 1 ? 2 % rg->Items().size() : 1)); }
+
+// What a menu or a shortcut does with an item: a disabled one is not triggered.
+void user_trigger(QAction* a)
+{
+    if (a->isEnabled())
+        a->trigger();
+}
 
 class ScannerTabTest : public ProgramTest {
 protected:
@@ -53,6 +117,87 @@ protected:
             if (a.kind == sonavix::ScriptedUi::Kind::Message && a.text == text)
                 return true;
         return false;
+    }
+
+    // The kinds of run, each started as the user starts it.
+    struct RunKind {
+        const char* what;
+        std::function<void()> run;
+        bool returns;     // the run comes back to its start point
+        bool stage_moves; // else it runs until its start button stops it
+        QWidget* stop;    // the run's own stop or cancel
+    };
+
+    std::vector<RunKind> run_kinds()
+    {
+        auto bmode = [](int mode, int scan, bool external) {
+            return [=] {
+                sonavix::TFlatSpeedButton* b = mode == 3 ? f_main->bsw_mmode : f_main->bsw_bmode;
+                b->set_Down(true);
+                f_main->modeshow(b);
+                f_bmode->rg_scantyp->set_ItemIndex(scan);
+                f_bmode->cb_externaltrigger->setChecked(external);
+                f_bmode->ev_ctwidth->set_value(10);
+                f_bmode->ev_ctaccu->set_value(1);
+                f_bmode->ev_ctspeed->set_value(100);
+                f_bmode->bsw_start->set_Down(true);
+                f_bmode->bsw_startClick(f_bmode->bsw_start);
+            };
+        };
+        QWidget* b_stop = f_bmode->bsw_start;
+        auto ct = [this](bool continuous) {
+            return [=, this] {
+                if (mode_nr != 4) {
+                    f_main->bsw_ctmode->set_Down(true);
+                    f_main->modeshow(f_main->bsw_ctmode);
+                }
+                f_ct->ev_length->set_value(10);
+                f_ct->ev_accu->set_value(1);
+                f_ct->ev_angle->set_value(90);
+                f_ct->cb_externaltrigger->setChecked(continuous);
+                script.answer(sonavix::mb_yes);
+                script.cancel_save();
+                f_ct->b_startClick(f_ct->b_start);
+            };
+        };
+        auto sfs = [this](int kind) {
+            return [=, this] {
+                if (mode_nr != 6) {
+                    f_main->bsw_SFS->set_Down(true);
+                    f_main->modeshow(f_main->bsw_SFS);
+                }
+                f_sfs->ev_length->set_value(kind == 1 ? 10 : 5);
+                f_sfs->ev_accul->set_value(0.5);
+                f_sfs->cb_centerl->setChecked(kind == 1);
+                f_sfs->ev_acculvaluechanged();
+                f_sfs->rg_direction->set_ItemIndex(1);
+                f_sfs->ev_lineoffset->set_value(40);
+                f_sfs->ev_width->set_value(20);
+                f_sfs->ev_accuw->set_value(0.5);
+                f_sfs->ev_anganz->set_value(2);
+                f_sfs->ev_anglelength->set_value(20);
+                script.answer(sonavix::mb_yes);
+                f_sfs->startClick(kind);
+            };
+        };
+        auto trigger_test = [] {
+            f_main->bsw_amode->set_Down(true);
+            f_main->modeshow(f_main->bsw_amode);
+            f_ct->ev_length->set_value(10);
+            f_ct->ev_accu->set_value(0.5);
+            f_orvi->b_triggertest->click();
+        };
+        return {
+            {"B-scan continuous", bmode(2, 1, true), true, true, b_stop},
+            {"B-scan step and shoot", bmode(2, 1, false), true, true, b_stop},
+            {"B-scan free", bmode(2, 0, false), true, false, b_stop},
+            {"M-scan", bmode(3, 0, false), true, false, b_stop},
+            {"CT step by step", ct(false), true, true, f_ct->b_cancel},
+            {"CT continuous", ct(true), true, true, f_ct->b_cancel},
+            {"sound-field line", sfs(1), true, true, f_sfs->b_cancel},
+            {"sound-field angle", sfs(2), true, true, f_sfs->b_cancel},
+            {"trigger test", trigger_test, false, true, nullptr},
+        };
     }
 
     Tscannertab* tab = nullptr;
@@ -194,71 +339,11 @@ TEST_F(ScannerTabTest, DefineZeroWithoutSwitchKeepsTheZeroPath)
 // every control is back.
 TEST_F(ScannerTabTest, RunsHoldTheStageAndTheScannerTabWaits)
 {
-    struct Kind {
-        const char* what;
-        std::function<void()> run;
-        bool returns; // the run comes back to its start point
-    };
-    auto ct = [this](bool continuous) {
-        if (mode_nr != 4) {
-            f_main->bsw_ctmode->set_Down(true);
-            f_main->modeshow(f_main->bsw_ctmode);
-        }
-        f_ct->ev_length->set_value(10);
-        f_ct->ev_accu->set_value(1);
-        f_ct->ev_angle->set_value(90);
-        f_ct->cb_externaltrigger->setChecked(continuous);
-        script.answer(sonavix::mb_yes);
-        script.cancel_save();
-        f_ct->b_startClick(f_ct->b_start);
-    };
-    auto sfs = [this](int kind) {
-        if (mode_nr != 6) {
-            f_main->bsw_SFS->set_Down(true);
-            f_main->modeshow(f_main->bsw_SFS);
-        }
-        f_sfs->ev_length->set_value(kind == 1 ? 10 : 5);
-        f_sfs->ev_accul->set_value(0.5);
-        f_sfs->cb_centerl->setChecked(kind == 1);
-        f_sfs->ev_acculvaluechanged();
-        f_sfs->rg_direction->set_ItemIndex(1);
-        f_sfs->ev_lineoffset->set_value(40);
-        f_sfs->ev_width->set_value(20);
-        f_sfs->ev_accuw->set_value(0.5);
-        f_sfs->ev_anganz->set_value(2);
-        f_sfs->ev_anglelength->set_value(20);
-        script.answer(sonavix::mb_yes);
-        f_sfs->startClick(kind);
-    };
-    const Kind kinds[] = {
-        {"B-scan",
-         [] {
-             f_main->bsw_bmode->set_Down(true);
-             f_main->modeshow(f_main->bsw_bmode);
-             f_bmode->rg_scantyp->set_ItemIndex(1);
-             f_bmode->cb_externaltrigger->setChecked(true);
-             f_bmode->ev_ctwidth->set_value(10);
-             f_bmode->ev_ctaccu->set_value(1);
-             f_bmode->ev_ctspeed->set_value(100);
-             f_bmode->bsw_start->set_Down(true);
-             f_bmode->bsw_startClick(f_bmode->bsw_start);
-         },
-         true},
-        {"CT step by step", [&] { ct(false); }, true},
-        {"CT continuous", [&] { ct(true); }, true},
-        {"sound-field line", [&] { sfs(1); }, true},
-        {"sound-field angle", [&] { sfs(2); }, true},
-        {"trigger test",
-         [] {
-             f_ct->ev_length->set_value(10);
-             f_ct->ev_accu->set_value(0.5);
-             f_orvi->b_triggertest->click();
-         },
-         false},
-    };
     tab->ev_length->set_value(7); // 1400 steps: a move none of the runs makes
     tab->rg_direction->set_ItemIndex(1);
-    for (const Kind& k : kinds) {
+    for (const RunKind& k : run_kinds()) {
+        if (!k.stage_moves)
+            continue;
         SCOPED_TRACE(k.what);
         script.clear();
         lab->stage.clear_move_log();
@@ -302,4 +387,192 @@ TEST_F(ScannerTabTest, RunsHoldTheStageAndTheScannerTabWaits)
     tab->b_movepath->click();
     ASSERT_EQ(x_moves().size(), 1u);
     EXPECT_EQ(x_moves()[0].steps, 1400);
+}
+
+// A run owns everything that feeds it: whatever the user tries on the other controls while it
+// runs (its own tab's parameters, the diagram selection, Draw "Load", the other tabs, the
+// control window, the menu, a resize of the window) changes neither the control nor what the
+// run works with (the ring's scale, the expected shots, the positions, the channels, the
+// trigger, the acquisition type, the sample rate). The run's own stop and "Cancel moving" stay
+// live. Once no run holds them, every one of these gestures takes effect.
+TEST_F(ScannerTabTest, RunsHoldEveryInputThatFeedsThem)
+{
+    struct Try {
+        std::string what;
+        std::function<void()> act;
+        std::function<double()> value; // what the gesture changes when it is taken
+    };
+    auto number = [](Tev* ev) { return Try{ev->objectName().toStdString(), [ev] { user_step(ev); }, [ev] { return ev->value(); }}; };
+    auto loads = [this] {
+        double n = 0;
+        for (const Trace& t : trace)
+            n += t.text == "loading diagrams\rmoment please";
+        return n;
+    };
+    const Try tries[] = {
+        {"SFS Length", [] { user_step(f_sfs->ev_length); }, [] { return f_sfs->ev_length->value(); }},
+        {"SFS Accuracy length", [] { user_step(f_sfs->ev_accul); }, [] { return f_sfs->ev_accul->value(); }},
+        {"SFS center start length", [] { user_click(f_sfs->cb_centerl); }, [] { return double(f_sfs->cb_centerl->isChecked()); }},
+        {"SFS Width", [] { user_step(f_sfs->ev_width); }, [] { return f_sfs->ev_width->value(); }},
+        {"SFS Accuracy width", [] { user_step(f_sfs->ev_accuw); }, [] { return f_sfs->ev_accuw->value(); }},
+        {"SFS Speed", [] { user_step(f_sfs->ev_speed); }, [] { return f_sfs->ev_speed->value(); }},
+        {"SFS Dia 12", [] { user_click(f_sfs->cb_dia12->cb); }, [] { return double(f_sfs->cb_dia12->checked()); }},
+        {"CT Length", [] { user_step(f_ct->ev_length); }, [] { return f_ct->ev_length->value(); }},
+        {"CT Accuracy", [] { user_step(f_ct->ev_accu); }, [] { return f_ct->ev_accu->value(); }},
+        {"CT Speed", [] { user_step(f_ct->ev_speed); }, [] { return f_ct->ev_speed->value(); }},
+        {"CT Dia 12", [] { user_click(f_ct->cb_dia12->cb); }, [] { return double(f_ct->cb_dia12->checked()); }},
+        {"B-mode Image width[mm]", [] { user_step(f_bmode->ev_ctwidth); }, [] { return f_bmode->ev_ctwidth->value(); }},
+        {"B-mode Image width [s]", [] { user_step(f_bmode->ev_mmodewidth); }, [] { return f_bmode->ev_mmodewidth->value(); }},
+        {"B-mode Direction", [] { user_choose_other(f_bmode->rg_direction); }, [] { return double(f_bmode->rg_direction->ItemIndex()); }},
+        {"B-mode Dia 3", [] { user_click(f_bmode->cb_dia3); }, [] { return double(f_bmode->cb_dia3->isChecked()); }},
+        {"A-scan Dia 2", [] { user_click(f_ascan->cb_dia2); }, [] { return double(f_ascan->cb_dia2->isChecked()); }},
+        {"Draw Load", [] { user_click(f_main->bsw_diasload); }, loads},
+        {"Params sample rate", [] { user_choose_other(f_main->rg_samplerate); }, [] { return double(f_main->rg_samplerate->ItemIndex()); }},
+        number(f_main->ev_endms),
+        number(f_main->ev_prf),
+        number(tab->ev_length),
+        {"Scanner Direction", [this] { user_choose_other(tab->rg_direction); }, [this] { return double(tab->rg_direction->ItemIndex()); }},
+        number(f_orvi->ev_scanz),
+        {"control window sample rate", [] { user_choose_other(f_orvi->rg_samplerate); }, [] { return double(f_orvi->rg_samplerate->ItemIndex()); }},
+        {"control window sim Amode", [] { user_click(f_orvi->sv_simamode->fl_v1); },
+         [this] { return double(script.count(sonavix::ScriptedUi::Kind::OpenFile)); }},
+        {"preset list", [] { user_double_click(f_presets->rg_presets->button(0)); }, [this] { return double(script.asked().size()); }},
+        {"menu rawsave", [] { user_trigger(f_main->m_rawsave); }, [] { return double(f_orvi->cb_rawsave->isChecked()); }},
+        {"window resize",
+         [] {
+             f_main->resize(f_main->width() + 24, f_main->height());
+             QApplication::processEvents();
+         },
+         nullptr},
+    };
+    f_presets->show_list(); // the preset list's items
+    ASSERT_NE(f_presets->rg_presets->button(0), nullptr);
+    auto run_state = [] {
+        return std::make_tuple(o_orvi->Tarr->scan_fak, sfs_expected, pos_anz, f_orvi->ev_scanz->value(), aparaset.syncpara.sc_anz,
+                               f_orvi->rg_trigger->ItemIndex(), f_orvi->rg_typ->ItemIndex(), f_orvi->rg_samplerate->ItemIndex(),
+                               f_orvi->ev_spl->value(), mode_nr);
+    };
+    for (const RunKind& k : run_kinds()) {
+        SCOPED_TRACE(k.what);
+        script.clear();
+        bool tried = false;
+        QTimer during;
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            const bool under_way = k.stage_moves ? lab->stage.moving_axis() >= 0 : f_bmode->bsw_start->Down();
+            if (tried || !RunHold::active() || !under_way)
+                return;
+            tried = true;
+            for (const Try& t : tries) {
+                SCOPED_TRACE(t.what);
+                const auto before = run_state();
+                const double v = t.value ? t.value() : 0;
+                t.act();
+                if (t.value) {
+                    EXPECT_EQ(t.value(), v);
+                }
+                EXPECT_EQ(run_state(), before);
+            }
+            EXPECT_TRUE(tab->b_movecancel->isEnabled());
+            if (k.stop) {
+                EXPECT_TRUE(k.stop->isEnabled());
+            }
+            // The free runs end by their own stop.
+            if (!k.stage_moves)
+                user_click(f_bmode->bsw_start);
+        });
+        during.start(0);
+        k.run();
+        during.stop();
+        EXPECT_TRUE(tried);
+        EXPECT_FALSE(RunHold::active());
+    }
+    for (const Try& t : tries) {
+        if (!t.value)
+            continue;
+        SCOPED_TRACE(t.what);
+        const double v = t.value();
+        t.act();
+        EXPECT_NE(t.value(), v);
+    }
+}
+
+// The trigger test has no stop of its own: "Cancel moving", like the move-test window's stop,
+// ends its move there and then, and the test ends as it does after a whole path.
+TEST_F(ScannerTabTest, StopsOfTheStageEndTheTriggerTestsMove)
+{
+    for (QWidget* stop : {static_cast<QWidget*>(tab->b_movecancel), static_cast<QWidget*>(f_axomove->b_stop)}) {
+        SCOPED_TRACE(qPrintable(stop->objectName()));
+        f_ct->ev_length->set_value(80);
+        f_ct->ev_accu->set_value(0.5);
+        const QString caption = f_orvi->b_triggertest->text();
+        const std::int64_t x0 = lab->stage.axes[0].position;
+        bool stopped = false;
+        QTimer during;
+        QObject::connect(&during, &QTimer::timeout, [&] {
+            if (stopped || lab->stage.moving_axis() < 0 || std::llabs(lab->stage.axes[0].position - x0) < 1000)
+                return;
+            stopped = true;
+            user_click(stop);
+        });
+        during.start(0);
+        f_orvi->b_triggertest->click();
+        during.stop();
+        ASSERT_TRUE(stopped);
+        // 80 mm are 16000 steps; the stage stopped after some 1000.
+        const std::int64_t moved = std::llabs(lab->stage.axes[0].position - x0);
+        EXPECT_GE(moved, 1000);
+        EXPECT_LT(moved, 8000);
+        EXPECT_FALSE(RunHold::active());
+        EXPECT_EQ(f_orvi->b_triggertest->text(), caption);
+        EXPECT_TRUE(f_main->bsw_measure->isEnabled());
+    }
+}
+
+// The hold takes every input of every window but what is live: the run's own controls, the
+// stops of the stage, and what only changes the view. What the program sets on a held control
+// meanwhile is what the end gives back; everything else comes back as it was.
+TEST_F(ScannerTabTest, HoldGivesBackWhatTheProgramSetMeanwhile)
+{
+    std::map<QWidget*, bool> widgets;
+    std::map<QAction*, bool> actions;
+    for (QWidget* top : QApplication::topLevelWidgets()) {
+        for (QWidget* w : top->findChildren<QWidget*>())
+            widgets[w] = w->isEnabled();
+        for (QAction* a : top->findChildren<QAction*>())
+            actions[a] = a->isEnabled();
+    }
+    ASSERT_TRUE(f_main->b_refresh->isEnabled());
+    ASSERT_FALSE(f_main->bsw_freeze->isEnabled());
+    ASSERT_TRUE(f_main->m_getdata->isEnabled());
+    {
+        RunHold hold({f_ct->b_cancel});
+        ASSERT_FALSE(hold.refused());
+        EXPECT_TRUE(RunHold().refused());
+        for (QWidget* w : std::initializer_list<QWidget*>{f_main->bsw_measure, f_main->bsw_diasload, f_sfs->ev_length, f_sfs->b_cancel,
+                                                          f_orvi->b_triggertest, f_orvi->sv_simamode, f_axomove->b_fixoff})
+            EXPECT_FALSE(w->isEnabled()) << qPrintable(w->objectName());
+        for (QWidget* w : std::initializer_list<QWidget*>{f_ct->b_cancel, tab->b_movecancel, f_axomove->b_stop, f_main->cp_navil->Collapser,
+                                                          f_ascan->fr_dia1->cb_cursor, f_main->rg_diacolors})
+            EXPECT_TRUE(w->isEnabled()) << qPrintable(w->objectName());
+        EXPECT_FALSE(f_main->m_rawsave->isEnabled());
+        EXPECT_TRUE(f_main->m_orvi->isEnabled());
+
+        // The program enables one held control and disables others; the hold keeps them all.
+        f_main->bsw_freeze->setEnabled(true);
+        f_main->b_refresh->setEnabled(false);
+        f_main->m_getdata->setEnabled(false);
+        EXPECT_FALSE(f_main->bsw_freeze->isEnabled());
+        EXPECT_FALSE(f_main->m_getdata->isEnabled());
+    }
+    EXPECT_FALSE(RunHold::active());
+    EXPECT_TRUE(f_main->bsw_freeze->isEnabled());
+    EXPECT_FALSE(f_main->b_refresh->isEnabled());
+    EXPECT_FALSE(f_main->m_getdata->isEnabled());
+    widgets.erase(f_main->bsw_freeze);
+    widgets.erase(f_main->b_refresh);
+    actions.erase(f_main->m_getdata);
+    for (const auto& [w, enabled] : widgets)
+        EXPECT_EQ(w->isEnabled(), enabled) << qPrintable(w->objectName()) << " " << w->metaObject()->className();
+    for (const auto& [a, enabled] : actions)
+        EXPECT_EQ(a->isEnabled(), enabled) << qPrintable(a->objectName()) << " " << qPrintable(a->text());
 }
