@@ -17,6 +17,7 @@
 #include "app/scanner/u_scanner.h"
 #include "app/settings/uf_config.h"
 #include "foundation/globals/bktools.h"
+#include "foundation/ui/live_control.h"
 #include "foundation/ui/ui_services.h"
 #include "foundation/ui/wait_events.h"
 #include "instrument/orvi/k_orvi.h"
@@ -450,7 +451,7 @@ void Tf_main::fb_refreshfrontClick()
 
 void Tf_main::b_refreshClick()
 {
-    if (!b_refresh->isEnabled() || !o_orvi)
+    if (!sonavix::given_enabled(b_refresh) || !o_orvi)
         return;
     if (o_orvi->connected()) {
         rg_ascanonline->setEnabled(true);
@@ -486,7 +487,7 @@ void Tf_main::go_online_when_found()
         rg_ascanonline->set_ItemIndex(0);
         o_orvi->Tarr->simul = false;
     }
-    if (rg_ctonline->isEnabled() && bsw_openscanner->Down() && rg_ctonline->ItemIndex() == 1) {
+    if (sonavix::given_enabled(rg_ctonline) && bsw_openscanner->Down() && rg_ctonline->ItemIndex() == 1) {
         rg_ctonline->set_ItemIndex(0);
         rg_ctonlineClick();
     }
@@ -534,7 +535,7 @@ void Tf_main::refresh_connection_CT(bool /*still*/)
 void Tf_main::rg_ctonlineClick()
 {
     if (o_axo) {
-        o_axo->simul = rg_ctonline->isEnabled() ? rg_ctonline->ItemIndex() == 1 : true;
+        o_axo->simul = sonavix::given_enabled(rg_ctonline) ? rg_ctonline->ItemIndex() == 1 : true;
         cp_scannerstatus->setVisible(!o_axo->simul);
         show_scanner_tab();
         refresh_scanner(false);

@@ -5,6 +5,7 @@
 // be marked.
 #include <QObject>
 #include <QVariant>
+#include <QWidget>
 
 namespace sonavix {
 
@@ -17,5 +18,10 @@ inline void keep_live(QObject* control)
 }
 
 inline bool kept_live(const QObject* control) { return control && control->property(live_control_property).toBool(); }
+
+// Enabled as the program set the control itself: a disabled page around it, or a scan's hold,
+// greys it without changing that. Rules that read "while the button is enabled" ask this, not
+// isEnabled(), which a disabled parent or the hold would turn false.
+inline bool given_enabled(const QWidget* w) { return w && !w->testAttribute(Qt::WA_ForceDisabled); }
 
 } // namespace sonavix

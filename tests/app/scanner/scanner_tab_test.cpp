@@ -528,6 +528,34 @@ TEST_F(ScannerTabTest, StopsOfTheStageEndTheTriggerTestsMove)
     }
 }
 
+// A run's start checks the connections as Refresh does, although its hold greys the button: a
+// unit that went away since the program started is found missing there and the user is asked,
+// and the held "CT control" choice does not turn the stage into a simulation.
+TEST_F(ScannerTabTest, RunStartsCheckTheConnectionsThoughTheyHoldRefresh)
+{
+    for (const RunKind& k : run_kinds()) {
+        const std::string what = k.what;
+        if (what != "B-scan step and shoot" && what != "CT step by step" && what != "sound-field line")
+            continue;
+        SCOPED_TRACE(what);
+        lab->orvi.plug();
+        f_main->rg_ascanonline->set_ItemIndex(0);
+        f_main->b_refreshClick();
+        ASSERT_FALSE(o_orvi->Tarr->simul);
+        lab->orvi.unplug();
+        script.clear();
+        k.run();
+        int asked = 0;
+        for (const auto& a : script.asked())
+            asked += a.kind == sonavix::ScriptedUi::Kind::Question && a.text.contains(QStringLiteral("Repeat Connection Check"));
+        EXPECT_GE(asked, 1);
+        EXPECT_EQ(f_main->rg_ascanonline->ItemIndex(), 1);
+        EXPECT_FALSE(o_axo->simul);
+        EXPECT_FALSE(RunHold::active());
+    }
+    lab->orvi.plug();
+}
+
 // The hold takes every input of every window but what is live: the run's own controls, the
 // stops of the stage, and what only changes the view. What the program sets on a held control
 // meanwhile is what the end gives back; everything else comes back as it was.
