@@ -156,7 +156,7 @@ void Tf_main::build_left()
     cb_paramsslowmode = check(r2, "cb_paramsslowmode", QStringLiteral("params slow mode"), false, alClient, 0);
     cb_paramsslowmode->setToolTip(QStringLiteral("stop the measure, when changing parameters, then on again"));
 
-    PC_main = add<QTabWidget>(cp_navil, "PC_main", alClient, 0);
+    PC_main = add<sonavix::TPageControl>(cp_navil, "PC_main", alClient, 0);
     auto page = [this](const char* name, const QString& caption) {
         auto* w = new QWidget();
         w->setObjectName(QString::fromLatin1(name));

@@ -9,6 +9,7 @@
 #include "instrument/params/orvi_type.h"
 #include "platform/flatbutton/flatbutton.h"
 #include "platform/flatpanel/flatpanel.h"
+#include "platform/flatpanel/pagecontrol.h"
 
 #include <QLabel>
 #include <QTabWidget>
@@ -111,7 +112,7 @@ public:
     sonavix::TFlatPanel* p_navil = nullptr;
     Tcollapse* cp_navil = nullptr;
     sonavix::TFlatPanel* fp_navil = nullptr;
-    QTabWidget* PC_main = nullptr;
+    sonavix::TPageControl* PC_main = nullptr; // its tabs on as many rows as they need
     QWidget* ts_params = nullptr;
     QWidget* ts_usb = nullptr;
     QWidget* ts_draw = nullptr;

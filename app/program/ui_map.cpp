@@ -3,6 +3,7 @@
 #include "foundation/controls/k_CollapsePanel_base.h"
 #include "platform/flatbutton/flatbutton.h"
 #include "platform/flatpanel/flatpanel.h"
+#include "platform/flatpanel/pagecontrol.h"
 #include "platform/plot/plot_widget.h"
 
 #include <QAbstractButton>
@@ -72,9 +73,11 @@ void window_map(QString& out, QWidget* window)
             if (!l->text().isEmpty())
                 control(out, "label", w, window, w->rect(), false, l->text());
         } else if (auto* t = qobject_cast<QTabBar*>(w)) {
+            auto* rows = qobject_cast<sonavix::TTabRows*>(w); // its tabs lie on rows of its own
             for (int i = 0; i < t->count(); ++i)
                 if (t->isTabVisible(i))
-                    control(out, "tab", w, window, t->tabRect(i), i == t->currentIndex(), t->tabText(i));
+                    control(out, "tab", w, window, rows ? rows->tabPlace(i) : t->tabRect(i), i == t->currentIndex(),
+                            t->tabText(i));
         } else if (auto* p = qobject_cast<sonavix::PlotWidget*>(w)) {
             control(out, "plot", w, window, p->PlotRect(), false, p->Title()->Text());
         } else if (auto* f = qobject_cast<sonavix::TFlatPanel*>(w)) {

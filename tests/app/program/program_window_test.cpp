@@ -3,9 +3,11 @@
 // user's own, the expert parts and the currents box, the stage's ID string and its panel, the
 // folder display of the shared dialogs and the A-scan cursors of the CT and sound-field windows.
 #include "app/ct/uf_ct.h"
+#include "app/program/ui_map.h"
 #include "app/diagrams/u_dias.h"
 #include "app/scanner/scanner_panel.h"
 #include "app/scanner/scanner_tab.h"
+#include "app/settings/uf_config.h"
 #include "app/sfs/uf_sfs.h"
 #include "instrument/raw/orvi_arr.h"
 #include "instrument/stage/k_axo.h"
@@ -13,6 +15,7 @@
 #include "tests/app/program/program_fixture.h"
 
 #include <QAction>
+#include <QMouseEvent>
 
 namespace {
 
@@ -35,6 +38,17 @@ protected:
     }
 
     QString simdat() const { return QFileInfo(o_orvi->Tarr->simdat).fileName(); }
+
+    // A left click where the tab bar shows tab i.
+    static void click_tab(sonavix::TTabRows* bar, int i)
+    {
+        const QPointF at = bar->tabPlace(i).center();
+        for (QEvent::Type t : {QEvent::MouseButtonPress, QEvent::MouseButtonRelease}) {
+            QMouseEvent e(t, at, bar->mapToGlobal(at), Qt::LeftButton,
+                          t == QEvent::MouseButtonPress ? Qt::LeftButton : Qt::NoButton, Qt::NoModifier);
+            QApplication::sendEvent(bar, &e);
+        }
+    }
 };
 
 TEST_F(MainWindowTest, ScannerTabStaysWithTheStageWhenTheWindowIsRebuilt)
@@ -51,6 +65,53 @@ TEST_F(MainWindowTest, ScannerTabStaysWithTheStageWhenTheWindowIsRebuilt)
     EXPECT_FALSE(scanner_tab_shown());
     f_main->init();
     EXPECT_FALSE(scanner_tab_shown());
+}
+
+// In every mode, from every tab, every other tab is one click away on the tab bar, with its
+// whole caption (a bar that scrolled hid the tabs behind greyed arrows and cut the first one).
+TEST_F(MainWindowTest, EveryTabIsOneClickFromEveryOther)
+{
+    f_config->cb_preset->setChecked(true); // all nine tabs but the other modes'
+    f_config->fb_setClick();
+    f_main->show();
+    sonavix::TPageControl* pc = f_main->PC_main;
+    sonavix::TTabRows* bar = pc->rows();
+    for (sonavix::TFlatSpeedButton* b : {f_main->bsw_amode, f_main->bsw_bmode, f_main->bsw_mmode, f_main->bsw_ctmode, f_main->bsw_SFS}) {
+        mode(b);
+        QApplication::processEvents();
+        const std::string name = b->Caption().toStdString();
+        std::vector<int> shown;
+        for (int i = 0; i < pc->count(); ++i)
+            if (pc->isTabVisible(i))
+                shown.push_back(i);
+        ASSERT_GE(shown.size(), 6u) << name;
+        const QRect bar_in_window(bar->mapTo(f_main, QPoint(0, 0)), bar->size());
+        EXPECT_TRUE(QRect(QPoint(0, 0), f_main->size()).contains(bar_in_window)) << name;
+        // Where the map for tests driving the program through X places the tabs.
+        const QStringList map = ui_map_text().split(QLatin1Char('\n'));
+        for (int i : shown) {
+            const QRect place(bar->mapTo(f_main, bar->tabPlace(i).topLeft()), bar->tabPlace(i).size());
+            const QString where = QStringLiteral("%1 %2 %3 %4").arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height());
+            bool listed = false;
+            for (const QString& l : map)
+                listed = listed || (l.startsWith(QStringLiteral("tab\t") + where + QLatin1Char('\t')) &&
+                                    l.endsWith(QLatin1Char('\t') + pc->tabText(i)));
+            EXPECT_TRUE(listed) << name << ": " << pc->tabText(i).toStdString() << " at " << where.toStdString();
+        }
+        for (int from : shown) {
+            click_tab(bar, from);
+            ASSERT_EQ(pc->currentIndex(), from) << name;
+            for (int to : shown) {
+                const QRect place = bar->tabPlace(to);
+                EXPECT_TRUE(bar->rect().contains(place)) << name << ": " << pc->tabText(to).toStdString();
+                EXPECT_GE(place.width(), bar->tabSizeHint(to).width()) << name << ": " << pc->tabText(to).toStdString();
+                click_tab(bar, to);
+                EXPECT_EQ(pc->currentIndex(), to) << name << ": " << pc->tabText(from).toStdString() << " -> "
+                                                  << pc->tabText(to).toStdString();
+                click_tab(bar, from);
+            }
+        }
+    }
 }
 
 TEST_F(MainWindowTest, ModesTakeTheirSimulationFilesAndTheUsersChoiceStays)
