@@ -148,6 +148,9 @@ void Tf_bmode::build_controls()
     ev_pathlength = appbuild::number(cp_width, "ev_pathlength", QStringLiteral("Path length [mm]"), 0, 1000, 1, 1, 20);
     appbuild::not_stored(sv_shots);
     appbuild::not_stored(sv_mtime);
+    // "Measurement time [s]" on one line; the values of both displays stay in one column.
+    for (Tsv* s : {sv_shots, sv_mtime})
+        s->set_proz(55);
 
     cp_scannercontrol = appbuild::panel(box, "cp_scannercontrol", QStringLiteral("Image Scanner Control"), 4 * 26 + 20 + 44 + 24);
     ev_ctspeed = appbuild::number(cp_scannercontrol, "ev_ctspeed", QStringLiteral("Speed [%]"), 1, 1000, 0, 1, 100);

@@ -32,6 +32,7 @@ Tfr_diaf::Tfr_diaf(QWidget* parent, const QString& name) : Tfr_dia(parent, name)
     cb_fftcursor->set_ShowHint(true);
     cb_fftcursor->resize(80, 17);
     ScopeResize(Scope);
+    connect(Scope, &sonavix::PlotWidget::LayoutChanged, this, [this] { ScopeResize(Scope); });
     connect(cb_fftcursor, &QAbstractButton::toggled, this, [this] { cb_fftcursorClick(cb_fftcursor); });
 }
 
@@ -131,6 +132,8 @@ void Tfr_diaf::ScopeResize(QObject* Sender)
     const int y = std::max(3, f.plot.top() + 2);
     cb_fftcursor->move(Scope->pos() + QPoint(x, y));
     cb_fftcursor->raise();
+    // The cursors' names move out from under the box.
+    Scope->setKeepClear(QRect(QPoint(x, y), cb_fftcursor->size()));
 }
 
 void Tfr_diaf::ScopeCursorsPositionChange(QObject*) { show_fcursor(); }

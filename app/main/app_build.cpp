@@ -6,6 +6,29 @@ namespace appbuild {
 
 using namespace sonavix::vcl;
 
+namespace {
+
+// Wrapped text on top or at the bottom: the label grows to the lines its width gives the
+// text, so none is cut at a narrow width.
+class WrapLabel : public QLabel {
+public:
+    using QLabel::QLabel;
+
+protected:
+    void resizeEvent(QResizeEvent* e) override
+    {
+        QLabel::resizeEvent(e);
+        const TAlign a = sonavix::vcl::align(this);
+        if (!wordWrap() || (a != alTop && a != alBottom))
+            return;
+        const int need = heightForWidth(width());
+        if (need > height())
+            set_height(this, need);
+    }
+};
+
+} // namespace
+
 sonavix::TFlatPanel* row(QWidget* parent, const char* name, int height)
 {
     auto* p = add<sonavix::TFlatPanel>(parent, name, alTop, height);
@@ -45,7 +68,7 @@ Tmcb* check_panel(QWidget* parent, const char* name, bool checked, const QString
 
 QLabel* label(QWidget* parent, const char* name, const QString& text, TAlign align, int size)
 {
-    auto* l = add<QLabel>(parent, name, align, size);
+    auto* l = add<WrapLabel>(parent, name, align, size);
     l->setText(text);
     l->setWordWrap(true);
     return l;

@@ -320,6 +320,7 @@ void Tf_main::build_centre()
     f.setBold(true);
     l_simulation->setFont(f);
     l_simulation->setStyleSheet(QStringLiteral("color: red;"));
+    l_simulation->setWordWrap(false); // the top bar makes room for it on one line
     l_simulation->setAlignment(Qt::AlignCenter);
     l_simulation->hide();
 }
@@ -352,8 +353,9 @@ void Tf_main::build_right()
     sb_info->setWidgetResizable(true);
     // Wider while the info box scrolls, so the scroll bar takes no room from the texts.
     connect(sb_info->verticalScrollBar(), &QScrollBar::rangeChanged, this,
-            [this](int, int most) { p_navir->setFixedWidth(most > 0 ? 150 : 120); });
+            [this](int, int) { fit_info_column(); });
     sb_info->setFrameShape(QFrame::NoFrame);
+    sb_info->installEventFilter(this);
     sb_info->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
     auto* box = new TFlatPanel();
     box->setObjectName(QStringLiteral("p_info"));
@@ -396,8 +398,14 @@ void Tf_main::build_right()
     sv_probe1 = front("sv_probe1", QStringLiteral("Probe 1"));
     sv_probe2 = front("sv_probe2", QStringLiteral("Probe 2"));
     sv_ss = front("sv_ss", QStringLiteral("trans voltage"));
+    // The digits and the volts each on a line of their own, as the control window shows them.
+    sv_ss->set_l2_visible(true);
+    set_height(sv_ss, sv_rt->height());
     sv_times = add<Tsv>(box, "sv_times", alTop, 22);
     not_stored(sv_times);
     cp_scannerstatus = add<Tscannerpanel>(box, "cp_scannerstatus", alTop, 200);
     scanner_panel = cp_scannerstatus;
+    // The box scrolls to its last row also when a panel grows (a run's rows in "Scanner").
+    for (QWidget* w : box->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
+        w->installEventFilter(this);
 }

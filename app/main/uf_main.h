@@ -258,4 +258,13 @@ private:
 public:
     // The stage's USB panel: the information label + 90 pixels; its group grows with it.
     void fit_scannerusb();
+    // Width of the info column: 120 pixels, 150 while it scrolls, more where a status text
+    // needs it.
+    void fit_info_column();
+
+private:
+    void fit_info_column_now();
+    bool info_fit_pending_ = false;
+
+public:
 };

@@ -170,6 +170,12 @@ void Tf_main::show_it()
     m_special->menuAction()->setVisible(koenner);
     m_setup->menuAction()->setVisible((koenner || config_mode) && !m_setup->actions().isEmpty());
     sv_ss->setVisible(koenner);
+    // "Front panel" as high as its shown rows (the transmit voltage in expert mode only).
+    const int front = 4 * 36 + sv_rt->height() + (koenner ? sv_ss->height() : 0) + 22;
+    if (cp_infor->Collapsed())
+        cp_infor->FExpandedHeight = front;
+    else
+        set_height(cp_infor, front);
     sv_times->setVisible(koenner);
     p_navil->setVisible(!cp_navil->Collapsed());
     fp_navil->setVisible(cp_navil->Collapsed());
@@ -204,8 +210,10 @@ void Tf_main::show_it()
     l_workplace->setText(wp);
     l_workplace->setVisible(!wp.isEmpty());
     // The info column scrolls to its last panel.
-    if (sb_info && sb_info->widget())
+    if (sb_info && sb_info->widget()) {
         appbuild::fit_to_contents(sb_info->widget());
+        fit_info_column();
+    }
 }
 
 void Tf_main::isidle()
@@ -283,7 +291,8 @@ void Tf_main::update_infos(QObject* /*Sender*/)
     };
     probe(sv_probe1, aparaset.headarr.sk1);
     probe(sv_probe2, aparaset.headarr.sk2);
-    sv_ss->set_l1_text(f_orvi->sv_ss->l1_text() + QStringLiteral(" ") + f_orvi->sv_ss->l2_text());
+    sv_ss->set_l1_text(f_orvi->sv_ss->l1_text());
+    sv_ss->set_l2_text(f_orvi->sv_ss->l2_text());
     warning(6, f_orvi->rg_trigger->ItemIndex() == 1);
     if (f_orvi->lastinfochange > 1) {
         get_forvi();
@@ -436,7 +445,40 @@ void Tf_main::resizeEvent(QResizeEvent* e)
     if (f_params)
         f_params->show_wsize(width(), height());
     if (sb_info && sb_info->verticalScrollBar())
-        p_navir->setFixedWidth(sb_info->verticalScrollBar()->isVisible() ? 150 : 120);
+        fit_info_column();
+}
+
+void Tf_main::fit_info_column()
+{
+    // Asked for inside the side panels' own layout passes, which a width change made then
+    // would not reach: done once they have ended.
+    if (info_fit_pending_)
+        return;
+    info_fit_pending_ = true;
+    QMetaObject::invokeMethod(this, [this] {
+        info_fit_pending_ = false;
+        fit_info_column_now();
+    }, Qt::QueuedConnection);
+}
+
+void Tf_main::fit_info_column_now()
+{
+    if (!sb_info || !sb_info->widget() || !sv_warnoverrun || !sv_warnoverrun->fl_na)
+        return;
+    // Whether the box scrolls follows from the heights: the scroll bar itself may not have
+    // caught up yet.
+    const bool scrolling = sb_info->widget()->minimumHeight() > sb_info->height();
+    // 120 pixels, 150 with the scroll bar; wider where a status text would not fit its line.
+    int longest = 0;
+    const QFontMetrics fm = sv_warnoverrun->fl_na->fontMetrics();
+    for (const char* t : {"Simulation data", "Online data", "FFT filter on", "FFT filter off", "HF data overrun",
+                          "HF data in range", "Trigger extern", "Trigger intern"})
+        longest = std::max(longest, fm.horizontalAdvance(QLatin1String(t)));
+    // What the column takes around the text besides the scroll bar.
+    const int around = p_navir->width() - sb_info->width() + sv_warnoverrun->width() - sv_warnoverrun->fl_na->width() +
+                       2 * sv_warnoverrun->mapTo(sb_info->widget(), QPoint(0, 0)).x();
+    const int narrow = std::max(120, longest + around + 6);
+    p_navir->setFixedWidth(scrolling ? narrow + 30 : narrow);
 }
 
 void Tf_main::showEvent(QShowEvent* e)
@@ -447,7 +489,15 @@ void Tf_main::showEvent(QShowEvent* e)
 
 bool Tf_main::eventFilter(QObject* o, QEvent* e)
 {
-    if ((e->type() == QEvent::Resize || e->type() == QEvent::Show || e->type() == QEvent::Hide) && fp_maintop &&
+    const bool sized = e->type() == QEvent::Resize || e->type() == QEvent::Show || e->type() == QEvent::Hide;
+    if (sized && sb_info && sb_info->widget() && o->isWidgetType() &&
+        static_cast<QWidget*>(o)->parentWidget() == sb_info->widget()) {
+        appbuild::fit_to_contents(sb_info->widget());
+        fit_info_column();
+    }
+    if (o == sb_info && e->type() == QEvent::Resize)
+        fit_info_column();
+    if (sized && fp_maintop &&
         (o == fp_maintop || (o->isWidgetType() && (static_cast<QWidget*>(o)->parentWidget() == fp_maintop ||
                                                     static_cast<QWidget*>(o)->parentWidget() == fp_mode))))
         arrange_top_bar();
@@ -461,24 +511,46 @@ void Tf_main::arrange_top_bar()
     arranging_top_ = true;
     int modes = 0;
     for (QWidget* b : fp_mode->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
-        if (!b->isHidden())
+        if (b != l_simulation && !b->isHidden())
             modes += b->width();
     int page = 0;
     for (QWidget* c : fp_maintop->findChildren<QWidget*>(Qt::FindDirectChildrenOnly))
         if (c != fp_mode && c != l_simulation && !c->isHidden())
             page += c->width();
-    // The mode buttons stay whole: beside the page's buttons while both fit, else on a row of
-    // their own above them.
+    // In simulation the red label needs its whole text.
+    const bool simulating = !l_simulation->isHidden();
+    const int label =
+        simulating ? l_simulation->fontMetrics().horizontalAdvance(l_simulation->text()) + 2 * l_simulation->margin() + 8 : 0;
+    const int w = fp_maintop->width();
+    // Everything whole on one row while it fits; else the mode buttons on a row of their own
+    // above the page's buttons, the label beside those or beside the mode buttons, or on a
+    // row of its own.
     constexpr int row = 40;
-    if (page + modes <= fp_maintop->width()) {
+    QWidget* label_parent = fp_maintop;
+    sonavix::vcl::TAlign label_align = alClient;
+    int rows = 1;
+    if (page + label + modes <= w) {
         set_align(fp_mode, alRight);
         set_width(fp_mode, modes);
-        set_height(fp_maintop, row);
     } else {
         set_align(fp_mode, alTop);
         set_height(fp_mode, row);
-        set_height(fp_maintop, 2 * row);
+        rows = 2;
+        if (page + label > w && modes + label <= w) {
+            label_parent = fp_mode;
+        } else if (page + label > w) {
+            label_align = alTop;
+            rows = 3;
+        }
     }
+    if (l_simulation->parentWidget() != label_parent) {
+        l_simulation->setParent(label_parent);
+        l_simulation->setVisible(simulating);
+    }
+    if (label_align == alTop)
+        set_height(l_simulation, row);
+    set_align(l_simulation, label_align);
+    set_height(fp_maintop, rows * row);
     arranging_top_ = false;
 }
 

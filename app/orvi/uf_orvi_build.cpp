@@ -218,6 +218,13 @@ void Tf_orvi::build_pc()
     sv_atimefreq = stats(cp_data, "sv_atimefreq", QStringLiteral("time freq"));
     sv_runs = stats(cp_data, "sv_runs", QStringLiteral(" all runs | fehlruns"));
     sv_runs->set_l1_text(QStringLiteral("array errors"));
+    // "errors in array = ... | ...%" needs the column's whole width: the caption and the two
+    // values each on a line of their own.
+    sv_runs->set_nebeneinander(false);
+    const int grown = 3 * sv_runs->fontMetrics().height() + 8 - sv_runs->height();
+    set_height(sv_runs, sv_runs->height() + grown);
+    set_height(cp_data, cp_data->height() + grown);
+    set_height(cp_pc, cp_pc->height() + grown);
     sv_circle = stats(cp_data, "sv_circle", QStringLiteral("mess_time"));
     for (Tsv* s : {sv_anzin, sv_avg, sv_erranz, sv_buffer, sv_queanz, sv_time_anz, sv_atimefreq, sv_runs, sv_circle})
         appbuild::not_stored(s);

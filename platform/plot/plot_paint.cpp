@@ -155,7 +155,12 @@ int PlotWidget::textAdvance(const QFont& font, const QString& text) const
 
 void PlotWidget::paintAll(QPainter& p, QSize size, bool screen) const
 {
-    const PlotFrame f = frame(size);
+    paintFrame(p, frame(size), screen);
+}
+
+void PlotWidget::paintFrame(QPainter& p, const PlotFrame& f, bool screen) const
+{
+    const QSize size = f.size;
     p.fillRect(QRect(QPoint(0, 0), size), tcolor_to_qcolor(color_));
     p.save();
     p.setClipRect(f.plot);
@@ -235,10 +240,9 @@ void PlotWidget::paintAxes(QPainter& p, const PlotFrame& f) const
             p.setPen(tcolor_to_qcolor(ha->TickFontColor()));
             drawTextCached(p, QRect(tx, r.bottom() + 5, tw, fm.height()), Qt::AlignCenter, f.hlabels[int(i)]);
         }
-        if (ha->LabelVisible() && !ha->Label().isEmpty()) {
+        if (!f.hlabel.isEmpty()) {
             p.setPen(tcolor_to_qcolor(ha->LabelFontColor()));
-            drawTextCached(p, QRect(r.left(), r.bottom() + 5 + fm.height(), r.width(), fm.height() + 2),
-                           Qt::AlignCenter, ha->Label());
+            drawTextCached(p, f.hlabel, Qt::AlignCenter, ha->Label());
         }
     }
     if (va->Visible()) {
@@ -261,12 +265,12 @@ void PlotWidget::paintAxes(QPainter& p, const PlotFrame& f) const
             drawTextCached(p, QRect(f.vaxis.left(), ty, r.left() - 5 - f.vaxis.left(), fm.height()),
                            Qt::AlignRight | Qt::AlignVCenter, f.vlabels[int(i)]);
         }
-        if (va->LabelVisible() && !va->Label().isEmpty()) {
+        if (!f.vlabel.isEmpty()) {
             p.save();
             p.setPen(tcolor_to_qcolor(va->LabelFontColor()));
-            p.translate(f.vaxis.left(), r.bottom());
+            p.translate(f.vlabel.left(), f.vlabel.bottom() + 1);
             p.rotate(-90);
-            drawTextCached(p, QRect(0, 0, r.height(), fm.height() + 2), Qt::AlignCenter, va->Label());
+            drawTextCached(p, QRect(0, 0, f.vlabel.height(), f.vlabel.width()), Qt::AlignCenter, va->Label());
             p.restore();
         }
     }
@@ -367,21 +371,12 @@ void PlotWidget::paintCursors(QPainter& p, const PlotFrame& f) const
             p.drawLine(xa, xb);
         if (yl)
             p.drawLine(ya, yb);
-        if (c->Name().isEmpty())
-            continue;
-        p.setPen(col);
-        // Names of neighbouring cursors go on staggered rows so they do not cover each other.
-        const double row = (i % 3) * fm.height();
-        QPointF at;
-        if (xl && !vertical())
-            at = QPointF(ax + 3, r.top() + fm.ascent() + 1 + row);
-        else if (yl && !vertical())
-            at = QPointF(r.right() - fm.horizontalAdvance(c->Name()) - 3, ay - 3);
-        else if (xl)
-            at = QPointF(r.right() - fm.horizontalAdvance(c->Name()) - 3, ax - 3);
-        else
-            at = QPointF(ay + 3, r.top() + fm.ascent() + 1 + row);
-        p.drawText(at, c->Name());
+        for (const auto& [index, place] : f.names) {
+            if (index != i)
+                continue;
+            p.setPen(col);
+            p.drawText(QPointF(place.left(), place.top() + fm.ascent()), c->Name());
+        }
     }
 }
 

@@ -84,6 +84,14 @@ void PlotWidget::setZoomColor(int c)
     zoom_color_ = c;
 }
 
+void PlotWidget::setKeepClear(const QRect& r)
+{
+    if (r == keep_clear_)
+        return;
+    keep_clear_ = r;
+    update();
+}
+
 void PlotWidget::partChanged()
 {
     update();
@@ -152,17 +160,21 @@ PlotFrame PlotWidget::frame(QSize size) const
     // Tool bar row and title band.
     int tb_right = margin, tb_bottom = 0;
     if (toolbar_->Visible()) {
-        int x = margin;
+        // A plot narrower than its tool bar gets the buttons on further rows.
+        int x = margin, y = toolbar_->Offset() + 2;
         for (PlotButton* b : toolbar_->Buttons()->all()) {
             if (!b->Visible())
                 continue;
-            const QRect r(x, toolbar_->Offset() + 2, button_size, button_size);
+            if (x > margin && x + button_size > w - margin) {
+                x = margin;
+                y += button_size + 2;
+            }
+            const QRect r(x, y, button_size, button_size);
             f.buttons.emplace_back(b, r);
             x += button_size + 2;
+            tb_right = std::max(tb_right, x + 4);
             tb_bottom = std::max(tb_bottom, r.bottom() + 3);
         }
-        if (x > margin)
-            tb_right = x + 4;
     }
     int title_h = 0;
     if (title_->Visible() && !title_->Text().isEmpty())
@@ -249,8 +261,10 @@ PlotFrame PlotWidget::frame(QSize size) const
         f.hlabels.push_back(ha->tickText(v, f.hstep));
 
     // Axis tool bars: at the right end of the bottom strip, at the top of the left strip.
-    if (ha->Visible() && ha->ToolBar()->Visible()) {
-        int x = f.haxis.right() - 3 * (axis_button_size + 1);
+    const int hbar_left = f.haxis.right() - 3 * (axis_button_size + 1);
+    const bool hbar = ha->Visible() && ha->ToolBar()->Visible();
+    if (hbar) {
+        int x = hbar_left;
         const int y = f.haxis.bottom() - axis_button_size;
         for (PlotButton* b : ha->ToolBar()->Buttons()->all()) {
             if (b->Visible())
@@ -258,13 +272,71 @@ PlotFrame PlotWidget::frame(QSize size) const
             x += axis_button_size + 1;
         }
     }
-    if (va->Visible() && va->ToolBar()->Visible()) {
+    const int vbar_bottom = f.vaxis.top() + 3 * (axis_button_size + 1);
+    const bool vbar = va->Visible() && va->ToolBar()->Visible();
+    if (vbar) {
         int y = f.vaxis.top();
         for (PlotButton* b : va->ToolBar()->Buttons()->all()) {
             if (b->Visible())
                 f.buttons.emplace_back(b, QRect(f.vaxis.left(), y, axis_button_size, axis_button_size));
             y += axis_button_size + 1;
         }
+    }
+
+    // Axis titles, centred beside the plot in the room the axis tool bars leave; a title too
+    // long for it takes the corner left of (below) the plot as well.
+    if (ha->Visible() && ha->LabelVisible() && !ha->Label().isEmpty()) {
+        const int tw = textAdvance(font(), ha->Label());
+        int lo = f.plot.left();
+        const int hi = hbar ? hbar_left - 2 : f.plot.right() + 1;
+        if (tw > hi - lo)
+            lo = margin;
+        const int x = tw <= hi - lo ? lo + (hi - lo - tw) / 2 : lo;
+        f.hlabel = QRect(x, f.plot.bottom() + 5 + fm.height(), tw, fm.height() + 2);
+    }
+    if (va->Visible() && va->LabelVisible() && !va->Label().isEmpty()) {
+        const int tw = textAdvance(font(), va->Label());
+        const int lo = vbar ? vbar_bottom + 2 : f.plot.top();
+        int hi = f.plot.bottom() + 1;
+        if (tw > hi - lo)
+            hi = h - margin;
+        const int y = tw <= hi - lo ? lo + (hi - lo - tw) / 2 : lo;
+        f.vlabel = QRect(f.vaxis.left(), y, fm.height() + 2, tw); // drawn upwards
+    }
+
+    // Cursor names beside their lines; one that a control over the plot would hide goes below it.
+    for (int i = 0; i < cursors_->Count(); ++i) {
+        const PlotCursor* c = (*cursors_)[i];
+        if (!c->Visible() || c->Name().isEmpty())
+            continue;
+        const bool xl = c->Kind() != PlotEnums::ckHorizontalLine;
+        const bool yl = c->Kind() != PlotEnums::ckVerticalLine;
+        const double ax = f.mx.px(c->X()), ay = f.my.px(c->Y());
+        const int tw = fm.horizontalAdvance(c->Name());
+        // Names of neighbouring cursors go on staggered rows so they do not cover each other.
+        const double row = (i % 3) * fm.height();
+        const QRectF plot(f.plot);
+        // A line across the screen (at y) or up it (at x); its name only while it is in view,
+        // beside it and inside the plot.
+        const bool across = vertical() ? xl : (yl && !xl);
+        const double at_line = xl ? ax : ay;
+        if (across ? (at_line < plot.top() - 0.5 || at_line > plot.bottom() + 1.5)
+                   : (at_line < plot.left() - 0.5 || at_line > plot.right() + 1.5))
+            continue;
+        QPointF at; // base line
+        if (across) {
+            at = QPointF(plot.right() - tw - 3, at_line - 3);
+            if (at.y() - fm.ascent() < plot.top())
+                at.setY(at_line + fm.ascent() + 3);
+        } else {
+            at = QPointF(at_line + 3, plot.top() + fm.ascent() + 1 + row);
+            if (at.x() + tw > plot.right())
+                at.setX(std::max(plot.left() + 1, at_line - 3 - tw));
+        }
+        QRect r(int(std::floor(at.x())), int(std::floor(at.y())) - fm.ascent(), tw, fm.height());
+        if (!keep_clear_.isEmpty() && r.intersects(keep_clear_))
+            r.moveTop(keep_clear_.bottom() + 2 + int(row));
+        f.names.emplace_back(i, r);
     }
     return f;
 }
@@ -293,7 +365,14 @@ QPointF PlotWidget::ValueToPixel(double x, double y) const
 void PlotWidget::paintEvent(QPaintEvent*)
 {
     QPainter p(this);
-    paintAll(p, size(), true);
+    const PlotFrame f = frame(size());
+    paintFrame(p, f, true);
+    // A longer title or another axis moved the plot area: controls placed over it follow,
+    // after this paint.
+    if (f.plot != last_plot_) {
+        last_plot_ = f.plot;
+        QMetaObject::invokeMethod(this, &PlotWidget::LayoutChanged, Qt::QueuedConnection);
+    }
 }
 
 void PlotWidget::RenderTo(QImage& image) const

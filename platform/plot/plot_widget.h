@@ -32,7 +32,10 @@ struct PlotFrame {
     std::vector<double> hticks, vticks;
     double hstep = 1, vstep = 1;
     QStringList hlabels, vlabels;
+    QRect hlabel; // the title of the axis below the plot
+    QRect vlabel; // the title of the axis left of the plot, drawn upwards in this box
     std::vector<std::pair<PlotButton*, QRect>> buttons;
+    std::vector<std::pair<int, QRect>> names; // cursor index, where its name is drawn
 };
 
 struct LegendEntry {
@@ -111,6 +114,10 @@ public:
     bool SaveToFile(const QString& file_name) const;
     // Asks for a repaint; repaints requested before the next one are merged.
     void Refresh() { update(); }
+    // A part of the widget that a control lying over the plot takes: cursor names keep clear
+    // of it. Empty: none.
+    void setKeepClear(const QRect& r);
+    QRect KeepClear() const { return keep_clear_; }
 
     // Called by the parts when they change.
     virtual void partChanged();
@@ -123,6 +130,9 @@ public:
 
 signals:
     void ZoomChanged();
+    // The plot area moved within the widget for another reason than a resize (title, axes,
+    // tool bar); sent after the paint that found it.
+    void LayoutChanged();
     // Every mouse press; shift holds ssDouble for the press of a double click.
     void MouseDown(Qt::MouseButton button, sonavix::ShiftState shift, int x, int y);
 
@@ -146,6 +156,7 @@ protected:
                          int& color) const;
 
     void paintAll(QPainter& p, QSize size, bool screen) const;
+    void paintFrame(QPainter& p, const PlotFrame& f, bool screen) const;
     void paintCursors(QPainter& p, const PlotFrame& f) const;
     QString valueText(const PlotAxis* a, double v) const;
     void drawTextCached(QPainter& p, const QRect& r, int flags, const QString& text) const;
@@ -190,6 +201,8 @@ private:
     PlotTrails* trails_;
     std::vector<ZoomState> history_;
     int hist_pos_ = 0;
+    QRect keep_clear_;
+    QRect last_plot_; // the plot area of the last paint
     int zoom_depth_ = 0; // nested zoom actions count as one step
 
     enum class Drag { none, cursor, band, button };

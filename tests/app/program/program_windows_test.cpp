@@ -1,9 +1,12 @@
-// The program's windows on a small screen: every text readable whole, every window inside the
+// The program's windows on the screen: every text readable whole, every window inside the
 // screen, and the tool windows (the spectrum windows too) back at their place and size.
 #include "tests/app/program/program_fixture.h"
 #include "tests/app/program/text_fit.h"
 
 #include "app/bmode/uf_bmode.h"
+#include "app/diagrams/ufr_2dia.h"
+#include "platform/plot/scope.h"
+#include "platform/plot/waterfall.h"
 #include "app/ct/uf_ct.h"
 #include "app/settings/uf_config.h"
 #include "app/settings/uf_params.h"
@@ -12,13 +15,13 @@
 #include "instrument/stagewin/axo_windows.h"
 #include "platform/flatbutton/flatbutton.h"
 
+#include <QPointer>
 #include <QScreen>
 #include <QTabWidget>
 
-namespace {
+#include <functional>
 
-// The free area of a 1366 x 768 screen below a panel of 30 pixels.
-const QRect small_screen(0, 30, 1366, 738);
+namespace {
 
 void settle()
 {
@@ -26,12 +29,6 @@ void settle()
         QApplication::sendPostedEvents(nullptr, QEvent::LayoutRequest);
         QApplication::processEvents();
     }
-}
-
-void fit_small(QWidget* w)
-{
-    w->setGeometry(TFautoform::fit_place(w->geometry(), small_screen));
-    settle();
 }
 
 std::string joined(const std::vector<std::string>& lines)
@@ -42,81 +39,213 @@ std::string joined(const std::vector<std::string>& lines)
     return s;
 }
 
+QRect free_area() { return QGuiApplication::primaryScreen()->availableGeometry(); }
+
+// The margins the screen's frame gives the window.
+QMargins frame_of(const QWidget* w)
+{
+    const QRect g = w->geometry(), f = w->frameGeometry();
+    return {g.left() - f.left(), g.top() - f.top(), f.right() - g.right(), f.bottom() - g.bottom()};
+}
+
+struct Mode {
+    sonavix::TFlatSpeedButton* Tf_main::*button;
+    const char* name;
+};
+const Mode modes[] = {{&Tf_main::bsw_amode, "A-mode"}, {&Tf_main::bsw_bmode, "B-mode"}, {&Tf_main::bsw_mmode, "M-mode"},
+                      {&Tf_main::bsw_ctmode, "CT-mode"}, {&Tf_main::bsw_SFS, "SFS"}};
+
+void choose(const Mode& m)
+{
+    sonavix::TFlatSpeedButton* b = f_main->*m.button;
+    b->set_Down(true);
+    f_main->modeshow(b);
+}
+
 } // namespace
 
-TEST_F(ProgramTest, EveryTextOfEveryWindowFitsItsRoomOnASmallScreen)
-{
-    start_program();
-    koenner = true;
-    f_main->show_it();
-    fit_small(f_main);
-    std::vector<std::string> found;
-    auto check = [&](QWidget* w, const QString& where) {
+// Walks the program's windows on the screen the tests run on (1920 x 1080, and 1366 x 768 in
+// a registration of its own) and gathers every text the user cannot read whole: cut, out of
+// view or covered, the tabs and what the diagrams paint included. Expert mode shows the most.
+class TextWalkTest : public ProgramTest {
+protected:
+    void SetUp() override
+    {
+        ProgramTest::SetUp();
+        start_program();
+        ASSERT_NE(f_main, nullptr);
+        koenner = true;
+        f_config->cb_preset->setChecked(true);
+        f_config->fb_setClick();
+        f_main->show();
+        f_main->show_it();
+        settle();
+        come_up = f_main->geometry();
+    }
+
+    void TearDown() override
+    {
+        EXPECT_TRUE(found.empty()) << found.size() << " texts cut, out of view or covered:\n" << joined(found);
+        ProgramTest::TearDown();
+    }
+
+    void check(QWidget* w, const QString& where)
+    {
         settle();
         for (const std::string& p : text_fit::problems(w, where))
             found.push_back(p);
-    };
-    struct Mode {
-        sonavix::TFlatSpeedButton* button;
-        const char* name;
-    };
-    const Mode modes[] = {{f_main->bsw_amode, "A-mode"},
-                          {f_main->bsw_bmode, "B-mode"},
-                          {f_main->bsw_ctmode, "CT-mode"},
-                          {f_main->bsw_SFS, "SFS"}};
-    for (const Mode& m : modes) {
-        m.button->set_Down(true);
-        f_main->modeshow(m.button);
-        QTabWidget* tabs = f_main->PC_main;
-        for (int i = 0; i < tabs->count(); ++i) {
-            if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i))
-                continue;
-            tabs->setCurrentIndex(i);
-            check(f_main, QString::fromLatin1(m.name) + QLatin1Char('/') + tabs->tabText(i).trimmed());
+    }
+
+    // Every tab of the main window in every mode.
+    void walk_modes(const QString& where)
+    {
+        for (const Mode& m : modes) {
+            choose(m);
+            QTabWidget* tabs = f_main->PC_main;
+            for (int i = 0; i < tabs->count(); ++i) {
+                if (!tabs->isTabVisible(i) || !tabs->isTabEnabled(i))
+                    continue;
+                tabs->setCurrentIndex(i);
+                check(f_main, where + QLatin1Char('/') + QString::fromLatin1(m.name) + QLatin1Char('/') + tabs->tabText(i).trimmed());
+            }
         }
     }
-    // The button bars of running scans: Cancel and a waiting Break in the widths the runs give.
-    using sonavix::vcl::set_width;
-    set_width(f_ct->b_start, 0);
-    set_width(f_ct->b_cancel, 70);
-    set_width(f_ct->bsw_break, 80);
-    f_ct->bsw_break->set_Caption(QStringLiteral("Continue Shot"));
-    for (QWidget* b : {static_cast<QWidget*>(f_ct->b_cancel), static_cast<QWidget*>(f_ct->bsw_break)})
-        b->show();
-    f_ct->fit_buttons();
-    f_main->bsw_ctmode->set_Down(true);
-    f_main->modeshow(f_main->bsw_ctmode);
-    check(f_main, QStringLiteral("CT-mode running"));
-    set_width(f_sfs->b_startls, 0);
-    set_width(f_sfs->b_startas, 0);
-    set_width(f_sfs->b_cancel, 70);
-    set_width(f_sfs->bsw_break, 80);
-    f_sfs->bsw_break->set_Caption(QStringLiteral("Continue lines"));
-    for (QWidget* b : {static_cast<QWidget*>(f_sfs->b_cancel), static_cast<QWidget*>(f_sfs->bsw_break)})
-        b->show();
-    f_sfs->fit_buttons();
-    f_main->bsw_SFS->set_Down(true);
-    f_main->modeshow(f_main->bsw_SFS);
-    check(f_main, QStringLiteral("SFS running"));
 
-    for (QWidget* w : std::initializer_list<QWidget*>{f_orvi, f_params, f_config, f_presets, f_axodef, f_fft}) {
+    // The sizes a user has the main window in: as it comes up, and filling the screen.
+    void walk_sizes(const std::function<void(const QString&)>& walk)
+    {
+        f_main->setGeometry(come_up);
+        walk(QStringLiteral("%1x%2").arg(come_up.width()).arg(come_up.height()));
+        const QRect full = TFautoform::fit_place(free_area(), free_area(), frame_of(f_main));
+        f_main->setGeometry(full);
+        walk(QStringLiteral("%1x%2").arg(full.width()).arg(full.height()));
+        f_main->setGeometry(come_up);
+        settle();
+    }
+
+    // "Echoscope" on "Simulation" and the A-scan running: the red label is up.
+    void simulate()
+    {
+        f_main->rg_ascanonline->set_ItemIndex(1);
+        press_measure();
+        for (int i = 0; i < 10; ++i)
+            tick(50000);
+        ASSERT_TRUE(f_main->l_simulation->isVisibleTo(f_main));
+    }
+
+    // Walks the main window once, as soon as ready() holds while run() blocks, then lets
+    // leave() end the run.
+    void walk_during(const QString& where, const std::function<void()>& run, std::function<bool()> ready,
+                     std::function<void()> leave)
+    {
+        bool walked = false;
+        auto* t = new QTimer(f_main);
+        QPointer<QTimer> runner = t;
+        t->setInterval(0);
+        QObject::connect(t, &QTimer::timeout, t, [=, this, &walked] {
+            clock.advance_us(20000);
+            if (!ready())
+                return;
+            t->stop();
+            walked = true;
+            check(f_main, where);
+            leave();
+        });
+        t->start();
+        script.answer(sonavix::mb_yes); // "Start Scans?"
+        run();
+        delete runner.data();
+        EXPECT_TRUE(walked) << where.toStdString() << ": the run ended before it was walked";
+        script.clear();
+    }
+
+    std::vector<std::string> found;
+    QRect come_up;
+};
+
+TEST_F(TextWalkTest, MainWindowInEveryModeAndTab)
+{
+    walk_sizes([this](const QString& size) { walk_modes(size + QStringLiteral(" online")); });
+    ASSERT_NO_FATAL_FAILURE(simulate());
+    // The A-scan diagrams' cursors shown, the first near the right end, where the "FFT range"
+    // box lies.
+    for (Tfr_diaf* fr : {f_ascan->fr_dia1, f_bmode->fr_dia1, f_ct->fr_dia1, f_sfs->fr_dia1}) {
+        fr->m_cursor->setChecked(true);
+        fr->fp_cursorsResize(fr);
+        double lo = 0, hi = 0;
+        fr->Scope->XAxis()->currentRange(lo, hi);
+        fr->Scope->Cursors()->Items(0)->setPosition(lo + 0.9 * (hi - lo), 0);
+    }
+    walk_sizes([this](const QString& size) { walk_modes(size + QStringLiteral(" simulation")); });
+}
+
+// During every kind of run, in simulation (the red label up) and at a line break where the
+// run has one: the top bar with the run's buttons, the scanner panel's run rows.
+TEST_F(TextWalkTest, MainWindowDuringEveryRun)
+{
+    ASSERT_NO_FATAL_FAILURE(simulate());
+    script.clear();
+    for (const Mode& m : {modes[1], modes[2]}) {
+        choose(m);
+        int passes = 0;
+        walk_during(
+            QStringLiteral("%1 run").arg(QString::fromLatin1(m.name)),
+            [] {
+                f_bmode->bsw_start->set_Down(true);
+                f_bmode->bsw_startClick(f_bmode->bsw_start);
+            },
+            [&passes] { return f_bmode->bsw_start->Down() && ++passes > 50; },
+            [] {
+                f_bmode->bsw_start->set_Down(false);
+                f_bmode->bsw_startClick(f_bmode->bsw_start);
+            });
+    }
+
+    choose(modes[3]);
+    f_ct->cb_linebreak->setChecked(true);
+    walk_during(
+        QStringLiteral("CT run, line break"), [] { f_ct->b_startClick(f_ct->b_start); },
+        [] { return f_ct->bsw_break->Down(); }, [] { f_ct->b_cancelClick(f_ct->b_cancel); });
+    f_ct->cb_linebreak->setChecked(false);
+
+    // The line scan waits at its first shot, the angle scan after its first arc.
+    choose(modes[4]);
+    f_sfs->cb_shotbreak->setChecked(true);
+    walk_during(
+        QStringLiteral("line scan, shot break"), [] { f_sfs->startClick(1); }, [] { return f_sfs->bsw_break->Down(); },
+        [] { f_sfs->b_cancelClick(f_sfs->b_cancel); });
+    f_sfs->cb_shotbreak->setChecked(false);
+    f_sfs->cb_linebreak->setChecked(true);
+    walk_during(
+        QStringLiteral("angle scan, line break"), [] { f_sfs->startClick(2); }, [] { return f_sfs->bsw_break->Down(); },
+        [] { f_sfs->b_cancelClick(f_sfs->b_cancel); });
+    f_sfs->cb_linebreak->setChecked(false);
+}
+
+TEST_F(TextWalkTest, EveryToolWindow)
+{
+    // The control window with the statistics of a running measurement.
+    f_orvi->show();
+    press_measure();
+    for (int i = 0; i < 40; ++i)
+        tick(50000);
+    for (QWidget* w : std::initializer_list<QWidget*>{f_orvi, f_params, f_config, f_presets, f_axodef, f_fft, f_hilbert,
+                                                      f_cepstrum, f_def}) {
         ASSERT_NE(w, nullptr);
         w->show();
-        fit_small(w);
         check(w, w->objectName());
         w->hide();
     }
-    // The stage's move-test window with all of its panels: it scrolls them on this screen.
+    // The stage's move-test window with all of its panels: it scrolls them on a small screen.
     ASSERT_NE(f_axomove, nullptr);
     f_axomove->show();
     if (!f_axomove->bp_usbopen->checked())
         f_axomove->bp_usbopen->Click();
     ASSERT_FALSE(f_axomove->cp_moving->isHidden());
-    fit_small(f_axomove);
-    EXPECT_TRUE(small_screen.contains(f_axomove->geometry()));
+    settle();
+    EXPECT_TRUE(free_area().contains(f_axomove->frameGeometry()));
     check(f_axomove, f_axomove->objectName());
     f_axomove->hide();
-    EXPECT_TRUE(found.empty()) << found.size() << " texts cut or covered:\n" << joined(found);
 }
 
 TEST_F(ProgramTest, SpectrumWindowsKeepTheirPlaceAndSize)

@@ -5,6 +5,7 @@
 #include "foundation/controls/k_CollapsePanel_base.h"
 #include "platform/flatpanel/flatcheckbox.h"
 #include "platform/flatpanel/flatpanel.h"
+#include "platform/flatpanel/pagecontrol.h"
 #include "platform/plot/plot_items.h"
 #include "platform/plot/plot_widget.h"
 
@@ -90,12 +91,14 @@ inline bool spot_of(QWidget* w, Spot& s)
         const int m = l->margin() + std::max(0, l->indent());
         s.room = l->contentsRect().adjusted(m, l->margin(), -m, -l->margin());
         if (l->wordWrap()) {
+            // Every line the text wraps into must fit, not only the first.
             const QRect b = fm.boundingRect(QRect(0, 0, s.room.width(), 100000), Qt::TextWordWrap, s.text);
             s.need = b.size();
+            s.drawn = placed(s.room, b.height() > fm.height() ? s.need : body(fm, s.need, s.text), l->alignment());
         } else {
             s.need = text_size(fm, s.text);
+            s.drawn = placed(s.room, body(fm, s.need, s.text), l->alignment());
         }
-        s.drawn = placed(s.room, body(fm, s.need, s.text), l->alignment());
         return true;
     }
     if (auto* g = qobject_cast<QGroupBox*>(w)) {
@@ -254,6 +257,83 @@ inline std::vector<std::string> problems(QWidget* window, const QString& where)
             report(s, QStringLiteral("is covered by ") + o->objectName() + QLatin1Char(' ') +
                           QString::fromLatin1(o->metaObject()->className()));
             break;
+        }
+    }
+    // Tabs: each shown one whole in its bar, whichever is current.
+    for (QWidget* w : shown) {
+        auto* bar = qobject_cast<QTabBar*>(w);
+        if (!bar)
+            continue;
+        auto* rows = qobject_cast<sonavix::TTabRows*>(bar);
+        for (int i = 0; i < bar->count(); ++i) {
+            if (!bar->isTabVisible(i))
+                continue;
+            const QRect place = rows ? rows->tabPlace(i) : bar->tabRect(i);
+            Spot s;
+            s.w = bar;
+            s.text = plain(bar->tabText(i));
+            const QRect in_window(bar->mapTo(window, place.topLeft()), place.size());
+            if (!bar->rect().contains(place) || !shown_part(bar, window).contains(in_window))
+                report(s, QStringLiteral("(tab) lies outside its bar (%1,%2 %3x%4)")
+                              .arg(place.x()).arg(place.y()).arg(place.width()).arg(place.height()));
+            else if (rows && place.width() < rows->tabSizeHint(i).width())
+                report(s, QStringLiteral("(tab) needs %1 px, has %2").arg(rows->tabSizeHint(i).width()).arg(place.width()));
+        }
+    }
+    // What a plot paints: its tool bar buttons in view, and its texts (axis titles, cursor
+    // names) clear of the buttons and of the controls placed over the plot.
+    for (QWidget* w : shown) {
+        auto* plot = qobject_cast<sonavix::PlotWidget*>(w);
+        if (!plot)
+            continue;
+        const sonavix::PlotFrame f = plot->frame(plot->size());
+        const QRect part = shown_part(plot, window, true);
+        for (const auto& [button, r] : f.buttons) {
+            const QRect in_window(plot->mapTo(window, r.topLeft()), r.size());
+            if (!part.contains(in_window)) {
+                Spot s;
+                s.w = plot;
+                s.text = QStringLiteral("tool bar button");
+                report(s, QStringLiteral("is cut (%1,%2 %3x%4 in a plot of %5x%6)")
+                              .arg(r.x()).arg(r.y()).arg(r.width()).arg(r.height()).arg(plot->width()).arg(plot->height()));
+                break;
+            }
+        }
+        std::vector<std::pair<QString, QRect>> texts;
+        if (!f.hlabel.isEmpty())
+            texts.emplace_back(plot->XAxis()->Label(), f.hlabel);
+        if (!f.vlabel.isEmpty())
+            texts.emplace_back(plot->YAxis()->Label(), f.vlabel);
+        if (plot->vertical() && texts.size() == 2)
+            std::swap(texts[0].first, texts[1].first);
+        for (const auto& [index, r] : f.names)
+            texts.emplace_back((*plot->Cursors())[index]->Name(), r);
+        for (const auto& [text, r] : texts) {
+            Spot s;
+            s.w = plot;
+            s.text = text;
+            const QRect in_window(plot->mapTo(window, r.topLeft()), r.size());
+            if (!part.adjusted(-1, -1, 1, 1).contains(in_window)) {
+                report(s, QStringLiteral("(plot text) lies outside the plot"));
+                continue;
+            }
+            bool bad = false;
+            for (const auto& [button, b] : f.buttons)
+                if (b.intersects(r.adjusted(1, 1, -1, -1))) {
+                    report(s, QStringLiteral("(plot text) lies under a tool bar button"));
+                    bad = true;
+                    break;
+                }
+            for (QWidget* o : shown) {
+                if (bad)
+                    break;
+                if (o == plot || o->isAncestorOf(plot) || plot->isAncestorOf(o) || !opaque(o) || !above(o, plot))
+                    continue;
+                if (shown_part(o, window).intersects(in_window.adjusted(1, 1, -1, -1))) {
+                    report(s, QStringLiteral("(plot text) is covered by ") + o->objectName());
+                    bad = true;
+                }
+            }
         }
     }
     // Plot titles, which the plot paints, against the controls placed over the plot.

@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <gtest/gtest.h>
 #include <memory>
+#include <set>
 
 using namespace sonavix;
 using plot_test::mouse;
@@ -538,4 +539,56 @@ TEST(Scope, ScreenShowsTheHitPointUnderTheMouseAndCopiesAndPrintsThePicture)
     EXPECT_EQ(printed.size(), QSize(800, 400));
     s->ToolBar()->Buttons()->Copy()->click();
     EXPECT_EQ(QGuiApplication::clipboard()->image().size(), QSize(800, 400));
+}
+
+// However narrow the plot, its tool bar buttons stay in view (on further rows), its axis titles
+// clear of the axis tool bars, and cursor names inside the plot and clear of a control that
+// lies over it; a wide plot keeps one row and its titles centred.
+TEST(Scope, ButtonsTitlesAndCursorNamesStayWholeAtEveryWidth)
+{
+    for (const int width : {800, 190, 150}) {
+        SCOPED_TRACE(width);
+        auto s = make_scope();
+        s->resize(width, 240);
+        s->Legend()->setVisible(false);
+        s->XAxis()->setLabel(QStringLiteral("Amplitude [V]"));
+        s->YAxis()->setLabel(QStringLiteral("TGC [dB]"));
+        s->XAxis()->ToolBar()->setVisible(true);
+        s->YAxis()->ToolBar()->setVisible(true);
+        PlotCursor* near_end = s->Cursors()->Add();
+        near_end->setName(QStringLiteral("Cursor 1"));
+        near_end->setKind(PlotEnums::ckVerticalLine);
+        near_end->setX(990);
+        PlotCursor* outside = s->Cursors()->Add();
+        outside->setName(QStringLiteral("Cursor 2"));
+        outside->setKind(PlotEnums::ckVerticalLine);
+        outside->setX(2000);
+        PlotFrame f = s->frame(s->size());
+        const QRect all(QPoint(0, 0), s->size());
+        std::set<int> rows;
+        for (const auto& [button, r] : f.buttons) {
+            EXPECT_TRUE(all.contains(r)) << r.x() << "," << r.y();
+            if (r.width() == f.buttons.front().second.width())
+                rows.insert(r.y());
+        }
+        EXPECT_EQ(rows.size() == 1, width == 800);
+        for (const QRect& title : {f.hlabel, f.vlabel}) {
+            ASSERT_FALSE(title.isEmpty());
+            EXPECT_TRUE(all.contains(title));
+            for (const auto& [button, r] : f.buttons)
+                EXPECT_FALSE(r.intersects(title)) << title.x() << "," << title.y() << " " << title.width() << "x" << title.height();
+        }
+        if (width == 800) {
+            EXPECT_NEAR(f.hlabel.center().x(), f.plot.center().x(), 30);
+        }
+        ASSERT_EQ(f.names.size(), 1u); // the cursor out of range has no name
+        EXPECT_EQ(f.names[0].first, 0);
+        EXPECT_TRUE(f.plot.contains(f.names[0].second));
+        // A box over the plot's top right corner: the name goes below it.
+        const QRect box(f.plot.right() - 80, f.plot.top() + 2, 80, 17);
+        s->setKeepClear(box);
+        f = s->frame(s->size());
+        ASSERT_EQ(f.names.size(), 1u);
+        EXPECT_FALSE(f.names[0].second.intersects(box));
+    }
 }
