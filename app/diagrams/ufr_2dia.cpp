@@ -184,13 +184,8 @@ void Tfr_2dia::fp_cursorsResize(QObject*)
     PlotCursors* cu = wscope->Cursors();
     for (int i = 0; i < 2 && i < cu->Count(); ++i)
         cu->Items(i)->setVisible(cb_cursor->isChecked());
-    if (vcl::visible(fp_cursors)) {
-        vcl::set_height(fp_cursors, 30);
-        const QMargins m = vcl::margins(fsv_cur1);
-        const int w = std::max(0, (fp_cursors->ClientWidth() - 2 * (m.left() + m.right()) - 5) / 3);
-        for (Tfsv* f : {fsv_cur1, fsv_cur2, fsv_curd})
-            vcl::set_width(f, w);
-    }
+    if (vcl::visible(fp_cursors))
+        dia_layout_readouts(fp_cursors, fsv_cur1, fsv_cur2, fsv_curd);
     resizeactive = false;
     show_cursor();
     emit Oncursorchange(this);
@@ -251,6 +246,12 @@ void Tfr_2dia::show_cursor()
     fsv_cur1->set_l1_text(pair(c0->X(), d0));
     fsv_cur2->set_l1_text(pair(c1->X(), d1));
     fsv_curd->set_l1_text(pair(c1->X() - c0->X(), d1 - d0));
+    // Longer values may need another layout; the guard keeps the panel's own resize out.
+    if (vcl::visible(fp_cursors) && !resizeactive) {
+        resizeactive = true;
+        dia_layout_readouts(fp_cursors, fsv_cur1, fsv_cur2, fsv_curd);
+        resizeactive = false;
+    }
 }
 
 // ---- colours ----

@@ -119,6 +119,57 @@ Tfsv* dia_make_readout(QWidget* parent, const char* name, const QString& caption
     return f;
 }
 
+int dia_layout_readouts(TFlatPanel* panel, Tfsv* a, Tfsv* b, Tfsv* c)
+{
+    Tfsv* const outs[3] = {a, b, c};
+    const QMargins m = vcl::margins(a);
+    const int third = std::max(0, (panel->ClientWidth() - 2 * (m.left() + m.right()) - 5) / 3);
+    const int whole = std::max(0, panel->ClientWidth() - m.left() - m.right());
+    // What each read-out needs: its patch and frame, and room for its texts in their panels.
+    struct Need {
+        int around, caption, value;
+    } need[3];
+    for (int i = 0; i < 3; ++i) {
+        Tfsv* f = outs[i];
+        const QFontMetrics fm = f->fl_na->fontMetrics();
+        const int text_pad = 2 * (f->BevelWidth() + 2) + 4;
+        need[i] = {f->width() - f->mainp->width() + 2 * f->BorderWidth(), fm.horizontalAdvance(f->l0_text()) + text_pad,
+                   fm.horizontalAdvance(f->l1_text()) + text_pad};
+    }
+    auto fits = [&](int width, bool beside) {
+        for (const Need& n : need)
+            if ((beside ? n.caption + n.value : std::max(n.caption, n.value)) + n.around > width)
+                return false;
+        return true;
+    };
+    const int line = a->fl_na->fontMetrics().height();
+    const int beside_h = 26, above_h = 2 * line + 8;
+    const bool rows = !fits(third, true) && !fits(third, false);
+    int height = rows ? 4 : 30; // one line as designed
+    for (int i = 0; i < 3; ++i) {
+        Tfsv* f = outs[i];
+        const int width = rows ? whole : third;
+        const bool beside = fits(width, true) || !fits(width, false);
+        // The caption gets at least the room it needs beside the value.
+        const int inner = std::max(1, width - need[i].around);
+        // Unchanged parts are left alone: each setter lays the read-out out and repaints it.
+        const int proz = beside ? std::clamp((need[i].caption * 100 + inner - 1) / inner, 35, 90) : 34;
+        if (f->proz() != proz)
+            f->set_proz(proz);
+        if (f->nebeneinander() != beside)
+            f->set_nebeneinander(beside);
+        vcl::set_align(f, rows ? vcl::alTop : vcl::alLeft);
+        vcl::set_width(f, width);
+        vcl::set_height(f, beside ? beside_h : above_h);
+        if (rows)
+            height += f->height() + m.top() + m.bottom();
+        else if (!beside)
+            height = std::max(height, above_h + m.top() + m.bottom() + 4);
+    }
+    vcl::set_height(panel, height);
+    return height;
+}
+
 Tfr_dia::Tfr_dia(QWidget* parent, const QString& name) : TFrame(parent)
 {
     setObjectName(name);
@@ -409,13 +460,13 @@ void Tfr_dia::show_cursor()
         fsv_cur2->set_l1_text(pair(fx(c1->X()), fy(c1->Y())));
         fsv_curd->set_l1_text(pair(fx(c1->X() - c0->X()), fy(c1->Y() - c0->Y())));
     }
+    // Longer values may need another layout; the guard keeps the panel's own resize out.
+    if (vcl::visible(fp_cursors) && !resizeactive) {
+        resizeactive = true;
+        dia_layout_readouts(fp_cursors, fsv_cur1, fsv_cur2, fsv_curd);
+        resizeactive = false;
+    }
     emit Oncursorchange(this);
-}
-
-int Tfr_dia::readout_width() const
-{
-    const QMargins m = vcl::margins(fsv_cur1);
-    return std::max(0, (fp_cursors->ClientWidth() - 2 * (m.left() + m.right()) - 5) / 3);
 }
 
 void Tfr_dia::fp_cursorsResize(QObject*)
@@ -431,14 +482,8 @@ void Tfr_dia::fp_cursorsResize(QObject*)
     for (int i = 0; i < 2 && i < cu->Count(); ++i)
         cu->Items(i)->setVisible(m_cursor->isChecked());
     vcl::set_visible(fp_cursors, m_cursorvalues->isChecked());
-    if (m_cursorvalues->isChecked()) {
-        vcl::set_height(fp_cursors, 30);
-        const int w = readout_width();
-        for (Tfsv* f : {fsv_cur1, fsv_cur2, fsv_curd})
-            vcl::set_width(f, w);
-    }
     resizeactive = false;
-    show_cursor();
+    show_cursor(); // lays the read-outs out for their texts
 }
 
 void Tfr_dia::cb_cursorClick(QObject*)

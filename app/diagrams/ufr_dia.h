@@ -95,6 +95,10 @@ void dia_colour_checkbox(sonavix::TFlatCheckBox* b, TColor col1, TColor col2);
 QToolBar* dia_make_infobar(QWidget* frame);
 // A cursor read-out of the read-out panel, with a colour patch when patch is set.
 Tfsv* dia_make_readout(QWidget* parent, const char* name, const QString& caption, bool patch);
+// Lays the three cursor read-outs of panel out for their texts: side by side on one line, each
+// the third of the width, while caption and value fit beside each other; else each caption
+// above its value; else each read-out on a row of its own. Sets and returns the panel's height.
+int dia_layout_readouts(sonavix::TFlatPanel* panel, Tfsv* a, Tfsv* b, Tfsv* c);
 
 class Tfr_dia : public sonavix::TFrame {
     Q_OBJECT
@@ -195,8 +199,6 @@ protected:
     void resizeEvent(QResizeEvent* e) override;
     void fire_zoom();
     void bind_zoom_events();
-    // Width of each of the three read-outs for the current panel width.
-    int readout_width() const;
 
     bool resizeactive = false;
     bool foldversion = false;

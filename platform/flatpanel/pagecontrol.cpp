@@ -174,7 +174,8 @@ void TTabRows::mouseDoubleClickEvent(QMouseEvent* e)
     const int i = tabAtPlace(e->position().toPoint());
     if (i >= 0)
         emit tabBarDoubleClicked(i);
-    e->accept();
+    // The second press of a double click chooses its tab as well, as a plain bar's does.
+    mousePressEvent(e);
 }
 
 bool TTabRows::event(QEvent* e)

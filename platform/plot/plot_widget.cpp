@@ -219,8 +219,13 @@ PlotFrame PlotWidget::frame(QSize size) const
     f.vticks = va->ticks(plot_h, fm.height() * 2.5, f.vstep);
     for (double v : f.vticks)
         f.vlabels.push_back(va->tickText(v, f.vstep));
-    const int strip_w = std::max(va->LabelVisible() && !va->Label().isEmpty() ? fm.height() + 2 : 0,
-                                 va->ToolBar()->Visible() ? axis_button_size + 2 : 0);
+    // The title and the axis tool bar share the strip, the title below the buttons; a title
+    // longer than the room left there gets a column of its own beside them.
+    const int vtitle_w = va->LabelVisible() && !va->Label().isEmpty() ? fm.height() + 2 : 0;
+    const int vtools_w = va->ToolBar()->Visible() ? axis_button_size + 2 : 0;
+    const bool vtitle_apart = vtitle_w > 0 && vtools_w > 0 &&
+                              textAdvance(font(), va->Label()) > h - margin - (top + 3 * (axis_button_size + 1) + 2);
+    const int strip_w = vtitle_apart ? vtitle_w + vtools_w : std::max(vtitle_w, vtools_w);
     int vw = 0;
     if (va->Visible()) {
         if (va->AutoSize()) {
@@ -278,7 +283,7 @@ PlotFrame PlotWidget::frame(QSize size) const
         int y = f.vaxis.top();
         for (PlotButton* b : va->ToolBar()->Buttons()->all()) {
             if (b->Visible())
-                f.buttons.emplace_back(b, QRect(f.vaxis.left(), y, axis_button_size, axis_button_size));
+                f.buttons.emplace_back(b, QRect(f.vaxis.left() + (vtitle_apart ? vtitle_w : 0), y, axis_button_size, axis_button_size));
             y += axis_button_size + 1;
         }
     }
@@ -296,7 +301,7 @@ PlotFrame PlotWidget::frame(QSize size) const
     }
     if (va->Visible() && va->LabelVisible() && !va->Label().isEmpty()) {
         const int tw = textAdvance(font(), va->Label());
-        const int lo = vbar ? vbar_bottom + 2 : f.plot.top();
+        const int lo = vbar && !vtitle_apart ? vbar_bottom + 2 : f.plot.top();
         int hi = f.plot.bottom() + 1;
         if (tw > hi - lo)
             hi = h - margin;

@@ -190,14 +190,27 @@ TEST_F(FrameFixture, CursorStateFollowsMenuAndPanelRules)
 
 TEST_F(FrameFixture, ReadoutsSplitThePanelWidthInThree)
 {
-    frame.resize(600, 300);
+    frame.show();
     frame.cb_cursor->setChecked(true);
-    frame.fp_cursorsResize();
-    const QMargins m = vcl::margins(frame.fsv_cur1);
-    const int w = (frame.fp_cursors->ClientWidth() - 2 * (m.left() + m.right()) - 5) / 3;
-    EXPECT_EQ(frame.fp_cursors->height(), 30);
-    EXPECT_EQ(frame.fsv_cur1->width(), w);
-    EXPECT_EQ(frame.fsv_curd->width(), w);
+    // Wide: one line, caption beside value; narrower: each caption above its value, as the
+    // texts need; narrower still: a read-out per row, the whole width.
+    for (const int width : {800, 450, 300}) {
+        SCOPED_TRACE(width);
+        frame.resize(width, 300);
+        QApplication::processEvents();
+        frame.fp_cursorsResize();
+        const QMargins m = vcl::margins(frame.fsv_cur1);
+        const int third = (frame.fp_cursors->ClientWidth() - 2 * (m.left() + m.right()) - 5) / 3;
+        const int whole = frame.fp_cursors->ClientWidth() - m.left() - m.right();
+        for (Tfsv* f : {frame.fsv_cur1, frame.fsv_cur2, frame.fsv_curd}) {
+            EXPECT_EQ(f->width(), width == 300 ? whole : third);
+            EXPECT_EQ(f->nebeneinander(), width != 450);
+            const QFontMetrics fm = f->fl_na->fontMetrics();
+            EXPECT_GE(f->fl_na->width(), fm.horizontalAdvance(f->l0_text())) << f->l0_text().toStdString();
+            EXPECT_GE(f->fl_v1->width(), fm.horizontalAdvance(f->l1_text())) << f->l1_text().toStdString();
+        }
+        EXPECT_EQ(frame.fp_cursors->height() == 30, width == 800);
+    }
 }
 
 TEST_F(FrameFixture, ReadoutTextsUseTheDigitsAndTheLocale)

@@ -252,6 +252,10 @@ inline void send_key(Display* d, Window w, const char* keysym, unsigned modifier
 // A left click at (x, y) of window w.
 inline void click(Display* d, Window w, QPoint at)
 {
+    // The screen place too: the program tells double clicks by it.
+    int root_x = 0, root_y = 0;
+    Window child = None;
+    XTranslateCoordinates(d, w, DefaultRootWindow(d), at.x(), at.y(), &root_x, &root_y, &child);
     for (bool down : {true, false}) {
         XButtonEvent e{};
         e.display = d;
@@ -261,6 +265,8 @@ inline void click(Display* d, Window w, QPoint at)
         e.time = CurrentTime;
         e.x = at.x();
         e.y = at.y();
+        e.x_root = root_x;
+        e.y_root = root_y;
         e.same_screen = True;
         e.button = Button1;
         e.state = down ? 0 : Button1Mask;

@@ -4,16 +4,17 @@
 #include "tests/app/program/text_fit.h"
 
 #include "app/bmode/uf_bmode.h"
-#include "app/diagrams/ufr_2dia.h"
-#include "platform/plot/scope.h"
-#include "platform/plot/waterfall.h"
 #include "app/ct/uf_ct.h"
+#include "app/diagrams/ufr_2dia.h"
 #include "app/settings/uf_config.h"
 #include "app/settings/uf_params.h"
 #include "app/settings/uf_presets.h"
 #include "app/sfs/uf_sfs.h"
+#include "foundation/print/bk_special.h"
 #include "instrument/stagewin/axo_windows.h"
 #include "platform/flatbutton/flatbutton.h"
+#include "platform/plot/scope.h"
+#include "platform/plot/waterfall.h"
 
 #include <QPointer>
 #include <QScreen>
@@ -167,11 +168,15 @@ TEST_F(TextWalkTest, MainWindowInEveryModeAndTab)
 {
     walk_sizes([this](const QString& size) { walk_modes(size + QStringLiteral(" online")); });
     ASSERT_NO_FATAL_FAILURE(simulate());
-    // The A-scan diagrams' cursors shown, the first near the right end, where the "FFT range"
-    // box lies.
+    // Every diagram's cursors and their read-outs shown; in the A-scan diagrams the first cursor
+    // near the right end, where the "FFT range" box lies.
+    for (QWidget* page : {static_cast<QWidget*>(f_main), static_cast<QWidget*>(f_fft)}) {
+        for (Tfr_dia* fr : page->findChildren<Tfr_dia*>())
+            fr->cb_cursor->setChecked(true);
+        for (Tfr_2dia* fr : page->findChildren<Tfr_2dia*>())
+            fr->cb_cursor->setChecked(true);
+    }
     for (Tfr_diaf* fr : {f_ascan->fr_dia1, f_bmode->fr_dia1, f_ct->fr_dia1, f_sfs->fr_dia1}) {
-        fr->m_cursor->setChecked(true);
-        fr->fp_cursorsResize(fr);
         double lo = 0, hi = 0;
         fr->Scope->XAxis()->currentRange(lo, hi);
         fr->Scope->Cursors()->Items(0)->setPosition(lo + 0.9 * (hi - lo), 0);
@@ -236,6 +241,20 @@ TEST_F(TextWalkTest, EveryToolWindow)
         check(w, w->objectName());
         w->hide();
     }
+    // The about box and the message window with the longest text the program shows in it.
+    const std::function<int(QDialog*)> runner = Tf_about::modal_runner;
+    Tf_about::modal_runner = [this](QDialog* box) {
+        box->show();
+        check(box, QStringLiteral("about box"));
+        box->hide();
+        return 0;
+    };
+    oabout2.show();
+    Tf_about::modal_runner = runner;
+    omessage->show(product_name, QStringLiteral("program is closing\rsaving data"));
+    ASSERT_NE(omessage->form(), nullptr);
+    check(omessage->form(), QStringLiteral("message window"));
+    omessage->close();
     // The stage's move-test window with all of its panels: it scrolls them on a small screen.
     ASSERT_NE(f_axomove, nullptr);
     f_axomove->show();

@@ -137,6 +137,32 @@ double warmth(const QImage& img, const QRect& area)
     return ::testing::AssertionSuccess();
 }
 
+// A centred text shown whole in its place: its ink (what differs from the background at the
+// place's corner) lies inside, with background all along the place's edges; a text cut at a side
+// or wrapped into a lower room runs into them.
+::testing::AssertionResult text_whole_in(const QImage& img, const QRect& place)
+{
+    if (!img.rect().contains(place) || place.width() < 3 || place.height() < 3)
+        return ::testing::AssertionFailure() << "the place lies outside the picture";
+    const QColor back(img.pixel(place.topLeft()));
+    auto ink = [&](int x, int y) {
+        const QColor c(img.pixel(x, y));
+        return std::abs(c.red() - back.red()) + std::abs(c.green() - back.green()) + std::abs(c.blue() - back.blue()) > 90;
+    };
+    int inside = 0;
+    for (int y = place.top(); y <= place.bottom(); ++y)
+        for (int x = place.left(); x <= place.right(); ++x) {
+            if (!ink(x, y))
+                continue;
+            if (x == place.left() || x == place.right() || y == place.top() || y == place.bottom())
+                return ::testing::AssertionFailure() << "the text runs into the edge of its place at " << x << "," << y;
+            ++inside;
+        }
+    if (inside < 20)
+        return ::testing::AssertionFailure() << "no text in its place";
+    return ::testing::AssertionSuccess();
+}
+
 // Grabs window w until the picture satisfies ok (the screen follows the program's state with a
 // repaint), at most ms; returns the last picture.
 QImage grab_until(Display* d, Window w, const std::function<bool(const QImage&)>& ok, int ms)
@@ -355,8 +381,9 @@ TEST(ProgramUnderX, StartsOnAServerThatEndsWithItsLastClient)
     x.close_and_end(main->id);
 }
 
-// A small laptop screen: the main window, the CT and sound-field pages and the control window
-// lie wholly on the screen; their pictures are kept for a look.
+// A small laptop screen: the main window, the B-mode, CT and sound-field pages, the control
+// window and a CT in simulation held at a line break lie wholly on the screen, under the titles
+// of their pages; their pictures are kept for a look.
 TEST(ProgramUnderX, SmallScreenKeepsEveryWindowInView)
 {
     if (!have_xvfb())
@@ -378,6 +405,18 @@ TEST(ProgramUnderX, SmallScreenKeepsEveryWindowInView)
     ASSERT_TRUE(main);
     keep(*main, "main");
 
+    // The B-mode page: its three diagrams and its settings, "Measurement time [s]" whole.
+    ASSERT_TRUE(x.press(*main, QStringLiteral("B-mode")));
+    std::optional<UiWindow> bmode = x.await_control(QStringLiteral("sonavix: B-mode"), QStringLiteral("button"), QStringLiteral("Start B-scan"));
+    ASSERT_TRUE(bmode);
+    for (const char* plot : {"B-scan", "Ascan", "TGC"})
+        EXPECT_TRUE(bmode->find(QStringLiteral("plot"), QString::fromLatin1(plot))) << plot;
+    const UiControl* mtime = bmode->find(QStringLiteral("label"), QStringLiteral("Measurement time [s]"));
+    ASSERT_TRUE(mtime) << x.look().describe();
+    keep(*bmode, "bmode");
+    EXPECT_TRUE(text_whole_in(grab(x.d, bmode->id), mtime->place)) << "small_screen_bmode.png: Measurement time [s]";
+    main = bmode;
+
     ASSERT_TRUE(x.press(*main, QStringLiteral("CT-mode")));
     std::optional<UiWindow> ct = x.await_control(QStringLiteral("sonavix: CT-mode"), QStringLiteral("button"), QStringLiteral("Start CT"));
     ASSERT_TRUE(ct);
@@ -398,5 +437,57 @@ TEST(ProgramUnderX, SmallScreenKeepsEveryWindowInView)
     request_close(x.d, control->id);
     UiMap m;
     EXPECT_TRUE(x.await(m, [](const UiMap& now) { return !now.titled(QStringLiteral("parameter")); }, 10000)) << m.describe();
-    x.close_and_end(sfs->id);
+
+    // A CT in simulation: "Echoscope" on "Simulation" in the " USB" tab, "Line break" on, and
+    // the run held at its first break; the red label shows whole beside the run's buttons.
+    std::optional<UiWindow> page = x.await_control(QStringLiteral("sonavix: Sound Field Scans"), QStringLiteral("tab"), QStringLiteral(" USB"));
+    ASSERT_TRUE(page);
+    click(x.d, page->id, page->find(QStringLiteral("tab"), QStringLiteral(" USB"))->place.center());
+    const UiControl* simulation = nullptr;
+    ASSERT_TRUE(x.await(m, [&](const UiMap& now) {
+        const UiWindow* w = now.titled(QStringLiteral("sonavix: Sound Field Scans"));
+        simulation = nullptr;
+        for (const UiControl& c : w ? w->controls : std::vector<UiControl>{})
+            if (c.kind == QLatin1String("button") && c.text == QLatin1String("Simulation") && c.names.contains(QLatin1String("rg_ascanonline")) && c.enabled)
+                simulation = &c;
+        return simulation != nullptr;
+    }, 10000)) << m.describe();
+    click(x.d, page->id, simulation->place.center());
+    ASSERT_TRUE(x.press(*page, QStringLiteral("CT-mode")));
+    std::optional<UiWindow> ct_page = x.await_control(QStringLiteral("sonavix: CT-mode"), QStringLiteral("button"), QStringLiteral("Line break"));
+    ASSERT_TRUE(ct_page);
+    ASSERT_TRUE(x.press(*ct_page, QStringLiteral("Line break")));
+    ASSERT_TRUE(x.await(m, [](const UiMap& now) {
+        const UiWindow* w = now.titled(QStringLiteral("sonavix: CT-mode"));
+        const UiControl* b = w ? w->find(QStringLiteral("button"), QStringLiteral("Line break")) : nullptr;
+        return b && b->down;
+    }, 10000)) << m.describe();
+    ASSERT_TRUE(x.press(*ct_page, QStringLiteral("Start CT")));
+    std::optional<UiWindow> question = x.await_message(QStringLiteral("Program can only start in simulation mode !"), 20000);
+    ASSERT_TRUE(question);
+    ASSERT_TRUE(x.press(*question, QStringLiteral("Yes")));
+    std::optional<UiWindow> held = x.await_control(QStringLiteral("sonavix: CT-mode"), QStringLiteral("button"), QStringLiteral("Continue Line"), 120000);
+    ASSERT_TRUE(held);
+    EXPECT_TRUE(held->find(QStringLiteral("button"), QStringLiteral("Cancel CT")));
+    EXPECT_TRUE(held->plot_under(QStringLiteral("amplitude unfiltered")));
+    const UiControl* red = held->find(QStringLiteral("label"), QStringLiteral("!!! Data Simulation !!!"));
+    ASSERT_TRUE(red) << "no simulation label";
+    keep(*held, "ct_simulation");
+    const QImage run = grab(x.d, held->id);
+    EXPECT_TRUE(text_whole_in(run, red->place)) << "small_screen_ct_simulation.png: !!! Data Simulation !!!";
+    const QColor at_text = [&] {
+        for (int y = red->place.top(); y <= red->place.bottom(); ++y)
+            for (int x = red->place.left(); x <= red->place.right(); ++x)
+                if (QColor(run.pixel(x, y)).red() > 200 && QColor(run.pixel(x, y)).green() < 80)
+                    return QColor(run.pixel(x, y));
+        return QColor();
+    }();
+    EXPECT_TRUE(at_text.isValid()) << "the simulation label is not red";
+    ASSERT_TRUE(x.press(*held, QStringLiteral("Cancel CT")));
+    std::optional<UiWindow> cancelled = x.await_message(QStringLiteral("CT canceled!"), 120000);
+    ASSERT_TRUE(cancelled);
+    ASSERT_TRUE(x.press(*cancelled, QStringLiteral("OK")));
+    ct_page = x.await_control(QStringLiteral("sonavix: CT-mode"), QStringLiteral("button"), QStringLiteral("Start CT"), 60000);
+    ASSERT_TRUE(ct_page);
+    x.close_and_end(ct_page->id);
 }

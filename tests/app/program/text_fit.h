@@ -88,8 +88,11 @@ inline bool spot_of(QWidget* w, Spot& s)
         if (l->text().isEmpty() || Qt::mightBeRichText(l->text()) || l->pixmap().isNull() == false)
             return false;
         s.text = plain(l->text());
-        const int m = l->margin() + std::max(0, l->indent());
-        s.room = l->contentsRect().adjusted(m, l->margin(), -m, -l->margin());
+        // The indent applies on the sides the text is aligned to only.
+        const int m = l->margin(), in = std::max(0, l->indent());
+        const Qt::Alignment a = l->alignment();
+        s.room = l->contentsRect().adjusted(m + (a & Qt::AlignLeft ? in : 0), m + (a & Qt::AlignTop ? in : 0),
+                                            -m - (a & Qt::AlignRight ? in : 0), -m - (a & Qt::AlignBottom ? in : 0));
         if (l->wordWrap()) {
             // Every line the text wraps into must fit, not only the first.
             const QRect b = fm.boundingRect(QRect(0, 0, s.room.width(), 100000), Qt::TextWordWrap, s.text);

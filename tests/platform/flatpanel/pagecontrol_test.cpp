@@ -2,6 +2,7 @@
 
 #include <QApplication>
 #include <QLabel>
+#include <QMouseEvent>
 #include <QTest>
 
 #include <gtest/gtest.h>
@@ -49,6 +50,13 @@ TEST(PageControlTest, EveryShownTabIsWholeAndOneClickFromEveryOther)
             p.click(from);
         }
     }
+    // A press the system takes for the second of a double click (quick, near the last one)
+    // chooses its tab too.
+    p.click(0);
+    const QPoint at = bar->tabPlace(1).center();
+    QMouseEvent twice(QEvent::MouseButtonDblClick, at, bar->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton, {});
+    QApplication::sendEvent(bar, &twice);
+    EXPECT_EQ(p.pc.currentIndex(), 1);
     // The pages lie below the last row.
     EXPECT_GE(p.pc.currentWidget()->mapTo(&p.pc, QPoint(0, 0)).y(), bar->geometry().bottom());
 }

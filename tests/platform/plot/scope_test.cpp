@@ -546,10 +546,11 @@ TEST(Scope, ScreenShowsTheHitPointUnderTheMouseAndCopiesAndPrintsThePicture)
 // lies over it; a wide plot keeps one row and its titles centred.
 TEST(Scope, ButtonsTitlesAndCursorNamesStayWholeAtEveryWidth)
 {
-    for (const int width : {800, 190, 150}) {
+    // The last is too low for the left title below the axis buttons: it gets a column of its own.
+    for (const auto& [width, height] : {std::pair{800, 240}, {190, 240}, {150, 240}, {300, 110}}) {
         SCOPED_TRACE(width);
         auto s = make_scope();
-        s->resize(width, 240);
+        s->resize(width, height);
         s->Legend()->setVisible(false);
         s->XAxis()->setLabel(QStringLiteral("Amplitude [V]"));
         s->YAxis()->setLabel(QStringLiteral("TGC [dB]"));
@@ -571,7 +572,7 @@ TEST(Scope, ButtonsTitlesAndCursorNamesStayWholeAtEveryWidth)
             if (r.width() == f.buttons.front().second.width())
                 rows.insert(r.y());
         }
-        EXPECT_EQ(rows.size() == 1, width == 800);
+        EXPECT_EQ(rows.size() == 1, width >= 300);
         for (const QRect& title : {f.hlabel, f.vlabel}) {
             ASSERT_FALSE(title.isEmpty());
             EXPECT_TRUE(all.contains(title));
