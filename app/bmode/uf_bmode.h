@@ -129,6 +129,8 @@ private:
     // A replayed stage scan (the ring replays a file): the next row read is the one recorded for
     // the shot number index at travel_mm along the path; false when the recording has none.
     bool replay_goto(double travel_mm, int index);
+    // The recording of this replay could not be loaded: said once, and the run ends.
+    bool replay_lost_ = false;
     // The replayed shots of the pulses from .. upto - 1 (mm_per_pulse apart) into the ring, shot
     // counters numbered by pulse; returns upto.
     int replay_pulses(int from, int upto, double mm_per_pulse);

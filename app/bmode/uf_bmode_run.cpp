@@ -232,6 +232,8 @@ void Tf_bmode::run_start()
     if (!hold)
         f_main->starten(0);
     bfirstz = 0;
+    // The start could not load the recording (and said so): the scan does not try again.
+    replay_lost_ = ring.simul && ring.simende() && !ring.fsimul.is_open();
     ring.fsimul.fclose();
     in_run_ = true;
     try {
@@ -307,7 +309,7 @@ void Tf_bmode::loop_step_and_shoot(double w, double a, int d, int speed)
     shot_positions.clear();
     let_messages_run();
     const bool replay = o_orvi->Tarr->simul;
-    for (std::size_t k = 0; k < stops.size() && bsw_start->Down(); ++k) {
+    for (std::size_t k = 0; k < stops.size() && bsw_start->Down() && !replay_lost_; ++k) {
         scan_zpos[0] = stops[k];
         if (o_axo)
             o_axo->move_to(stage_speed(speed), scan_zpos);
@@ -332,8 +334,12 @@ void Tf_bmode::loop_step_and_shoot(double w, double a, int d, int speed)
 bool Tf_bmode::replay_goto(double travel_mm, int index)
 {
     TOrviarr& ring = *o_orvi->Tarr;
-    if (!ring.fsimul.is_open() && !ring.load_head(&aparaset))
+    if (replay_lost_)
         return false;
+    if (!ring.fsimul.is_open() && !ring.load_head(&aparaset)) {
+        replay_lost_ = true;
+        return false;
+    }
     const long long row = bmode::replay_row(travel_mm, index, ring.sim_head().reserve[raw_reserve_row_travel], ring.sim_rows(),
                                             ring.simrepeat);
     return row >= 0 && ring.sim_goto(row);
@@ -343,7 +349,7 @@ int Tf_bmode::replay_pulses(int from, int upto, double mm_per_pulse)
 {
     TOrviarr& ring = *o_orvi->Tarr;
     const int nch = std::max<int>(1, aparaset.syncpara.sc_anz);
-    for (int k = from; k < upto; ++k) {
+    for (int k = from; k < upto && !replay_lost_; ++k) {
         // A pulse the recording has no row for is a lost shot.
         if (!replay_goto(k * mm_per_pulse, k) || ring.load_zeile(&aparaset) <= 0)
             continue;
@@ -476,7 +482,7 @@ void Tf_bmode::loop_continuous(double w, double a, int d, int speed)
                     forward_stuck = true;
                     break;
                 }
-            } while (!(o_axo && stage_real ? o_axo->ende_fahren() : true) && bsw_start->Down());
+            } while (!(o_axo && stage_real ? o_axo->ende_fahren() : true) && bsw_start->Down() && !replay_lost_);
         } catch (...) {
             state = bmode::st_measure;
             ok = false;
@@ -492,6 +498,10 @@ void Tf_bmode::loop_continuous(double w, double a, int d, int speed)
         // path cut short by an end switch.
         o_axo->move_stop();
         state = bmode::st_move;
+    } else if (replay_lost_) {
+        if (o_axo)
+            o_axo->move_stop();
+        state = bmode::st_measure;
     }
     if (o_axo && stage_real) {
         o_axo->trigger_on(false);

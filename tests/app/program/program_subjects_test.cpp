@@ -17,8 +17,10 @@
 #include "platform/plot/scope.h"
 #include "platform/plot/waterfall.h"
 
+#include <QFile>
 #include <QTimer>
 
+#include <algorithm>
 #include <cmath>
 #include <memory>
 #include <numbers>
@@ -508,6 +510,40 @@ TEST_F(SubjectsTest, BScanReplayShowsTheStepAndTheHoleInBothKinds)
         check_plate(1.0);
     }
     EXPECT_EQ(lab->stage.axes[0].position, 0);
+}
+
+// Without its recording a stage scan's replay says so once and ends, in either kind.
+TEST_F(SubjectsTest, BScanReplayWithoutItsRecordingSaysSoOnceAndEnds)
+{
+    start_program();
+    f_main->rg_ctonline->set_ItemIndex(0);
+    f_main->b_refreshClick();
+    f_main->rg_ascanonline->set_ItemIndex(1); // "Echoscope": Simulation
+    switch_mode(f_main->bsw_bmode, 2);
+    const QString away = simbmode_file + QStringLiteral(".away");
+    ASSERT_TRUE(QFile::rename(simbmode_file, away));
+    auto said = [&] {
+        return std::count_if(trace.begin(), trace.end(), [](const Trace& t) {
+            return t.what == "show" && t.text.find("unable to load") != std::string::npos;
+        });
+    };
+    {
+        SCOPED_TRACE("continuous");
+        trace.clear();
+        run_bscan(true);
+        EXPECT_EQ(said(), 1);
+        EXPECT_EQ(f_bmode->run_state, bmode::st_measure);
+    }
+    {
+        SCOPED_TRACE("step and shoot");
+        press_measure();
+        trace.clear();
+        run_bscan(false);
+        EXPECT_EQ(said(), 1);
+        EXPECT_LT(f_bmode->fr_2dia->wscope->LineCount(), 101);
+    }
+    EXPECT_EQ(lab->stage.axes[0].position, 0);
+    EXPECT_TRUE(QFile::rename(away, simbmode_file));
 }
 
 } // namespace
