@@ -14,6 +14,9 @@ struct LinearCase {
     int ticks, decimals;
 };
 
+// Shown in the test's listing in place of the struct's raw bytes, padding included.
+void PrintTo(const LinearCase& c, std::ostream* os) { *os << c.lo << " .. " << c.hi; }
+
 class LinearScale : public ::testing::TestWithParam<LinearCase> {};
 
 TEST_P(LinearScale, GivesRoundBoundsTicksAndDecimals)

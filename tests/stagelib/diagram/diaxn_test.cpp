@@ -139,6 +139,9 @@ struct NavCase {
     int ticks;
 };
 
+// Shown in the test's listing in place of the struct's raw bytes, padding included.
+void PrintTo(const NavCase& c, std::ostream* os) { *os << (c.x_bar ? "x" : "y") << " button " << c.button; }
+
 class Navigation : public Diaxn, public ::testing::WithParamInterface<NavCase> {};
 
 TEST_P(Navigation, MovesAndZoomsTheAxis)
