@@ -94,6 +94,20 @@ protected:
         lab->stage.plug();
     }
 
+    // The first n arcs of the angle-scan diagram, named "R= <r0 + k dr>mm", each peaking where
+    // the beam's axis crosses it (within mm) with at least peak.
+    void expect_arcs_on_axis(sonavix::ScopeChannels* ch, int n, int r0, int dr, double within, double peak)
+    {
+        ASSERT_GE(ch->count(), n);
+        for (int k = 0; k < n; ++k) {
+            sonavix::ScopeChannel* c = (*ch)[k];
+            EXPECT_EQ(c->Name(), QStringLiteral("R= %1mm").arg(r0 + dr * k));
+            const Profile p = profile_of(c->XData(), c->YData());
+            EXPECT_NEAR(p.axis, scenes->beam.axis_mm, within) << c->Name().toStdString();
+            EXPECT_GT(p.peak, peak) << c->Name().toStdString();
+        }
+    }
+
     void switch_mode(sonavix::TFlatSpeedButton* button, int mode)
     {
         button->set_Down(true);
@@ -359,15 +373,7 @@ TEST_F(SubjectsTest, AngleScanReplayShowsTheBeamOnEveryArc)
     f_sfs->startClick(2);
     ASSERT_TRUE(asked_text(QStringLiteral("Scan finished!")));
     // Four arcs of 50 to 125 mm, each of them peaking where the beam's axis crosses it.
-    sonavix::ScopeChannels* ch = f_sfs->fr_dia3->Scope->Channels();
-    ASSERT_GE(ch->count(), 4);
-    for (int k = 0; k < 4; ++k) {
-        sonavix::ScopeChannel* c = (*ch)[k];
-        EXPECT_EQ(c->Name(), QStringLiteral("R= %1mm").arg(50 + 25 * k));
-        const Profile p = profile_of(c->XData(), c->YData());
-        EXPECT_NEAR(p.axis, scenes->beam.axis_mm, 0.5) << c->Name().toStdString();
-        EXPECT_GT(p.peak, 0.05) << c->Name().toStdString();
-    }
+    expect_arcs_on_axis(f_sfs->fr_dia3->Scope->Channels(), 4, 50, 25, 0.5, 0.05);
     keep_page(f_main->ts_sfs, QStringLiteral("angle_replay.png"));
 }
 
@@ -392,15 +398,7 @@ TEST_F(SubjectsTest, AngleScanShowsTheBeamOnEveryArcInEitherDirection)
         script.answer(sonavix::mb_yes);
         w.startClick(2);
         ASSERT_TRUE(asked_text(QStringLiteral("Scan finished!")));
-        sonavix::ScopeChannels* ch = w.fr_dia3->Scope->Channels();
-        ASSERT_GE(ch->count(), 3);
-        for (int k = 0; k < 3; ++k) {
-            sonavix::ScopeChannel* c = (*ch)[k];
-            EXPECT_EQ(c->Name(), QStringLiteral("R= %1mm").arg(50 + 10 * k));
-            const Profile p = profile_of(c->XData(), c->YData());
-            EXPECT_NEAR(p.axis, scenes->beam.axis_mm, 1.0) << c->Name().toStdString();
-            EXPECT_GT(p.peak, 0.05) << c->Name().toStdString();
-        }
+        expect_arcs_on_axis(w.fr_dia3->Scope->Channels(), 3, 50, 10, 1.0, 0.05);
     }
 }
 
@@ -451,14 +449,7 @@ TEST_F(SubjectsTest, LineAndAngleScansFollowEachOther)
     for (const char* what : {"angle after a line", "angle after an angle"}) {
         SCOPED_TRACE(what);
         run(2);
-        ASSERT_GE(ch->count(), 3);
-        for (int k = 0; k < 3; ++k) {
-            sonavix::ScopeChannel* c = (*ch)[k];
-            EXPECT_EQ(c->Name(), QStringLiteral("R= %1mm").arg(50 + 10 * k));
-            const Profile p = profile_of(c->XData(), c->YData());
-            EXPECT_NEAR(p.axis, scenes->beam.axis_mm, 1.0) << c->Name().toStdString();
-            EXPECT_GT(p.peak, 0.1) << c->Name().toStdString();
-        }
+        expect_arcs_on_axis(ch, 3, 50, 10, 1.0, 0.1);
     }
     {
         SCOPED_TRACE("line after an angle");
