@@ -443,14 +443,16 @@ TEST(ProgramUnderX, SmallScreenKeepsEveryWindowInView)
     std::optional<UiWindow> page = x.await_control(QStringLiteral("sonavix: Sound Field Scans"), QStringLiteral("tab"), QStringLiteral(" USB"));
     ASSERT_TRUE(page);
     click(x.d, page->id, page->find(QStringLiteral("tab"), QStringLiteral(" USB"))->place.center());
-    const UiControl* simulation = nullptr;
+    // A copy: the map the search looks into is gone once the wait returns.
+    std::optional<UiControl> simulation;
     ASSERT_TRUE(x.await(m, [&](const UiMap& now) {
         const UiWindow* w = now.titled(QStringLiteral("sonavix: Sound Field Scans"));
-        simulation = nullptr;
-        for (const UiControl& c : w ? w->controls : std::vector<UiControl>{})
-            if (c.kind == QLatin1String("button") && c.text == QLatin1String("Simulation") && c.names.contains(QLatin1String("rg_ascanonline")) && c.enabled)
-                simulation = &c;
-        return simulation != nullptr;
+        simulation.reset();
+        if (w)
+            for (const UiControl& c : w->controls)
+                if (c.kind == QLatin1String("button") && c.text == QLatin1String("Simulation") && c.names.contains(QLatin1String("rg_ascanonline")) && c.enabled)
+                    simulation = c;
+        return simulation.has_value();
     }, 10000)) << m.describe();
     click(x.d, page->id, simulation->place.center());
     ASSERT_TRUE(x.press(*page, QStringLiteral("CT-mode")));
