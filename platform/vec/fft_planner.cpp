@@ -12,6 +12,7 @@
 #include <csignal>
 #include <cstdint>
 #include <exception>
+#include <new>
 
 namespace sonavix::vec {
 
@@ -196,6 +197,9 @@ void FftPlanner::after_fork_in_child()
     // are not here. A measurement taken but not finished waits in the queue for a new planning
     // thread, which the next creation starts.
     parents_thread = p.worker_.release();
+    // The condition still counts the parent's waiters, which never wake here: a notify would
+    // wait for them for ever. The child starts with a fresh one (the old one holds no memory).
+    new (&p.changed_) std::condition_variable;
     p.started_ = false;
     p.waiting_ = 0;
     if (MeasureJob* job = p.current_) {
