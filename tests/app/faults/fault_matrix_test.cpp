@@ -13,6 +13,7 @@
 #include "instrument/raw/orvi_arr.h"
 #include "instrument/stage/k_axo.h"
 #include "tests/app/program/program_fixture.h"
+#include "tests/file_size_limit.h"
 
 #include <QTimer>
 
@@ -81,23 +82,7 @@ const char* fault_name(Fault f)
     return "";
 }
 
-// The process's file size limit: writes past it fail as on a full disk.
-class FileSizeLimit {
-public:
-    FileSizeLimit() { getrlimit(RLIMIT_FSIZE, &old_); }
-    ~FileSizeLimit() { lift(); }
-    void set(qint64 bytes)
-    {
-        std::signal(SIGXFSZ, SIG_IGN);
-        rlimit l = old_;
-        l.rlim_cur = static_cast<rlim_t>(bytes);
-        setrlimit(RLIMIT_FSIZE, &l);
-    }
-    void lift() { setrlimit(RLIMIT_FSIZE, &old_); }
-
-private:
-    rlimit old_{};
-};
+using sonavix_test::FileSizeLimit;
 
 class FaultMatrix : public ProgramTest, public ::testing::WithParamInterface<Case> {
 protected:

@@ -1,0 +1,148 @@
+#include "platform/files/whole_file.h"
+
+#include <QFileInfo>
+#include <QSaveFile>
+
+#include <cerrno>
+#include <cstring>
+
+write_denied_fn& write_denied_hook()
+{
+    static write_denied_fn hook;
+    return hook;
+}
+
+bool write_denied(const QString& path)
+{
+    const write_denied_fn& hook = write_denied_hook();
+    return hook && !path.isEmpty() && hook(QFileInfo(path).absoluteFilePath());
+}
+
+namespace sonavix {
+
+namespace {
+
+QString errno_text(int e) { return QString::fromLocal8Bit(std::strerror(e)); }
+
+// Qt's reason, or the C library's for the errno left by the failed call when Qt gives none.
+QString reason_of(const QSaveFile& f, int saved_errno)
+{
+    const QString qt = f.errorString();
+    if (!qt.isEmpty() && qt != QLatin1String("Unknown error"))
+        return qt;
+    return errno_text(saved_errno ? saved_errno : EIO);
+}
+
+} // namespace
+
+WholeFile::WholeFile(QString path)
+    : path_(std::move(path))
+{
+}
+
+WholeFile::~WholeFile() { cancel(); }
+
+void WholeFile::fail(const QString& why)
+{
+    if (why_.isEmpty())
+        why_ = why.isEmpty() ? errno_text(EIO) : why;
+}
+
+bool WholeFile::open()
+{
+    if (open_)
+        return ok();
+    open_ = true;
+    if (path_.isEmpty()) {
+        fail(errno_text(ENOENT));
+        return false;
+    }
+    if (QFileInfo(path_).isDir()) {
+        fail(errno_text(EISDIR));
+        return false;
+    }
+    if (write_denied(path_)) {
+        fail(errno_text(EACCES));
+        return false;
+    }
+    file_ = std::make_unique<QSaveFile>(path_);
+    // Never in place: a failure half-way would cut the file it replaces.
+    file_->setDirectWriteFallback(false);
+    errno = 0;
+    if (!file_->open(QIODevice::WriteOnly)) {
+        fail(reason_of(*file_, errno));
+        file_.reset();
+        return false;
+    }
+    return true;
+}
+
+QIODevice& WholeFile::device()
+{
+    if (!file_)
+        open();
+    if (!file_) {
+        // A closed device: every write to it fails, and commit() reports the open's reason.
+        static QSaveFile closed{QString()};
+        return closed;
+    }
+    return *file_;
+}
+
+bool WholeFile::write(const char* data, qint64 size)
+{
+    if (!open_ && !open())
+        return false;
+    if (!ok() || !file_)
+        return false;
+    errno = 0;
+    if (file_->write(data, size) != size) {
+        fail(reason_of(*file_, errno));
+        return false;
+    }
+    return true;
+}
+
+bool WholeFile::write(const QByteArray& bytes) { return write(bytes.constData(), bytes.size()); }
+
+bool WholeFile::commit()
+{
+    if (!open_ && !open())
+        return false;
+    if (!file_) {
+        fail(QString());
+        return false;
+    }
+    if (!ok()) {
+        cancel();
+        return false;
+    }
+    errno = 0;
+    // Also fails after a stream writer's (QImage::save) failed write, with its reason.
+    const bool done = file_->commit(); // flushes, syncs, renames
+    if (!done)
+        fail(reason_of(*file_, errno));
+    file_.reset();
+    return done;
+}
+
+void WholeFile::cancel()
+{
+    file_.reset(); // an uncommitted QSaveFile removes its temporary file
+}
+
+bool write_whole(const QString& path, const QByteArray& bytes, QString* why)
+{
+    WholeFile f(path);
+    const bool done = f.open() && f.write(bytes) && f.commit();
+    if (!done && why)
+        *why = f.why();
+    return done;
+}
+
+QString not_saved_text(const QString& what, const QString& path, const QString& why)
+{
+    return QStringLiteral("%1 not saved to %2: %3").arg(what, path, why);
+}
+
+} // namespace sonavix
