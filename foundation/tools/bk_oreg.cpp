@@ -4,6 +4,7 @@
 #include "foundation/ui/ui_services.h"
 #include "sonavix_version_info.h"
 
+#include <QCryptographicHash>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -223,6 +224,18 @@ QString oreg_tool::default_tmpinipath()
     return collapse_slashes(with_slash(root) + QStringLiteral("sonavix-%1/").arg(::geteuid()));
 }
 
+QString oreg_tool::copy_key(const QString& program_folder, bool per_process)
+{
+    QString folder = QFileInfo(program_folder).canonicalFilePath();
+    if (folder.isEmpty())
+        folder = QDir::cleanPath(program_folder);
+    QString key = QString::fromLatin1(
+        QCryptographicHash::hash(folder.toUtf8(), QCryptographicHash::Sha256).toHex().left(16));
+    if (per_process)
+        key += QStringLiteral("-%1").arg(::getpid());
+    return key;
+}
+
 QString oreg_tool::versioned_name(const QString& stem) const
 {
     QString s = stem + prod_version;
@@ -309,6 +322,17 @@ void oreg_tool::init()
             // Reopen on the copy, or the first caller's changes would go to the unwritable file.
             if (opened_here)
                 reg.reset();
+            // The next start copies the program folder's ini again: the user must know that
+            // this run's changes are not kept. A library host gets no box (it may have no one
+            // to press OK); its copy is its own and goes when the library is unloaded.
+            if (!library_rules_ && !told_copy_) {
+                told_copy_ = true;
+                sonavix::ui().message(QString(),
+                                      QStringLiteral("the program folder cannot be written:\r") + programpath +
+                                          QStringLiteral("\rsettings changes of this run go to\r") + ininame +
+                                          QStringLiteral("\rand will not be kept for the next start"),
+                                      sonavix::MsgKind::Warning);
+            }
         } else {
             sonavix::ui().message(QString(),
                                   QStringLiteral("Cannot write in tmp directory:\r") + tmpinipath +
@@ -435,11 +459,17 @@ bool oreg_tool::copy_to_tmp()
     tmpinipath = collapse_slashes(tmpinipath + u'/');
     const bool is_default = QDir::cleanPath(tmpinipath) == QDir::cleanPath(default_tmpinipath());
     int code = 0;
-    const int folder = prepare_folder(tmpinipath, is_default);
+    int folder = prepare_folder(tmpinipath, is_default);
     if (folder == 1)
         code = 100;
+    // Each program folder has its own copy, and each library host too: a shared one would be
+    // overwritten by another folder's run or deleted by another host's end. The folder is ours
+    // and closed to others whatever tmpinipath is (a shared one holds others' folders).
+    const QString dir = tmpinipath + copy_key(programpath, library_rules_) + u'/';
+    if (folder >= 0)
+        folder = prepare_folder(dir, true);
     const QString fn = QFileInfo(ininame).fileName();
-    const QString target = tmpinipath + fn;
+    const QString target = dir + fn;
     const QString source = programpath + fn;
     is_substitute = false;
     if (folder >= 0 && !fn.isEmpty() && !is_link(target)) {
@@ -482,6 +512,7 @@ bool oreg_tool::change_tmppath()
     if (ok) {
         if (folder_of(rem_ini) == programpath) {
             QFile::remove(ininame);
+            QDir().rmdir(folder_of(ininame));
             if (session_copy_ == ininame)
                 session_copy_.clear();
             is_substitute = rem_subst;

@@ -94,6 +94,9 @@ public:
 
     // The private per-user temporary folder (created 0700 when needed), with trailing "/".
     static QString default_tmpinipath();
+    // The name of the temporary copy's own folder inside tmpinipath: one per program folder
+    // (a hash of its canonical path) and, with per_process, one per process as well.
+    static QString copy_key(const QString& program_folder, bool per_process);
     // The versioned swap file that replaces the ini at the next start (after init).
     QString swap_name() const;
 
@@ -109,6 +112,7 @@ private:
     QString subst_saved_;
     bool subst_active_ = false;
     QString session_copy_; // copy made by this process, never overwritten again
+    bool told_copy_ = false; // the start said where this run's settings changes go
 };
 
 // The stage library's settings object: an oreg_tool with the library's rules.

@@ -16,6 +16,7 @@
 
 #include <dlfcn.h>
 #include <netdb.h>
+#include <netinet/in.h>
 #include <poll.h>
 #include <sys/socket.h>
 #include <sys/un.h>
@@ -80,26 +81,6 @@ F symbol(void* library, const char* name)
     return library ? reinterpret_cast<F>(dlsym(library, name)) : nullptr;
 }
 
-// A display server that accepts a connection and never answers (stopped, hung, or not a
-// display server at all) would hold the host for ever in the display library's first exchange,
-// which has no time limit. So the library first asks on a connection of its own and waits for
-// the first byte of the answer at most this long.
-constexpr std::chrono::milliseconds answer_deadline{2000};
-
-class Deadline {
-public:
-    explicit Deadline(std::chrono::milliseconds span) : end_(std::chrono::steady_clock::now() + span) {}
-    // Milliseconds left for poll(), 0 once passed.
-    int left_ms() const
-    {
-        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
-        return left.count() > 0 ? static_cast<int>(left.count()) : 0;
-    }
-
-private:
-    std::chrono::steady_clock::time_point end_;
-};
-
 class Socket {
 public:
     Socket() = default;
@@ -116,9 +97,31 @@ public:
         return *this;
     }
     int fd() const { return fd_; }
+    int release() { return std::exchange(fd_, -1); }
 
 private:
     int fd_ = -1;
+};
+
+// A display server that accepts a connection and then hangs (stopped, hung, or not a display
+// server at all, answering a byte or a banner and then nothing) would hold the host for ever in
+// the display library's connection set-up, which has no time limit. So the library makes the
+// whole set-up itself first, on a connection of its own, and gives it at most this long; only a
+// server that completes it counts as a display.
+constexpr std::chrono::milliseconds answer_deadline{2000};
+
+class Deadline {
+public:
+    explicit Deadline(std::chrono::milliseconds span) : end_(std::chrono::steady_clock::now() + span) {}
+    // Milliseconds left for poll(), 0 once passed.
+    int left_ms() const
+    {
+        const auto left = std::chrono::ceil<std::chrono::milliseconds>(end_ - std::chrono::steady_clock::now());
+        return left.count() > 0 ? static_cast<int>(left.count()) : 0;
+    }
+
+private:
+    std::chrono::steady_clock::time_point end_;
 };
 
 // Waits until fd is ready for events; false when the deadline passes first.
@@ -136,51 +139,196 @@ bool wait_for(int fd, short events, const Deadline& deadline)
 
 enum class Reach { answers, silent, unreachable };
 
-// Connects s to address within the deadline, sends request and waits for the first byte of
-// the answer. unreachable: nobody takes the connection (the caller may try another address).
-Reach ask(const Socket& s, const sockaddr* address, socklen_t length, const void* request, std::size_t size,
-          const Deadline& deadline)
+// Connects s to address within the deadline. unreachable: nobody takes the connection (the
+// caller may try another address); silent: the deadline passed.
+Reach connect_within(const Socket& s, const sockaddr* address, socklen_t length, const Deadline& deadline)
 {
     if (s.fd() < 0)
         return Reach::unreachable;
-    if (::connect(s.fd(), address, length) != 0) {
-        if (errno != EINPROGRESS && errno != EINTR)
-            return Reach::unreachable;
-        if (!wait_for(s.fd(), POLLOUT, deadline))
-            return Reach::silent;
-        int error = 0;
-        socklen_t error_size = sizeof error;
-        if (::getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &error, &error_size) != 0 || error != 0)
-            return Reach::unreachable;
-    }
-    const char* rest = static_cast<const char*>(request);
+    if (::connect(s.fd(), address, length) == 0)
+        return Reach::answers;
+    if (errno != EINPROGRESS && errno != EINTR)
+        return Reach::unreachable;
+    if (!wait_for(s.fd(), POLLOUT, deadline))
+        return Reach::silent;
+    int error = 0;
+    socklen_t error_size = sizeof error;
+    if (::getsockopt(s.fd(), SOL_SOCKET, SO_ERROR, &error, &error_size) != 0 || error != 0)
+        return Reach::unreachable;
+    return Reach::answers;
+}
+
+bool send_all(int fd, const void* data, std::size_t size, const Deadline& deadline)
+{
+    const char* rest = static_cast<const char*>(data);
     while (size > 0) {
-        const ssize_t n = ::send(s.fd(), rest, size, MSG_NOSIGNAL);
+        const ssize_t n = ::send(fd, rest, size, MSG_NOSIGNAL);
         if (n > 0) {
             rest += n;
             size -= static_cast<std::size_t>(n);
         } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
-            if (!wait_for(s.fd(), POLLOUT, deadline))
-                return Reach::silent;
+            if (!wait_for(fd, POLLOUT, deadline))
+                return false;
         } else {
-            return Reach::silent;
+            return false;
         }
     }
-    for (;;) {
-        if (!wait_for(s.fd(), POLLIN, deadline))
-            return Reach::silent;
-        char byte = 0;
-        const ssize_t n = ::recv(s.fd(), &byte, 1, 0);
-        if (n > 0)
-            return Reach::answers;
-        if (n == 0 || (errno != EAGAIN && errno != EINTR))
-            return Reach::silent; // closed without a word
-    }
+    return true;
 }
 
-// The asking connection stays open in kept when the server answered.
-Reach ask_unix(const std::string& path, bool abstract, const void* request, std::size_t size,
-               const Deadline& deadline, Socket& kept)
+// Reads exactly size bytes; false when the peer closes, fails or the deadline passes first.
+bool read_all(int fd, void* data, std::size_t size, const Deadline& deadline)
+{
+    char* to = static_cast<char*>(data);
+    while (size > 0) {
+        const ssize_t n = ::recv(fd, to, size, 0);
+        if (n > 0) {
+            to += n;
+            size -= static_cast<std::size_t>(n);
+        } else if (n < 0 && (errno == EAGAIN || errno == EINTR)) {
+            if (!wait_for(fd, POLLIN, deadline))
+                return false;
+        } else {
+            return false; // closed, or an error
+        }
+    }
+    return true;
+}
+
+std::uint16_t le16(const unsigned char* p) { return static_cast<std::uint16_t>(p[0] | (p[1] << 8)); }
+
+void put_le16(std::string& out, std::size_t at, std::size_t v)
+{
+    out[at] = static_cast<char>(v & 0xff);
+    out[at + 1] = static_cast<char>((v >> 8) & 0xff);
+}
+
+std::string padded(std::string s)
+{
+    s.resize((s.size() + 3) / 4 * 4, '\0');
+    return s;
+}
+
+// The X authorisation of the user for the display on the connected socket fd, as the X library
+// finds it in the authority file: MIT-MAGIC-COOKIE-1 entries only. Empty when there is none (or
+// no authority library): the server then decides without.
+struct XAuthorisation {
+    std::string name;
+    std::string data;
+};
+
+XAuthorisation x_authorisation(int fd, int display)
+{
+    // The authority library's record, as its header has it.
+    struct xauth_record {
+        unsigned short family;
+        unsigned short address_length;
+        char* address;
+        unsigned short number_length;
+        char* number;
+        unsigned short name_length;
+        char* name;
+        unsigned short data_length;
+        char* data;
+    };
+    using best_fn = xauth_record* (*)(unsigned int, unsigned int, const char*, unsigned int, const char*, int, char**,
+                                     const int*);
+    using dispose_fn = void (*)(xauth_record*);
+    void* lib = dlopen("libXau.so.6", RTLD_NOW | RTLD_LOCAL);
+    const auto best = symbol<best_fn>(lib, "XauGetBestAuthByAddr");
+    const auto dispose = symbol<dispose_fn>(lib, "XauDisposeAuth");
+    if (!best || !dispose)
+        return {};
+    constexpr unsigned int family_internet = 0, family_internet6 = 6, family_local = 256;
+    // A local socket or a loopback address is this host, named by its host name; another host by
+    // its address.
+    unsigned int family = family_local;
+    std::string address;
+    sockaddr_storage peer{};
+    socklen_t peer_size = sizeof peer;
+    if (::getpeername(fd, reinterpret_cast<sockaddr*>(&peer), &peer_size) == 0) {
+        if (peer.ss_family == AF_INET) {
+            const auto* in = reinterpret_cast<const sockaddr_in*>(&peer);
+            const auto* b = reinterpret_cast<const char*>(&in->sin_addr);
+            if (static_cast<unsigned char>(b[0]) != 127) {
+                family = family_internet;
+                address.assign(b, 4);
+            }
+        } else if (peer.ss_family == AF_INET6) {
+            const auto* in6 = reinterpret_cast<const sockaddr_in6*>(&peer);
+            const auto* b = reinterpret_cast<const char*>(&in6->sin6_addr);
+            if (IN6_IS_ADDR_V4MAPPED(&in6->sin6_addr)) {
+                if (static_cast<unsigned char>(b[12]) != 127) {
+                    family = family_internet;
+                    address.assign(b + 12, 4);
+                }
+            } else if (!IN6_IS_ADDR_LOOPBACK(&in6->sin6_addr)) {
+                family = family_internet6;
+                address.assign(b, 16);
+            }
+        }
+    }
+    if (family == family_local) {
+        char host[256] = {};
+        if (::gethostname(host, sizeof host - 1) != 0)
+            return {};
+        address = host;
+    }
+    const std::string number = std::to_string(display);
+    static char cookie[] = "MIT-MAGIC-COOKIE-1";
+    char* types[] = {cookie};
+    const int type_lengths[] = {static_cast<int>(sizeof cookie - 1)};
+    xauth_record* found = best(family, static_cast<unsigned int>(address.size()), address.data(),
+                               static_cast<unsigned int>(number.size()), number.data(), 1, types, type_lengths);
+    if (!found)
+        return {};
+    XAuthorisation a;
+    if (found->name && found->data) {
+        a.name.assign(found->name, found->name_length);
+        a.data.assign(found->data, found->data_length);
+    }
+    dispose(found);
+    return a;
+}
+
+// The X connection set-up on a connected socket: the request with the user's authorisation,
+// then the server's whole reply within the deadline. True when the server accepted the
+// connection; a refusal, a reply that is no X reply, or one that stops short is no display.
+bool x_setup(int fd, int display, const Deadline& deadline)
+{
+    const XAuthorisation auth = x_authorisation(fd, display);
+    // Byte order "l" (least significant byte first), protocol 11.0, the authorisation's name
+    // and data lengths, each part padded to four bytes.
+    std::string request(12, '\0');
+    request[0] = 'l';
+    request[2] = 11;
+    put_le16(request, 6, auth.name.size());
+    put_le16(request, 8, auth.data.size());
+    request += padded(auth.name) + padded(auth.data);
+    if (!send_all(fd, request.data(), request.size(), deadline))
+        return false;
+    unsigned char head[8];
+    if (!read_all(fd, head, sizeof head, deadline))
+        return false;
+    enum : unsigned char { failed = 0, success = 1, authenticate = 2 };
+    if (head[0] != success && head[0] != failed && head[0] != authenticate)
+        return false;
+    if (head[0] != authenticate && le16(head + 2) != 11)
+        return false;
+    // The rest of the reply, in four-byte units: at least the fixed part of the server's
+    // description when it accepted.
+    const std::size_t rest = std::size_t{le16(head + 6)} * 4;
+    if (head[0] == success && rest < 32)
+        return false;
+    std::string body(rest, '\0');
+    if (!read_all(fd, body.data(), body.size(), deadline))
+        return false;
+    return head[0] == success;
+}
+
+// Connects a new socket of the address's family within the deadline; the socket stays open in
+// out when it was taken.
+Reach connect_unix(const std::string& path, bool abstract, const Deadline& deadline, Socket& out)
 {
     sockaddr_un a{};
     a.sun_family = AF_UNIX;
@@ -190,14 +338,13 @@ Reach ask_unix(const std::string& path, bool abstract, const void* request, std:
     std::memcpy(a.sun_path + offset, path.data(), path.size());
     const auto length = static_cast<socklen_t>(offsetof(sockaddr_un, sun_path) + offset + path.size());
     Socket s(AF_UNIX);
-    const Reach r = ask(s, reinterpret_cast<const sockaddr*>(&a), length, request, size, deadline);
+    const Reach r = connect_within(s, reinterpret_cast<const sockaddr*>(&a), length, deadline);
     if (r == Reach::answers)
-        kept = std::move(s);
+        out = std::move(s);
     return r;
 }
 
-Reach ask_tcp(const std::string& host, int port, const void* request, std::size_t size, const Deadline& deadline,
-              Socket& kept)
+Reach connect_tcp(const std::string& host, int port, const Deadline& deadline, Socket& out)
 {
     addrinfo hints{};
     hints.ai_socktype = SOCK_STREAM;
@@ -208,60 +355,85 @@ Reach ask_tcp(const std::string& host, int port, const void* request, std::size_
     Reach r = Reach::unreachable;
     for (const addrinfo* a = found; a && r == Reach::unreachable; a = a->ai_next) {
         Socket s(a->ai_family);
-        r = ask(s, a->ai_addr, a->ai_addrlen, request, size, deadline);
+        r = connect_within(s, a->ai_addr, a->ai_addrlen, deadline);
         if (r == Reach::answers)
-            kept = std::move(s);
+            out = std::move(s);
     }
     ::freeaddrinfo(found);
     return r;
 }
 
 // The X server named by DISPLAY, reached as the X library reaches it (the local socket, first
-// by its abstract name, else TCP), asked with a connection set-up without authorisation: a
-// server that runs answers it, with its refusal if need be. The asking connection is returned
-// open (invalid when the server did not answer).
+// by its abstract name, else TCP), with a whole connection set-up within the deadline. The
+// connection is returned open when the server accepted it (invalid otherwise).
 Socket ask_x_server()
 {
     using parse_fn = int (*)(const char*, char**, int*, int*);
     const auto parse = symbol<parse_fn>(dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL), "xcb_parse_display");
     char* host_name = nullptr;
     int display = 0;
-    Socket kept;
     if (!parse || !parse(nullptr, &host_name, &display, nullptr))
-        return kept;
+        return {};
     const std::string host = host_name ? host_name : "";
     std::free(host_name);
-    // Byte order "l" (least significant byte first), protocol 11.0, no authorisation.
-    const unsigned char setup[12] = {'l', 0, 11, 0, 0, 0, 0, 0, 0, 0, 0, 0};
     const Deadline deadline(answer_deadline);
     const int tcp_port = 6000 + display;
+    Socket s;
+    Reach r = Reach::unreachable;
     if (!host.empty() && host != "unix") {
-        ask_tcp(host, tcp_port, setup, sizeof setup, deadline, kept);
-        return kept;
+        r = connect_tcp(host, tcp_port, deadline, s);
+    } else {
+        const std::string path = "/tmp/.X11-unix/X" + std::to_string(display);
+        r = connect_unix(path, true, deadline, s);
+        if (r == Reach::unreachable)
+            r = connect_unix(path, false, deadline, s);
+        if (r == Reach::unreachable && host.empty())
+            r = connect_tcp("localhost", tcp_port, deadline, s);
     }
-    const std::string path = "/tmp/.X11-unix/X" + std::to_string(display);
-    Reach r = ask_unix(path, true, setup, sizeof setup, deadline, kept);
-    if (r == Reach::unreachable)
-        r = ask_unix(path, false, setup, sizeof setup, deadline, kept);
-    if (r == Reach::unreachable && host.empty())
-        ask_tcp("localhost", tcp_port, setup, sizeof setup, deadline, kept);
-    return kept;
+    if (r != Reach::answers || !x_setup(s.fd(), display, deadline))
+        return {};
+    return s;
+}
+
+// The Wayland round trip on a connected socket: wl_display.sync (object 1, request 0, 12 bytes
+// long) making callback object 2, answered by the callback's done event (object 2, event 0)
+// within the deadline. Other events before it (a deleted id) are read over; an error event, a
+// malformed message or silence is no display.
+bool wayland_round_trip(int fd, const Deadline& deadline)
+{
+    const std::uint32_t sync[3] = {1, 12u << 16, 2};
+    if (!send_all(fd, sync, sizeof sync, deadline))
+        return false;
+    for (;;) {
+        std::uint32_t head[2];
+        if (!read_all(fd, head, sizeof head, deadline))
+            return false;
+        const std::uint32_t object = head[0];
+        const std::uint32_t opcode = head[1] & 0xffff;
+        const std::uint32_t size = head[1] >> 16;
+        if (size < 8 || size % 4 != 0)
+            return false;
+        std::string body(size - 8, '\0');
+        if (!read_all(fd, body.data(), body.size(), deadline))
+            return false;
+        if (object == 2 && opcode == 0)
+            return true;
+        if (object == 1 && opcode == 0)
+            return false; // wl_display.error
+    }
 }
 
 } // namespace
 
-DisplayConnection::DisplayConnection(void* connection, void (*close)(void*)) : connection_(connection), close_(close) {}
-
 DisplayConnection::~DisplayConnection()
 {
-    if (connection_)
-        close_(connection_);
+    if (fd_ >= 0)
+        ::close(fd_);
 }
 
 DisplayConnection& DisplayConnection::operator=(DisplayConnection&& o) noexcept
 {
-    std::swap(connection_, o.connection_);
-    std::swap(close_, o.close_);
+    std::swap(fd_, o.fd_);
     return *this;
 }
 
@@ -270,24 +442,12 @@ DisplayConnection connect_x_display()
     if (qEnvironmentVariableIsEmpty("DISPLAY"))
         return {};
     // An X server without other clients resets when its last client leaves and drops the
-    // connections it is setting up meanwhile: the asking connection closes only once the X
-    // library's is made, and that one only once the platform has made its own.
-    const Socket asked = ask_x_server();
+    // connections it is setting up meanwhile: the probe's connection, a client of the server
+    // once the set-up is done, closes only once the platform has made its own.
+    Socket asked = ask_x_server();
     if (asked.fd() < 0)
         return {};
-    using connect_fn = void* (*)(const char*, int*);
-    using has_error_fn = int (*)(void*);
-    using disconnect_fn = void (*)(void*);
-    void* lib = dlopen("libxcb.so.1", RTLD_NOW | RTLD_LOCAL);
-    const auto connect = symbol<connect_fn>(lib, "xcb_connect");
-    const auto has_error = symbol<has_error_fn>(lib, "xcb_connection_has_error");
-    const auto disconnect = symbol<disconnect_fn>(lib, "xcb_disconnect");
-    if (!connect || !has_error || !disconnect)
-        return {};
-    DisplayConnection c(connect(nullptr, nullptr), disconnect);
-    if (!c || has_error(c.get()) != 0)
-        return {};
-    return c;
+    return DisplayConnection(asked.release());
 }
 
 bool wayland_display_reachable()
@@ -304,11 +464,10 @@ bool wayland_display_reachable()
                 return false;
             name = runtime + u'/' + name;
         }
-        // wl_display.sync (object 1, request 0, 12 bytes long) making callback object 2.
-        const std::uint32_t sync[3] = {1, 12u << 16, 2};
+        const Deadline deadline(answer_deadline);
         Socket asked;
-        if (ask_unix(QFile::encodeName(name).toStdString(), false, sync, sizeof sync, Deadline(answer_deadline),
-                     asked) != Reach::answers)
+        if (connect_unix(QFile::encodeName(name).toStdString(), false, deadline, asked) != Reach::answers ||
+            !wayland_round_trip(asked.fd(), deadline))
             return false;
     }
     using connect_fn = void* (*)(const char*);

@@ -14,20 +14,18 @@ enum class PlatformChoice {
     none,       // not even the offscreen platform is installed: no graphical application at all
 };
 
-// An open connection to a display server, closed when destroyed.
+// An open connection to a display server (a socket), closed when destroyed.
 class DisplayConnection {
 public:
     DisplayConnection() = default;
-    DisplayConnection(void* connection, void (*close)(void*));
+    explicit DisplayConnection(int fd) : fd_(fd) {}
     ~DisplayConnection();
     DisplayConnection(DisplayConnection&& o) noexcept { *this = std::move(o); }
     DisplayConnection& operator=(DisplayConnection&& o) noexcept;
-    explicit operator bool() const { return connection_ != nullptr; }
-    void* get() const { return connection_; }
+    explicit operator bool() const { return fd_ >= 0; }
 
 private:
-    void* connection_ = nullptr;
-    void (*close_)(void*) = nullptr;
+    int fd_ = -1;
 };
 
 // keep receives the connection the choice made to the X server, if any: an X server without
@@ -35,11 +33,12 @@ private:
 // made its own.
 PlatformChoice choose_platform(DisplayConnection* keep = nullptr);
 
-// The X server that DISPLAY names, connected when it answers within about 2 s and accepts a
-// connection (authorisation included); an empty connection otherwise.
+// The X server that DISPLAY names, connected when it completes a connection set-up with the
+// user's authorisation within about 2 s in all; an empty connection otherwise (not running,
+// refusing, silent, or answering something that is not a whole X reply).
 DisplayConnection connect_x_display();
-// Whether the Wayland compositor of WAYLAND_DISPLAY (or its default socket) answers within about
-// 2 s and accepts a connection.
+// Whether the Wayland compositor of WAYLAND_DISPLAY (or its default socket) accepts a
+// connection and completes a round trip within about 2 s in all.
 bool wayland_display_reachable();
 
 } // namespace axo

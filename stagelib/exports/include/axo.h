@@ -10,9 +10,9 @@
  *    201..204   opening: 201 no adapter found, 202 adapter found but no connection to the
  *               scanner, 203 wrong adapter found, 204 no init from the controller
  *    210..213   end positions and the start of a move
- *    220..229   sending a move: direction, currents, speed, step number and size, waiting for
- *               its end
- *    230..238   the steps of an X/Y move
+ *    220, 223..229  sending a move: direction, currents, speed, step number and size,
+ *               waiting for its end
+ *    230..233, 235..238  the steps of an X/Y move
  *    251..255   steps left over in X, Y, Z or an X/Y move; 260 X/Y move cancelled
  *    300        move cancelled; 310 step counter lost ("CTS lost"); 400 "Error los" (a text
  *               only: no call returns it)
@@ -35,11 +35,12 @@
  * dllmessage is a modal message box and returns when OK is pressed; show_movetest and
  * show_resolution return at once. The library keeps its settings beside the host program, in
  * <host stem><version>.bni, created by the first call that needs the stage object: every call
- * but close_usb, is_open and last_error (so errortext too). In a host without a Qt application
- * it creates one in the calling thread at the first call that needs windows; its windows are
- * then painted and answer only while a library call runs. When no display can be reached then
- * (DISPLAY naming an X server that is not running, refuses the host or does not answer within
- * 2 s, the same of WAYLAND_DISPLAY, an unknown QT_QPA_PLATFORM) it runs as without a display.
+ * but close_usb, is_open and last_error (so errortext too). The stage object's windows are made
+ * with it, hidden, so in a host without a Qt application the library creates one in the calling
+ * thread at that first call (or at dllmessage); its windows are then painted and answer only
+ * while a library call runs. When no display can be reached then (DISPLAY naming an X server
+ * that is not running, refuses the host or does not complete its connection set-up within 2 s
+ * in all, the same of WAYLAND_DISPLAY, an unknown QT_QPA_PLATFORM) it runs as without a display.
  * SONAVIX_FTDI=virtual drives the built-in virtual stage instead of an adapter.
  */
 #ifndef AXO_H

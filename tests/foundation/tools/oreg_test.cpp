@@ -11,6 +11,7 @@
 #include <gtest/gtest.h>
 
 #include <sys/stat.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 namespace {
@@ -61,7 +62,16 @@ protected:
             return false;
         };
     }
+    static QString folder_of_copy(const oreg_tool& t) { return QFileInfo(t.ininame).path(); }
     QString private_tmp() const { return systemp + QStringLiteral("/sonavix-%1/").arg(::geteuid()); }
+    // The program's copy of the settings for a program folder.
+    QString copy_dir(const QString& folder) const { return private_tmp() + oreg_tool::copy_key(folder, false) + "/"; }
+    QString copy_dir() const { return copy_dir(prog); }
+    QString start_text(const QString& folder, const QString& copy) const
+    {
+        return "the program folder cannot be written:\r" + folder + "\rsettings changes of this run go to\r" + copy +
+               "\rand will not be kept for the next start";
+    }
 
     QTemporaryDir tmp;
     QString prog;
@@ -117,16 +127,20 @@ TEST_F(Oreg, UnwritableProgramFolderWorksOnAPrivateCopy)
     spit(prog + "sonavix.ini", "[f_main]\r\nTop=10\r\n");
     deny_under(prog);
     o.auto_open();
-    const QString copy = private_tmp() + "sonavix.ini";
+    const QString copy = copy_dir() + "sonavix.ini";
     EXPECT_TRUE(o.is_substitute);
     EXPECT_EQ(o.ininame, copy);
     EXPECT_EQ(o.org_ini(), prog + "sonavix.ini");
-    EXPECT_EQ(o.binipath, private_tmp());
+    EXPECT_EQ(o.binipath, copy_dir());
     EXPECT_EQ(slurp(copy), QByteArray("[f_main]\r\nTop=10\r\n"));
-    struct stat st {};
-    ASSERT_EQ(::lstat(QFile::encodeName(private_tmp()).constData(), &st), 0);
-    EXPECT_EQ(st.st_mode & 0777, 0700u);
-    EXPECT_TRUE(shown().isEmpty());
+    for (const QString& dir : {private_tmp(), copy_dir()}) {
+        struct stat st {};
+        ASSERT_EQ(::lstat(QFile::encodeName(dir).constData(), &st), 0);
+        EXPECT_TRUE(S_ISDIR(st.st_mode));
+        EXPECT_EQ(st.st_mode & 0777, 0700u) << dir.toStdString();
+    }
+    // The start says once that this run's changes are not kept, and where they go.
+    EXPECT_EQ(shown(), QStringList{start_text(prog, copy)});
 
     // Already the first open works on the copy, so its changes are kept.
     EXPECT_EQ(o.reg->FileName(), copy);
@@ -144,6 +158,81 @@ TEST_F(Oreg, UnwritableProgramFolderWorksOnAPrivateCopy)
     EXPECT_EQ(o.reg, nullptr);
     o.auto_open();
     EXPECT_EQ(o.reg->ReadString("f_main", "Top", ""), "20");
+    EXPECT_EQ(shown().size(), 1);
+}
+
+// Two read-only program folders of one user each work on their own copy: one folder's run
+// never overwrites or reads the other's settings.
+TEST_F(Oreg, EachProgramFolderHasItsOwnCopy)
+{
+    const QString other = tmp.path() + "/other/";
+    QDir().mkpath(other);
+    spit(prog + "sonavix.ini", "[A]\r\nk=first\r\n");
+    spit(other + "sonavix.ini", "[A]\r\nk=second\r\n");
+    deny_under(prog);
+    deny_under(other);
+    o.auto_open();
+    oreg_env().file_name = other + "sonavix";
+    oreg_tool second;
+    second.auto_open();
+    ASSERT_TRUE(o.is_substitute && second.is_substitute);
+    EXPECT_NE(folder_of_copy(o), folder_of_copy(second));
+    EXPECT_EQ(second.ininame, copy_dir(other) + "sonavix.ini");
+    o.reg->WriteString("A", "k", "first changed");
+    o.free();
+    second.reg->WriteString("A", "k", "second changed");
+    second.free();
+    EXPECT_EQ(slurp(o.ininame), QByteArray("[A]\r\nk=first changed\r\n\r\n"));
+    EXPECT_EQ(slurp(second.ininame), QByteArray("[A]\r\nk=second changed\r\n\r\n"));
+    EXPECT_EQ(shown(), (QStringList{start_text(prog, o.ininame), start_text(other, second.ininame)}));
+}
+
+// Two library hosts in one read-only folder: each process has its own copy, and the first to
+// end deletes its own, not the one the other still works on.
+TEST_F(Oreg, EachLibraryHostProcessHasItsOwnCopy)
+{
+    oreg_env().file_name = prog + "host";
+    oreg_env().version = {{"ProductVersion", "1.0"}};
+    spit(prog + "host1_0.bni", "[A]\r\nk=v\r\n");
+    deny_under(prog);
+    oreg_lib_tool mine;
+    mine.auto_open();
+    ASSERT_TRUE(mine.is_substitute);
+    EXPECT_TRUE(mine.ininame.startsWith(private_tmp()));
+    int to_parent[2];
+    ASSERT_EQ(::pipe(to_parent), 0);
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        // Another host process: its own copy, written and deleted at its end.
+        ::close(to_parent[0]);
+        oreg_lib_tool theirs;
+        theirs.auto_open();
+        theirs.reg->WriteString("A", "k", "theirs");
+        theirs.free();
+        const QByteArray name = QFile::encodeName(theirs.ininame) + (theirs.is_substitute ? "" : "?");
+        theirs.ente();
+        const bool sent = ::write(to_parent[1], name.constData(), static_cast<size_t>(name.size())) == name.size();
+        ::_exit(sent ? 0 : 1);
+    }
+    ::close(to_parent[1]);
+    QByteArray theirs;
+    char buf[512];
+    for (ssize_t n; (n = ::read(to_parent[0], buf, sizeof buf)) > 0;)
+        theirs.append(buf, n);
+    ::close(to_parent[0]);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0);
+    const QString their_copy = QFile::decodeName(theirs);
+    EXPECT_TRUE(their_copy.startsWith(private_tmp())) << their_copy.toStdString();
+    EXPECT_NE(their_copy, mine.ininame);
+    EXPECT_FALSE(QFileInfo::exists(their_copy));
+    EXPECT_FALSE(QFileInfo::exists(QFileInfo(their_copy).path()));
+    EXPECT_EQ(slurp(mine.ininame), QByteArray("[A]\r\nk=v\r\n")); // untouched by the other's end
+    EXPECT_TRUE(shown().isEmpty()); // a library host gets no box
+    mine.ente();
+    EXPECT_FALSE(QFileInfo::exists(private_tmp()));
 }
 
 // A settings file the program cannot trust is kept as a byte copy before the start writes the
@@ -203,7 +292,7 @@ TEST_F(Oreg, UnwritableProgramFolderWithoutIniGetsAnEmptyCopy)
     deny_under(prog);
     o.auto_open();
     EXPECT_TRUE(o.is_substitute);
-    EXPECT_EQ(slurp(private_tmp() + "sonavix.ini"), QByteArray());
+    EXPECT_EQ(slurp(copy_dir() + "sonavix.ini"), QByteArray());
     EXPECT_FALSE(QFileInfo::exists(prog + "sonavix.ini"));
 }
 
@@ -214,7 +303,7 @@ TEST_F(Oreg, TempFolderNamedInTheIniIsUsed)
     deny_under(prog);
     o.auto_open();
     EXPECT_EQ(o.tmpinipath, mine + "/");
-    EXPECT_EQ(o.ininame, mine + "/sonavix.ini");
+    EXPECT_EQ(o.ininame, mine + "/" + oreg_tool::copy_key(prog, false) + "/sonavix.ini");
 }
 
 TEST_F(Oreg, NoCopyPossibleWarnsAndExpertModeShowsTheDiagnostic)
@@ -233,7 +322,7 @@ TEST_F(Oreg, NoCopyPossibleWarnsAndExpertModeShowsTheDiagnostic)
         EXPECT_EQ(shown().last(), "Cannot write in tmp directory:\r" + private_tmp() +
                                     "\r\r(Change tmp directory or access privileges)");
         if (expert) {
-            EXPECT_EQ(shown().first(), "new: " + private_tmp() + "sonavix.ini\rtmpinipath: " + private_tmp() + "\rerr:0");
+            EXPECT_EQ(shown().first(), "new: " + copy_dir() + "sonavix.ini\rtmpinipath: " + private_tmp() + "\rerr:0");
         }
     }
 }
@@ -245,24 +334,34 @@ TEST_F(Oreg, CopyNeverFollowsALinkOrUsesAForeignSharedFolder)
     spit(victim, "precious");
 
     // A link planted where the copy goes.
-    QDir().mkpath(private_tmp());
+    QDir().mkpath(copy_dir());
     ::chmod(QFile::encodeName(private_tmp()).constData(), 0700);
-    ASSERT_TRUE(QFile::link(victim, private_tmp() + "sonavix.ini"));
+    ::chmod(QFile::encodeName(copy_dir()).constData(), 0700);
+    ASSERT_TRUE(QFile::link(victim, copy_dir() + "sonavix.ini"));
     deny_under(prog);
     o.auto_open();
     EXPECT_FALSE(o.is_substitute);
     EXPECT_EQ(slurp(victim), QByteArray("precious"));
 
-    // The private folder itself replaced by a link to a folder elsewhere.
-    QFile::remove(private_tmp() + "sonavix.ini");
-    QDir(private_tmp()).removeRecursively();
+    // The private folder itself, or the program folder's folder in it, replaced by a link to a
+    // folder elsewhere.
     const QString elsewhere = tmp.path() + "/elsewhere";
     QDir().mkpath(elsewhere);
-    ASSERT_TRUE(QFile::link(elsewhere, systemp + QStringLiteral("/sonavix-%1").arg(::geteuid())));
-    oreg_tool t;
-    t.auto_open();
-    EXPECT_FALSE(t.is_substitute);
-    EXPECT_FALSE(QFileInfo::exists(elsewhere + "/sonavix.ini"));
+    for (const QString& link : {copy_dir(), private_tmp()}) {
+        SCOPED_TRACE(link.toStdString());
+        QDir(private_tmp()).removeRecursively();
+        QFile::remove(systemp + QStringLiteral("/sonavix-%1").arg(::geteuid()));
+        QDir().mkpath(private_tmp());
+        ::chmod(QFile::encodeName(private_tmp()).constData(), 0700);
+        if (QFileInfo::exists(link)) {
+            ASSERT_TRUE(QDir().rmdir(link));
+        }
+        ASSERT_TRUE(QFile::link(elsewhere, link.chopped(1)));
+        oreg_tool t;
+        t.auto_open();
+        EXPECT_FALSE(t.is_substitute);
+        EXPECT_TRUE(QDir(elsewhere).isEmpty());
+    }
 }
 
 TEST_F(Oreg, OpenPrivateFolderIsClosedAgain)
@@ -467,7 +566,7 @@ TEST_F(Oreg, EnteRemovesTheCopyAndItsFolder)
     o.free();
     o.auto_open();
     o.free();
-    ASSERT_TRUE(QFileInfo::exists(private_tmp() + "sonavix.ini"));
+    ASSERT_TRUE(QFileInfo::exists(copy_dir() + "sonavix.ini"));
     o.ente();
     EXPECT_FALSE(QFileInfo::exists(private_tmp()));
 
@@ -476,7 +575,7 @@ TEST_F(Oreg, EnteRemovesTheCopyAndItsFolder)
     keep.free();
     keep.deltempini = false;
     keep.ente();
-    EXPECT_TRUE(QFileInfo::exists(private_tmp() + "sonavix.ini"));
+    EXPECT_TRUE(QFileInfo::exists(copy_dir() + "sonavix.ini"));
 }
 
 TEST_F(Oreg, StageLibraryVariantUsesTheVersionedBniFile)

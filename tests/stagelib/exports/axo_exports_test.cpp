@@ -20,6 +20,7 @@
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QRegularExpression>
 #include <QTemporaryDir>
 
@@ -31,6 +32,7 @@
 #include <cstdint>
 #include <cstring>
 #include <initializer_list>
+#include <memory>
 #include <string>
 #include <utility>
 #include <vector>
@@ -210,8 +212,8 @@ TEST_F(AxoExports, UnknownCodesAreOtherErrorOnBothSides)
     EXPECT_STREQ(errortxt(-200), " - no adapter info found");
 }
 
-// Every code that has a text of its own is in the header's list of error codes (a number there
-// or inside a range "a..b").
+// The header's list of error codes and the texts agree: every code that has a text of its own
+// is listed (a number there or inside a range "a..b"), and every listed code has one.
 TEST_F(AxoExports, TheHeaderListsEveryCodeThatHasAText)
 {
     QFile header(QStringLiteral(AXO_HEADER_FILE));
@@ -239,6 +241,9 @@ TEST_F(AxoExports, TheHeaderListsEveryCodeThatHasAText)
             EXPECT_TRUE(is_listed(code)) << code << ": " << errortxt(code);
         }
     }
+    for (const auto& [a, b] : listed)
+        for (int code = std::min(a, b); code <= std::max(a, b); ++code)
+            EXPECT_STRNE(errortxt(code), "other error") << code << " is listed in the header";
 }
 
 TEST_F(AxoExports, ErrorTextsAndTheirCopies)
@@ -505,8 +510,11 @@ TEST(AxoDisplay, AWaylandCompositorMustAnswer)
     ASSERT_TRUE(runtime.isValid());
     const std::string folder = runtime.path().toStdString();
     sonavix_test::SilentSocket silent(folder + "/wayland-silent", false);
-    sonavix_test::SilentSocket answering(folder + "/wayland-answering", false, std::string(12, '\0'));
-    ASSERT_TRUE(silent.listening() && answering.listening());
+    // The callback's done event: object 2, event 0, 12 bytes long, a serial.
+    const std::string done("\x02\0\0\0\0\0\x0c\0\x07\0\0\0", 12);
+    sonavix_test::SilentSocket answering(folder + "/wayland-answering", false, done);
+    sonavix_test::SilentSocket one_byte(folder + "/wayland-one-byte", false, done.substr(0, 1));
+    ASSERT_TRUE(silent.listening() && answering.listening() && one_byte.listening());
 
     const ScopedEnv runtime_env{{"XDG_RUNTIME_DIR", runtime.path().toLocal8Bit()}, {"WAYLAND_SOCKET", {}}};
     {
@@ -519,8 +527,57 @@ TEST(AxoDisplay, AWaylandCompositorMustAnswer)
         EXPECT_TRUE(axo::wayland_display_reachable());
     }
     {
+        const ScopedEnv env{{"WAYLAND_DISPLAY", "wayland-one-byte"}};
+        EXPECT_FALSE(axo::wayland_display_reachable()); // a start of an answer is not one
+        EXPECT_EQ(one_byte.accepted(), 1u);
+    }
+    {
         const ScopedEnv env{{"WAYLAND_DISPLAY", "wayland-none"}};
         EXPECT_FALSE(axo::wayland_display_reachable());
+    }
+}
+
+// An X server is a display only when it completes the connection set-up within the probe's
+// deadline: one that answers a byte and falls silent, or something else on the X port that
+// greets with a banner, would hold the X library's own set-up for ever.
+TEST(AxoDisplay, AnXServerMustCompleteTheSetUp)
+{
+    // Reply heads: status, a byte, protocol 11.0, the length of the rest in four-byte units.
+    const std::string accepted_head("\x01\0\x0b\0\0\0\x08\0", 8);
+    const std::string accepted = accepted_head + std::string(32, '\0');
+    const std::string cut_short = accepted_head + std::string(12, '\0');
+    const std::string refused = std::string("\0\x04\x0b\0\0\0\x01\0", 8) + "nope";
+    const struct {
+        const char* what;
+        bool tcp;
+        std::string reply;
+        bool display;
+    } cases[] = {
+        {"one byte, then silence", false, std::string(1, '\x01'), false},
+        {"a banner on the TCP port", true, "SSH-2.0-OpenSSH_9.2p1\r\n", false},
+        {"the set-up refused", false, refused, false},
+        {"a reply cut short", true, cut_short, false},
+        {"the set-up accepted", false, accepted, true},
+        {"the set-up accepted over TCP", true, accepted, true},
+    };
+    int n = 4600 + static_cast<int>(QCoreApplication::applicationPid() % 300);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.what);
+        std::unique_ptr<sonavix_test::SilentSocket> server;
+        QByteArray display;
+        for (;; ++n) {
+            if (c.tcp)
+                server = std::make_unique<sonavix_test::SilentSocket>(6000 + n, c.reply);
+            else if (!QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
+                server = std::make_unique<sonavix_test::SilentSocket>("/tmp/.X11-unix/X" + std::to_string(n), true,
+                                                                      c.reply);
+            if (server && server->listening())
+                break;
+        }
+        display = (c.tcp ? QByteArray("127.0.0.1:") : QByteArray(":")) + QByteArray::number(n++);
+        const ScopedEnv env{{"DISPLAY", display}, {"XAUTHORITY", "/nonexistent"}};
+        EXPECT_EQ(static_cast<bool>(axo::connect_x_display()), c.display);
+        EXPECT_EQ(server->accepted(), 1u);
     }
 }
 

@@ -79,14 +79,27 @@ QString dead_x_display()
 
 // An X display whose server takes connections and never answers, on its socket's abstract
 // name, from a range of numbers above the test X servers'.
-std::unique_ptr<sonavix_test::SilentSocket> silent_x_server(QString& display)
+// With a reply, it sends that to each connection and then says nothing more.
+std::unique_ptr<sonavix_test::SilentSocket> silent_x_server(QString& display, const std::string& reply = {})
 {
     for (int n = 4100 + static_cast<int>(QCoreApplication::applicationPid() % 500);; ++n) {
         if (QFileInfo::exists(QStringLiteral("/tmp/.X11-unix/X%1").arg(n)))
             continue;
-        auto s = std::make_unique<sonavix_test::SilentSocket>("/tmp/.X11-unix/X" + std::to_string(n), true);
+        auto s = std::make_unique<sonavix_test::SilentSocket>("/tmp/.X11-unix/X" + std::to_string(n), true, reply);
         if (s->listening()) {
             display = QStringLiteral(":%1").arg(n);
+            return s;
+        }
+    }
+}
+
+// Something else on the TCP port of an X display on 127.0.0.1 that greets with a banner.
+std::unique_ptr<sonavix_test::SilentSocket> banner_on_x_port(QString& display)
+{
+    for (int n = 4700 + static_cast<int>(QCoreApplication::applicationPid() % 500);; ++n) {
+        auto s = std::make_unique<sonavix_test::SilentSocket>(6000 + n, "SSH-2.0-OpenSSH_9.2p1\r\n");
+        if (s->listening()) {
+            display = QStringLiteral("127.0.0.1:%1").arg(n);
             return s;
         }
     }
@@ -100,8 +113,10 @@ TEST(AxoHost, SurvivesADisplayThatCannotBeReached)
     ASSERT_TRUE(dir.isValid());
     const QString runtime = dir.path();
     const QString none;
-    QString silent;
+    QString silent, one_byte, banner;
     const auto silent_server = silent_x_server(silent);
+    const auto one_byte_server = silent_x_server(one_byte, std::string(1, '\x01'));
+    const auto banner_server = banner_on_x_port(banner);
     const struct {
         const char* what;
         Env vars;
@@ -118,12 +133,18 @@ TEST(AxoHost, SurvivesADisplayThatCannotBeReached)
         // The probe gives up after its own deadline of about 2 s.
         {"X server that never answers", {{"QT_QPA_PLATFORM", none}, {"WAYLAND_DISPLAY", none}, {"DISPLAY", silent}}},
         {"X platform asked, X server never answers", {{"QT_QPA_PLATFORM", "xcb"}, {"DISPLAY", silent}}},
+        // A start of an answer is not a display: the whole set-up has the same deadline.
+        {"X server that answers one byte, then nothing",
+         {{"QT_QPA_PLATFORM", none}, {"WAYLAND_DISPLAY", none}, {"DISPLAY", one_byte}}},
+        {"a banner on the X port", {{"QT_QPA_PLATFORM", none}, {"WAYLAND_DISPLAY", none}, {"DISPLAY", banner}}},
     };
     for (const auto& c : cases) {
         SCOPED_TRACE(c.what);
         run_host(dir, {}, c.vars);
     }
     EXPECT_EQ(silent_server->accepted(), 2u); // one probe per host
+    EXPECT_EQ(one_byte_server->accepted(), 1u);
+    EXPECT_EQ(banner_server->accepted(), 1u);
 }
 
 // With a display that answers, the library's windows are shown there as before.

@@ -1,13 +1,15 @@
-// A display server that hangs: a UNIX socket that accepts every connection and never sends a
-// byte (or, given a reply, one that answers each connection with it at once). Linux abstract
-// names leave nothing on disk.
+// A display server that hangs: a UNIX socket (or a TCP port on 127.0.0.1) that accepts every
+// connection and never sends a byte (or, given a reply, one that answers each connection with
+// it at once and then says nothing more). Linux abstract names leave nothing on disk.
 #pragma once
 
 #include <sys/socket.h>
+#include <netinet/in.h>
 #include <sys/un.h>
 #include <unistd.h>
 
 #include <cstddef>
+#include <cstdint>
 #include <cstring>
 #include <mutex>
 #include <string>
@@ -36,17 +38,21 @@ public:
         }
         if (!abstract)
             path_ = name;
-        accepter_ = std::thread([this, reply] {
-            for (;;) {
-                const int c = ::accept(fd_, nullptr, nullptr);
-                if (c < 0)
-                    return; // shut down
-                if (!reply.empty() && ::send(c, reply.data(), reply.size(), MSG_NOSIGNAL) < 0)
-                    return;
-                std::lock_guard lock(mutex_);
-                accepted_.push_back(c);
-            }
-        });
+        start(reply);
+    }
+    // Listens on the TCP port of 127.0.0.1 (only there); listening() tells whether it was free.
+    SilentSocket(int tcp_port, const std::string& reply = {})
+    {
+        sockaddr_in a{};
+        a.sin_family = AF_INET;
+        a.sin_port = htons(static_cast<std::uint16_t>(tcp_port));
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        fd_ = ::socket(AF_INET, SOCK_STREAM | SOCK_CLOEXEC, 0);
+        if (fd_ < 0 || ::bind(fd_, reinterpret_cast<const sockaddr*>(&a), sizeof a) != 0 || ::listen(fd_, 8) != 0) {
+            close_fd(fd_);
+            return;
+        }
+        start(reply);
     }
     ~SilentSocket()
     {
@@ -71,6 +77,22 @@ public:
     }
 
 private:
+    void start(const std::string& reply)
+    {
+        accepter_ = std::thread([this, reply] {
+            for (;;) {
+                const int c = ::accept(fd_, nullptr, nullptr);
+                if (c < 0)
+                    return; // shut down
+                {
+                    std::lock_guard lock(mutex_);
+                    accepted_.push_back(c); // counted before the client can see the reply
+                }
+                if (!reply.empty())
+                    ::send(c, reply.data(), reply.size(), MSG_NOSIGNAL);
+            }
+        });
+    }
     static void close_fd(int& fd)
     {
         if (fd >= 0)
