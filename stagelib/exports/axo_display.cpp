@@ -404,7 +404,8 @@ bool wayland_round_trip(int fd, const Deadline& deadline)
     const std::uint32_t sync[3] = {1, 12u << 16, 2};
     if (!send_all(fd, sync, sizeof sync, deadline))
         return false;
-    for (;;) {
+    // A server that keeps sending other events is bounded by the deadline too.
+    while (deadline.left_ms() > 0) {
         std::uint32_t head[2];
         if (!read_all(fd, head, sizeof head, deadline))
             return false;
@@ -421,6 +422,7 @@ bool wayland_round_trip(int fd, const Deadline& deadline)
         if (object == 1 && opcode == 0)
             return false; // wl_display.error
     }
+    return false;
 }
 
 } // namespace
