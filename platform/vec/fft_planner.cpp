@@ -130,6 +130,8 @@ void FftPlanner::enter_double()
 
 void FftPlanner::retire(std::initializer_list<fftwf_plan_s*> plans)
 {
+    if (std::all_of(plans.begin(), plans.end(), [](fftwf_plan p) { return !p; }))
+        return;
     {
         std::lock_guard lock(state_);
         if (measuring_) {
