@@ -10,12 +10,13 @@
 // the order they were asked for, and another object's creation or destruction never stops one:
 // FFTW keeps nothing of a stopped measurement, so a host that creates and destroys objects
 // faster than a measurement takes would otherwise keep every object on its estimated plan. A
-// creation that finds the planner measuring plans in double precision instead (FFTW's
-// double-precision planner is a separate one), and a destruction hands its plans to the planner
-// thread, which destroys them once the measurement has ended. Only an object's own destruction
-// stops its measurement, through FFTW's time limit, which the planner checks between two timed
-// candidates. A fork waits for the planner in the same way, so that the child finds FFTW's
-// planner whole; the child starts a planning thread of its own when it needs one.
+// creation that finds the planner thread measuring makes its estimated plan in double precision
+// instead (FFTW's double-precision planner is a separate one), and a destruction hands its
+// plans to the planner thread, which destroys them once the measurement has ended. Only the
+// object's own destruction and the library's unload stop a measurement, through FFTW's time
+// limit, which the planner checks between two timed candidates. A fork waits for the planner in
+// the same way, so that the child finds FFTW's planner whole (the measurement begins again
+// afterwards); the child starts a planning thread of its own when it needs one.
 
 #include <atomic>
 #include <cstddef>
