@@ -154,14 +154,18 @@ BMATH_API int BMath_Convolve(const float* src, int srclen, const float* taps, in
  * leaves the library's planning thread (at the lowest priority) to measure a faster one, which
  * the object's transforms take over once it is ready (for 16384 points after a fraction of a
  * second, for 2^22 after many seconds). A transform never waits for that, and both compute the
- * same transform: results differ by float rounding only. Creating or destroying an object
- * while a measurement runs stops the measurement (it starts again afterwards) and waits for it
- * to stop, at most about eight transforms of the measured length; Destroy returns with nothing
- * of its object left planning.
- * Programs that use single-precision FFTW themselves: the library makes FFTW's planner
- * thread-safe (fftwf_make_planner_thread_safe) and uses FFTW's time limit to stop a
- * measurement, after which the limit is back to none; FFTW's wisdom functions must only be
- * called while no FFT object exists. */
+ * same transform: results differ by float rounding only. Measurements run one at a time, in the
+ * order the objects were created, each to its end: creating or destroying other objects neither
+ * stops nor waits for one. An object created while a measurement runs is prepared in double
+ * precision instead (its results are rounded to float; it holds twice its memory until it is
+ * destroyed). Destroying an object stops its own measurement and waits for that, at most about
+ * eight transforms of its length; Destroy returns with nothing of its object left planning.
+ * Programs that use FFTW themselves: the library makes the planners of single-precision FFTW
+ * and, with the first object created during a measurement, of double-precision FFTW
+ * thread-safe (fftwf_make_planner_thread_safe, fftw_make_planner_thread_safe), and uses
+ * single-precision FFTW's time limit to stop a measurement, after which the limit is back to
+ * none. It neither reads nor writes wisdom; FFTW's wisdom functions, which take no lock, must
+ * only be called while no FFT object exists. */
 typedef struct FFTContext FFTContext;
 BMATH_API FFTContext* BMath_FFTCreate(int len);
 BMATH_API int BMath_FFTFwd(FFTContext* handle, const float* srcRe, const float* srcIm, float* dstRe,

@@ -29,9 +29,9 @@ constexpr std::size_t huge_page = std::size_t(2) << 20;
 
 } // namespace
 
-FftBlock::FftBlock(int n)
+FftBlock::FftBlock(int n, std::size_t value_bytes)
 {
-    const std::size_t bytes = 2 * sizeof(float) * static_cast<std::size_t>(n);
+    const std::size_t bytes = value_bytes * static_cast<std::size_t>(n);
     if (bytes >= huge_page) {
         // Room to start the block at a huge-page boundary.
         const std::size_t length = bytes + huge_page;
@@ -40,12 +40,12 @@ FftBlock::FftBlock(int n)
             mapped_ = p;
             mapped_length_ = length;
             const std::uintptr_t start = (reinterpret_cast<std::uintptr_t>(p) + huge_page - 1) & ~(huge_page - 1);
-            data_ = reinterpret_cast<float*>(start);
+            data_ = reinterpret_cast<void*>(start);
             madvise(data_, bytes, MADV_HUGEPAGE);
             return;
         }
     }
-    data_ = fftwf_alloc_real(2 * static_cast<std::size_t>(n));
+    data_ = fftwf_malloc(bytes);
 }
 
 FftBlock::~FftBlock()
@@ -73,6 +73,10 @@ FftPlanner::~FftPlanner()
     changed_.notify_all();
     if (worker_)
         worker_->join();
+    // The planning thread destroys what was retired during a measurement when it ends; a
+    // measurement stopped by the unload leaves nothing else.
+    for (fftwf_plan plan : retired_)
+        fftwf_destroy_plan(plan);
 }
 
 void FftPlanner::enter()
@@ -89,9 +93,85 @@ void FftPlanner::enter()
         changed_.notify_all();
 }
 
+bool FftPlanner::enter_unless_measuring()
+{
+    {
+        std::lock_guard lock(state_);
+        if (measuring_ || (turn_ && !queue_.empty()))
+            return false;
+        ++waiting_; // the planning thread begins no measurement now
+    }
+    planner_.lock();
+    std::lock_guard lock(state_);
+    if (--waiting_ == 0)
+        changed_.notify_all();
+    return true;
+}
+
 void FftPlanner::leave()
 {
     planner_.unlock();
+}
+
+void FftPlanner::enter_double()
+{
+    static std::once_flag once;
+    std::call_once(once, [] {
+        // As for single precision (start()): from now on a host's own double-precision plans are
+        // serialised with the library's, and the threads library stays loaded for them.
+        Dl_info threads_library{};
+        if (dladdr(reinterpret_cast<void*>(&fftw_make_planner_thread_safe), &threads_library) &&
+            threads_library.dli_fname)
+            dlopen(threads_library.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        fftw_make_planner_thread_safe();
+    });
+    double_.lock();
+}
+
+void FftPlanner::retire(std::initializer_list<fftwf_plan_s*> plans)
+{
+    if (std::all_of(plans.begin(), plans.end(), [](fftwf_plan p) { return !p; }))
+        return;
+    {
+        std::lock_guard lock(state_);
+        if (measuring_) {
+            for (fftwf_plan plan : plans) {
+                if (plan)
+                    retired_.push_back(plan);
+            }
+            return;
+        }
+        ++waiting_;
+    }
+    planner_.lock();
+    {
+        std::lock_guard lock(state_);
+        if (--waiting_ == 0)
+            changed_.notify_all();
+    }
+    for (fftwf_plan plan : plans) {
+        if (plan)
+            fftwf_destroy_plan(plan);
+    }
+    planner_.unlock();
+}
+
+void FftPlanner::set_measuring_hook(std::function<void(int)> hook)
+{
+    std::lock_guard lock(state_);
+    measuring_hook_ = std::move(hook);
+}
+
+long FftPlanner::stops()
+{
+    std::lock_guard lock(state_);
+    return stops_;
+}
+
+void FftPlanner::wait_idle()
+{
+    std::unique_lock lock(state_);
+    changed_.wait(lock, [this] { return queue_.empty() && !current_ && retired_.empty(); });
 }
 
 // Under state_.
@@ -102,6 +182,7 @@ void FftPlanner::stop_measuring()
         // candidates; this store from another thread is the one way to end a measurement early.
         fftwf_set_timelimit(0.0);
         stopped_ = true;
+        ++stops_;
     }
 }
 
@@ -178,6 +259,7 @@ void FftPlanner::before_fork()
 {
     FftPlanner& p = instance();
     p.start_.lock();
+    p.double_.lock();
     p.enter(); // a measurement stops: FFTW's planner is whole in the child
     p.state_.lock();
 }
@@ -187,6 +269,7 @@ void FftPlanner::after_fork_in_parent()
     FftPlanner& p = instance();
     p.state_.unlock();
     p.leave();
+    p.double_.unlock();
     p.start_.unlock();
 }
 
@@ -202,6 +285,7 @@ void FftPlanner::after_fork_in_child()
     new (&p.changed_) std::condition_variable;
     p.started_ = false;
     p.waiting_ = 0;
+    p.turn_ = false;
     if (MeasureJob* job = p.current_) {
         p.current_ = nullptr;
         if (job->cancelled || job->measured.load()) {
@@ -213,6 +297,7 @@ void FftPlanner::after_fork_in_child()
     }
     p.state_.unlock();
     p.leave();
+    p.double_.unlock();
     p.start_.unlock();
 }
 
@@ -244,19 +329,27 @@ void FftPlanner::measure(MeasureJob& job)
     const bool scratch = in.data() && out.data();
     std::unique_lock planner(planner_);
     bool start = false;
+    std::function<void(int)> hook;
     {
         std::lock_guard lock(state_);
         start = scratch && !job.cancelled && !quit_ && waiting_ == 0;
         if (start) {
             measuring_ = &job;
             stopped_ = false;
+            turn_ = false;
+            hook = measuring_hook_;
+        } else if (waiting_ > 0) {
+            turn_ = true;
         }
     }
+    if (hook)
+        hook(job.n);
     fftwf_plan plan = start ? fftwf_plan_dft_1d(job.n, reinterpret_cast<fftwf_complex*>(in.data()),
                                                 reinterpret_cast<fftwf_complex*>(out.data()), FFTW_FORWARD, FFTW_MEASURE)
                             : nullptr;
     bool publish = false;
     bool again = false;
+    std::vector<fftwf_plan> retired;
     {
         std::lock_guard lock(state_);
         const bool stopped = stopped_;
@@ -264,13 +357,16 @@ void FftPlanner::measure(MeasureJob& job)
             fftwf_set_timelimit(no_time_limit); // after a stop; a host's own limit is not known
         measuring_ = nullptr;
         stopped_ = false;
+        retired.swap(retired_);
         // A stopped measurement ended with an estimated plan, or none.
         publish = plan && !stopped && !job.cancelled;
         if (publish)
             job.measured.store(plan, std::memory_order_release);
-        // Stopped for another caller, or not begun: once more when the planner is free again.
+        // Stopped (by a fork), or not begun: once more when the planner is free again.
         again = !job.cancelled && !quit_ && scratch && !publish && (stopped || !start);
     }
+    for (fftwf_plan p : retired)
+        fftwf_destroy_plan(p);
     if (plan && !publish)
         fftwf_destroy_plan(plan);
     planner.unlock();

@@ -8,13 +8,19 @@
 #include <sys/stat.h>
 #include <utime.h>
 
+#include <chrono>
+#include <condition_variable>
 #include <cstring>
+#include <mutex>
+#include <thread>
 #include <ctime>
 #include <string_view>
 
 using namespace bmath_test;
 
 extern "C" int bmath_header_compiles_as_c(void);
+// Exported by FFTW for its threads library, not declared in its header.
+extern "C" void fftwf_set_planner_hooks(void (*before)(), void (*after)());
 
 namespace {
 
@@ -131,9 +137,43 @@ TEST(BMathExports, VersionWithoutTheFileSaysUnknown)
     }
 }
 
-// A host that uses single-precision FFTW itself and unloads the library after its FFT objects:
-// FFTW's planner stays usable (the library made it thread-safe with hooks into FFTW's threads
-// library), and the library can be loaded and used again.
+// FFTW's single-precision planner seen through hooks put in place of the ones the library set
+// (locking alike): a closed door holds the library's planning thread at the planner's entry.
+namespace door {
+std::mutex planner, state;
+std::condition_variable changed;
+bool closed = false, at = false;
+const std::thread::id main_thread = std::this_thread::get_id();
+
+void before()
+{
+    if (std::this_thread::get_id() != main_thread) {
+        std::unique_lock lock(state);
+        while (closed) {
+            at = true;
+            changed.notify_all();
+            changed.wait(lock);
+        }
+        at = false;
+    }
+    planner.lock();
+}
+void after()
+{
+    planner.unlock();
+}
+void set(bool close)
+{
+    std::lock_guard lock(state);
+    closed = close;
+    changed.notify_all();
+}
+} // namespace door
+
+// A host that uses FFTW itself and unloads the library after its FFT objects: FFTW's planners
+// stay usable (the library made them thread-safe with hooks into FFTW's threads libraries, the
+// double-precision one for an object created while a measurement ran), and the library can be
+// loaded and used again.
 TEST(BMathExports, FftwStaysUsableAfterTheLibraryIsUnloaded)
 {
     using CreateFn = void* (*)(int);
@@ -151,6 +191,23 @@ TEST(BMathExports, FftwStaysUsableAfterTheLibraryIsUnloaded)
         std::vector<float> re(4096, 1.0f), im(4096, 0.0f), ore(4096), oim(4096);
         EXPECT_EQ(fwd(h, re.data(), im.data(), ore.data(), oim.data()), 0);
         EXPECT_FLOAT_EQ(ore[0], 4096.0f);
+        if (load == 0) {
+            // Another object made while this one's measurement is held: in double precision.
+            destroy(h); // nothing plans now: the hooks can change
+            fftwf_set_planner_hooks(&door::before, &door::after);
+            door::set(true);
+            h = create(4096);
+            {
+                std::unique_lock lock(door::state);
+                ASSERT_TRUE(door::changed.wait_for(lock, std::chrono::minutes(2), [] { return door::at; }));
+            }
+            void* during = create(256);
+            ASSERT_NE(during, nullptr);
+            EXPECT_EQ(fwd(during, re.data(), im.data(), ore.data(), oim.data()), 0);
+            EXPECT_FLOAT_EQ(ore[0], 256.0f);
+            door::set(false);
+            destroy(during);
+        }
         destroy(h);
     }
     fftwf_complex* a = fftwf_alloc_complex(64);
@@ -160,6 +217,11 @@ TEST(BMathExports, FftwStaysUsableAfterTheLibraryIsUnloaded)
     fftwf_destroy_plan(p);
     fftwf_free(a);
     fftwf_free(b);
+    fftw_complex* c = fftw_alloc_complex(64);
+    fftw_plan q = fftw_plan_dft_1d(64, c, c, FFTW_FORWARD, FFTW_ESTIMATE);
+    EXPECT_NE(q, nullptr);
+    fftw_destroy_plan(q);
+    fftw_free(c);
 }
 
 } // namespace

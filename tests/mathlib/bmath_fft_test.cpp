@@ -14,6 +14,7 @@
 #include <climits>
 #include <complex>
 #include <condition_variable>
+#include <future>
 #include <memory>
 #include <mutex>
 #include <numbers>
@@ -342,10 +343,12 @@ TEST_F(BMathFftPlanning, TransformsNeverWaitForPlanningAndAgreeWhicheverPlanRuns
     const long ended = hooks.ended();
     hooks.open_door();
     ASSERT_TRUE(hooks.wait_ended_past(ended));
-    // The measured plan is handed over before the planner lock is released, which a creation
-    // waits for.
-    Handle other = make(8);
     EXPECT_TRUE(hooks.measured_wisdom(n)); // the measurement ran to its end
+    // The planning thread hands the measured plan over before it takes the next measurement.
+    hooks.close_door();
+    Handle other = make(8);
+    ASSERT_TRUE(hooks.wait_until_at_door());
+    hooks.open_door();
     const Split measured = transform(h.get(), x);
     expect_near(measured, estimated, norm2(x));
     expect_near(measured, want, norm2(x));
@@ -373,30 +376,51 @@ TEST_F(BMathFftPlanning, DestroyDuringMeasurementStopsIt)
     EXPECT_FALSE(hooks.measured_wisdom(n));    // before the measurement's end
 }
 
-// Another object's creation needs the planner while a measurement runs: it stops the
-// measurement, which begins again afterwards and runs to its end.
-TEST_F(BMathFftPlanning, AnotherCreationStopsAMeasurementWhichBeginsAgainAfterwards)
+// Objects made and destroyed while another's measurement runs neither stop it nor wait for it
+// (a host that did so every few milliseconds kept a large object from its measured plan): held
+// at the planner's door, the measurement still runs to its end once let go, and the objects
+// made meanwhile transform correctly.
+TEST_F(BMathFftPlanning, CreationsAndDestructionsDuringAMeasurementLeaveItRunning)
 {
-    const int n = 1 << 16;
-    const Split x = random_split(n, 3);
-    {
-        const long entered = hooks.entered();
-        Handle big = make(n);
-        ASSERT_TRUE(hooks.wait_entered_past(entered));
-        Handle small = make(16);
-        ASSERT_TRUE(big && small);
-    }
-    EXPECT_FALSE(hooks.measured_wisdom(n)); // stopped, not waited for
-
-    const long entered = hooks.entered();
-    Handle big = make(n);
-    ASSERT_TRUE(hooks.wait_entered_past(entered));
-    Handle small = make(16);
-    ASSERT_TRUE(big && small);
-    const Split before = transform(big.get(), x);
-    for (long seen = hooks.ended(); !hooks.measured_wisdom(n); seen = hooks.ended())
+    // Measured before, so that its plans are destroyed during the measurement.
+    Handle early = make(512);
+    ASSERT_TRUE(early);
+    for (long seen = hooks.ended(); !hooks.measured_wisdom(512); seen = hooks.ended())
         ASSERT_TRUE(hooks.wait_ended_past(seen));
-    expect_near(transform(big.get(), x), before, norm2(x));
+
+    const int n = 1 << 16;
+    hooks.close_door();
+    Handle big = make(n);
+    ASSERT_TRUE(big);
+    ASSERT_TRUE(hooks.wait_until_at_door());
+    // On a thread of its own, so that a creation that waits for the measurement fails the test
+    // instead of hanging it.
+    auto churn = std::async(std::launch::async, [&early] {
+        bool ok = true;
+        for (int i = 0; i < 30; ++i) {
+            const int len = (i % 3 == 0) ? 256 : (i % 3 == 1) ? 1000 : 7;
+            Handle h = make(len);
+            const Split x = random_split(len, static_cast<unsigned>(i));
+            Split y{std::vector<float>(len), std::vector<float>(len)};
+            ok = ok && h && BMath_FFTFwd(h.get(), x.re.data(), x.im.data(), y.re.data(), y.im.data()) == 0;
+            if (ok && i < 3) {
+                const Split want = naive_dft(x, -1);
+                for (int k = 0; k < len; ++k)
+                    ok = ok && std::fabs(y.re[k] - want.re[k]) <= 1e-5 * norm2(x) &&
+                         std::fabs(y.im[k] - want.im[k]) <= 1e-5 * norm2(x);
+            }
+        }
+        early.reset();
+        return ok;
+    });
+    const bool finished = churn.wait_for(std::chrono::minutes(2)) == std::future_status::ready;
+    const long ended = hooks.ended();
+    hooks.open_door();
+    ASSERT_TRUE(finished) << "a creation or destruction waited for the measurement";
+    EXPECT_TRUE(churn.get());
+    // The first planner call to end now is the held one; a stopped measurement leaves no wisdom.
+    ASSERT_TRUE(hooks.wait_ended_past(ended));
+    EXPECT_TRUE(hooks.measured_wisdom(n));
 }
 
 // Objects made, used and destroyed on several threads at once: every planner call of the
