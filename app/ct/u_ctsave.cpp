@@ -12,6 +12,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <memory>
 
@@ -31,6 +32,7 @@ struct out_file {
 
 struct ct_files {
     bool named = false;
+    QString base; // the program folder the names were formed from
     out_file amp, vel, org, orgbin;
     int bin_danz = 0; // samples per record of org.bin, fixed by its header
     QStringList unwritten; // "CT results not saved to <file>: <reason>", each file once
@@ -45,9 +47,13 @@ ct_files& state()
 
 ct_files& files()
 {
-    if (!state().named)
+    ct_files& f = state();
+    // The names follow the program folder (set at the start; tests move it), never while a
+    // run writes.
+    const bool open = f.amp.f || f.vel.f || f.org.f || f.orgbin.f;
+    if (!f.named || (!open && f.base != oreg.programpath))
         ct_save_init();
-    return state();
+    return f;
 }
 
 QString fixed(double v, int precision, int digits)
@@ -90,14 +96,27 @@ bool create(out_file& o)
     return true;
 }
 
+// The file's bytes handed to the system now; false with the system's reason.
+bool flush(sonavix::WholeFile& f, QString* why)
+{
+    auto* d = qobject_cast<QFileDevice*>(&f.device());
+    errno = 0;
+    if (d && d->flush())
+        return true;
+    const int e = errno;
+    *why = e ? QString::fromLocal8Bit(std::strerror(e)) : f.device().errorString();
+    return false;
+}
+
 bool put(out_file& o, const QByteArray& bytes)
 {
     if (!o.f)
         return false;
     // Pushed to the disk at once: a full disk shows now, not at the end of the run.
-    if (o.f->write(bytes) && o.f->device().flush())
+    QString why;
+    if (o.f->write(bytes) && flush(*o.f, &why))
         return true;
-    fail(o, o.f->why().isEmpty() ? o.f->device().errorString() : o.f->why());
+    fail(o, o.f->why().isEmpty() ? why : o.f->why());
     return false;
 }
 
@@ -154,6 +173,7 @@ void ct_save_init()
     f.vel.name = base + QStringLiteral("vel.ct");
     f.org.name = base + QStringLiteral("org.ct");
     f.orgbin.name = base + QStringLiteral("org.bin");
+    f.base = oreg.programpath;
     f.named = true;
 }
 
@@ -275,9 +295,10 @@ void ct_close_files()
         auto flushed = [](out_file& o) {
             if (!o.is_open())
                 return false;
-            if (o.f->device().flush())
+            QString why;
+            if (flush(*o.f, &why))
                 return true;
-            fail(o, o.f->device().errorString());
+            fail(o, why);
             return false;
         };
         const bool amp_ok = flushed(f.amp);

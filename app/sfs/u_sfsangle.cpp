@@ -29,7 +29,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
 #include <memory>
 #include <numbers>
 
@@ -63,9 +65,15 @@ void angle_put(const QString& line)
     if (!angle_file)
         return;
     // Pushed to the disk at once: a full disk shows now, not at the end of the scan.
-    if (angle_file->write(line.toLatin1() + "\r\n") && angle_file->device().flush())
+    if (!angle_file->write(line.toLatin1() + "\r\n")) {
+        angle_fail(angle_file->why());
         return;
-    angle_fail(angle_file->why().isEmpty() ? angle_file->device().errorString() : angle_file->why());
+    }
+    errno = 0;
+    if (qobject_cast<QFileDevice*>(&angle_file->device())->flush())
+        return;
+    const int e = errno;
+    angle_fail(e ? QString::fromLocal8Bit(std::strerror(e)) : angle_file->device().errorString());
 }
 
 void open_angle_file()
@@ -97,6 +105,8 @@ void empty_rows(int from, int to)
 double sound_velocity() { return f_main && f_main->ev_soundspeed ? f_main->ev_soundspeed->value() : 1480.0; }
 
 } // namespace
+
+qint64 sfs_angle_bytes() { return angle_file ? angle_file->device().pos() : 0; }
 
 QString sfs_anglefile() { return (f_def ? f_def->data_path : QString()) + QStringLiteral("last-angle.dat"); }
 

@@ -125,7 +125,8 @@ TEST_F(CtFiles, OriginalAscansAsText)
     EXPECT_TRUE(save_org(0, 0, 0));
     EXPECT_TRUE(save_org(3, 0, 0));
     EXPECT_FALSE(ct_files_open());
-    EXPECT_FALSE(QFileInfo::exists(ct_org_name()));
+    ct_close_files();
+    EXPECT_EQ(ct_saved_sources(), QStringList(4, QString()));
     EXPECT_FALSE(QFileInfo::exists(ct_orgbin_name()));
 }
 
