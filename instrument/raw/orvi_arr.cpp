@@ -5,6 +5,7 @@
 #include "platform/files/whole_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/uio.h>
 #include <unistd.h>
@@ -454,7 +455,9 @@ int TOrviarr::save_arr2(p_paraset pparaset)
     const QString name = rawdat2;
     sonavix::WholeFile f(name);
     auto failed = [&] {
-        message(QStringLiteral("circle file"), sonavix::not_saved_text(QStringLiteral("circle file"), name, f.why()));
+        // Named in full: a circle file's name is relative to the working folder.
+        message(QStringLiteral("circle file"),
+                sonavix::not_saved_text(QStringLiteral("circle file"), QFileInfo(name).absoluteFilePath(), f.why()));
         return -1;
     };
     const std::vector<std::uint8_t> front = raw_front_bytes(pparaset->headarr);
