@@ -46,6 +46,8 @@ void ct_close_files();
 // Start of a run: drops what an unfinished run left open; the files of earlier runs stay until
 // this run's own replace them.
 void ct_begin_files();
+// The former name of ct_begin_files, kept for callers of the run's start: it deletes nothing.
+inline void ct_delete_files() { ct_begin_files(); }
 bool ct_files_open(); // any of the four is open
 // "CT results not saved to <file>: <reason>" for each file of the run (since ct_begin_files)
 // that could not be written.
