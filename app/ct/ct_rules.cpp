@@ -1,12 +1,16 @@
 #include "app/ct/ct_rules.h"
 
+#include "platform/files/whole_file.h"
+
 #include <QFile>
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 ct_echo ct_amp_time(const float* env, const float* x, int danz, float threshold_v, float prev_time)
 {
@@ -110,24 +114,71 @@ QString ct_unique_base(const QString& base)
     }
 }
 
-QStringList ct_rename_results(const QStringList& sources, const QString& base, bool replace)
+namespace {
+
+// from becomes to: renamed in one step, or (across file systems) copied whole beside the target
+// and renamed there before from is removed. A target is replaced only with replace.
+bool move_result(const QString& from, const QString& to, bool replace, QString* why)
+{
+    if (QFileInfo::exists(to) && !replace) {
+        *why = QString::fromLocal8Bit(std::strerror(EEXIST));
+        return false;
+    }
+    if (write_denied(to)) {
+        *why = QString::fromLocal8Bit(std::strerror(EACCES));
+        return false;
+    }
+    // rename(2) replaces the target in one step: the old result is never deleted first.
+    if (std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0)
+        return true;
+    const int e = errno;
+    if (e != EXDEV) {
+        *why = QString::fromLocal8Bit(std::strerror(e));
+        return false;
+    }
+    QFile in(from);
+    if (!in.open(QIODevice::ReadOnly)) {
+        *why = in.errorString();
+        return false;
+    }
+    sonavix::WholeFile out(to);
+    if (out.open()) {
+        while (!in.atEnd() && out.ok()) {
+            const QByteArray chunk = in.read(1 << 20);
+            if (chunk.isEmpty() && in.error() != QFileDevice::NoError)
+                break;
+            out.write(chunk);
+        }
+    }
+    if (in.error() != QFileDevice::NoError) {
+        *why = in.errorString();
+        return false;
+    }
+    if (!out.commit()) {
+        *why = out.why();
+        return false;
+    }
+    in.close();
+    QFile::remove(from);
+    return true;
+}
+
+} // namespace
+
+QStringList ct_rename_results(const QStringList& sources, const QString& base, bool replace, QStringList* why)
 {
     QStringList kept;
     const QStringList targets = ct_result_targets(base);
     for (int i = 0; i < sources.size() && i < targets.size(); ++i) {
         const QString& from = sources[i];
-        if (!QFileInfo::exists(from))
+        if (from.isEmpty() || !QFileInfo::exists(from))
             continue; // not written in this run
-        const QString& to = targets[i];
-        bool ok = false;
-        if (QFileInfo::exists(to)) {
-            // rename(2) replaces the target in one step: the old result is never deleted first.
-            ok = replace && std::rename(QFile::encodeName(from).constData(), QFile::encodeName(to).constData()) == 0;
-        } else {
-            ok = QFile::rename(from, to);
-        }
-        if (!ok)
-            kept << from;
+        QString reason;
+        if (move_result(from, targets[i], replace, &reason))
+            continue;
+        kept << from;
+        if (why)
+            *why << sonavix::not_saved_text(QStringLiteral("CT results"), targets[i], reason);
     }
     return kept;
 }

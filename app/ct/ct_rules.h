@@ -55,7 +55,9 @@ QString ct_default_save_name(const QDateTime& t);
 QStringList ct_result_targets(const QString& base);
 // base, or base + "_1", "_2", ... whose targets do not exist yet.
 QString ct_unique_base(const QString& base);
-// Renames every existing source (amp.ct, vel.ct, org.ct, org.bin in this order) to its target;
-// with replace an existing target is replaced atomically, else it is left and its source kept.
-// The sources that could not be renamed are returned.
-QStringList ct_rename_results(const QStringList& sources, const QString& base, bool replace);
+// Renames every existing source (amp.ct, vel.ct, org.ct, org.bin in this order; an empty name
+// is skipped) to its target; with replace an existing target is replaced atomically, else it
+// is left and its source kept. Across file systems a source is copied whole beside its target
+// first. The sources that could not be renamed are returned; *why gets "CT results not saved
+// to <target>: <reason>" for each.
+QStringList ct_rename_results(const QStringList& sources, const QString& base, bool replace, QStringList* why = nullptr);

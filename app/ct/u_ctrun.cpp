@@ -188,7 +188,7 @@ void ct_run(bool simulate)
         return;
     Tf_ct& w = *f_ct;
     // 1.-4.
-    ct_delete_files();
+    ct_begin_files();
     scan_switches switches(simulate);
     aparaset.headarr.reserve[1] = static_cast<float>(w.ev_angle->value());
     aparaset.headarr.reserve[2] = static_cast<float>(w.ev_length->value());
@@ -269,7 +269,9 @@ void ct_run(bool simulate)
     // 13.-17.
     move_back();
     QString done = scan_cancel ? QStringLiteral("CT canceled!") : QStringLiteral("CT finished!");
-    // A result file that stopped taking lines must not pass for a complete one.
+    // A result file that stopped taking lines must not pass for a complete one. The files are
+    // closed first, so that the message names each one that could not be saved.
+    ct_close_files();
     const QStringList unwritten = ct_unwritten_files();
     if (!unwritten.isEmpty())
         done += QStringLiteral("\r\rnot all results could be written:\r") + unwritten.join(u'\r');
@@ -387,7 +389,8 @@ void ct_run_steps()
 void save_ct_as()
 {
     TSharedFileDialog* d = shared_savedialog;
-    if (!d)
+    // Nothing to name when no file could be saved (the final message said why).
+    if (!d || ct_saved_sources().join(QString()).isEmpty())
         return;
     d->FileName = ct_default_save_name(QDateTime::currentDateTime());
     d->Title = QStringLiteral("save CT data to");
@@ -398,11 +401,12 @@ void save_ct_as()
         return;
     const QFileInfo chosen(d->FileName);
     ct_savename = chosen.absolutePath() + QLatin1Char('/') + chosen.completeBaseName();
-    const QStringList sources = {ct_amp_name(), ct_vel_name(), ct_org_name(), ct_orgbin_name()};
+    // Only the files this run saved: an older one left under a fixed name is not this CT's.
+    const QStringList sources = ct_saved_sources();
     const QStringList targets = ct_result_targets(ct_savename);
     QStringList taken;
     for (int i = 0; i < sources.size(); ++i)
-        if (QFileInfo::exists(sources[i]) && QFileInfo::exists(targets[i]))
+        if (!sources[i].isEmpty() && QFileInfo::exists(sources[i]) && QFileInfo::exists(targets[i]))
             taken << targets[i];
     QString base = ct_savename;
     bool replace = false;
@@ -420,15 +424,19 @@ void save_ct_as()
             ct_savename = other;
         }
     }
-    const QStringList kept = ct_rename_results(sources, base, replace);
+    QStringList why;
+    const QStringList kept = ct_rename_results(sources, base, replace, &why);
     if (kept.isEmpty())
         return;
     // What could not be renamed is kept under a name of its own, out of the next CT's way.
-    const QString folder = QFileInfo(sources[0]).absolutePath() + QLatin1Char('/');
+    QStringList rest;
+    for (const QString& s : sources)
+        rest << (kept.contains(s) ? s : QString());
+    const QString folder = QFileInfo(kept[0]).absolutePath() + QLatin1Char('/');
     const QString backup = ct_unique_base(folder + QStringLiteral("CT-unsaved_") +
                                           QDateTime::currentDateTime().toString(QStringLiteral("yyyy.MM.dd_hh.mm")));
-    const QStringList still = ct_rename_results(sources, backup, false);
-    QString text = QStringLiteral("CT results could not be renamed to\r") + base + QStringLiteral("\r\r");
+    const QStringList still = ct_rename_results(rest, backup, false);
+    QString text = why.join(QStringLiteral("\r")) + QStringLiteral("\r\r");
     text += still.isEmpty() ? QStringLiteral("they are kept as\r") + backup + QStringLiteral("_*")
                             : QStringLiteral("they are kept as\r") + still.join(QStringLiteral("\r"));
     sonavix::ui().message(product_name, text, sonavix::MsgKind::Warning);

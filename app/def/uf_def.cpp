@@ -25,6 +25,7 @@
 #include "instrument/orvi/k_orvi.h"
 #include "instrument/stage/k_axo.h"
 #include "platform/clock/clock.h"
+#include "platform/files/whole_file.h"
 
 #include <QApplication>
 #include <QCoreApplication>
@@ -329,13 +330,19 @@ void Tf_def::FormClose(QObject* /*Sender*/, TCloseAction& Action)
 
 // Parameter files: the main window's display values, the front-panel read-out and the A-scan
 // page's filter settings as an ini file.
-int Tf_def::save_params(const QString& dat)
+int Tf_def::save_params(const QString& dat, QString* why)
 {
     QString name = dat;
     if (QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".para");
     int result = 0;
     TBmeminifile ini(name);
+    // Writing back what could not be read would wipe the rest of the file.
+    if (ini.load_failed()) {
+        if (why)
+            *why = QStringLiteral("the file cannot be read");
+        return 1;
+    }
     try {
         if (f_main) {
             ini.WriteString(QStringLiteral("front_panel"), QStringLiteral("mode"), f_main->sv_rt->l1_text());
@@ -363,9 +370,15 @@ int Tf_def::save_params(const QString& dat)
     } catch (...) {
         result = 1;
     }
-    // A failed final write is a failure, not a saved file.
-    if (!ini.UpdateFile())
+    // Written whole or not at all: a failed write leaves an older file as it was.
+    QString reason;
+    if (!sonavix::write_whole(name, TBmeminifile::encode_text(ini.GetStrings()), &reason)) {
         result = 1;
+        if (why)
+            *why = reason;
+    } else if (result != 0 && why) {
+        *why = QStringLiteral("not all parameters could be written");
+    }
     return result;
 }
 

@@ -91,8 +91,9 @@ public:
     // Loads (rein) or saves the three diagram setup files.
     void xml_paras(bool rein);
     // Parameter files (ini format): 0 when written or read, 1 on an error. save_params appends
-    // ".para" to a name without extension and keeps other content of an existing file.
-    int save_params(const QString& dat);
+    // ".para" to a name without extension, keeps other content of an existing file and writes
+    // the file whole or not at all; on an error *why gives the reason.
+    int save_params(const QString& dat, QString* why = nullptr);
     int load_params(const QString& dat);
     // The measuring timer's tick.
     void messtimerTimer();

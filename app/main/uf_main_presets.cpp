@@ -7,6 +7,7 @@
 #include "foundation/tools/bk_meminifile.h"
 #include "foundation/tools/bk_oreg.h"
 #include "foundation/ui/ui_services.h"
+#include "platform/files/whole_file.h"
 #include "platform/flatpanel/vcl_control.h"
 
 #include <QFileInfo>
@@ -70,8 +71,10 @@ void Tf_main::bsw_parasaveClick()
     QString name = d->FileName;
     if (QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".para");
-    if (f_def->save_params(d->FileName) != 0)
-        sonavix::ui().message(product_name, QStringLiteral("parameters not saved to:\r") + name, sonavix::MsgKind::Error);
+    QString why;
+    if (f_def->save_params(d->FileName, &why) != 0)
+        sonavix::ui().message(product_name, sonavix::not_saved_text(QStringLiteral("parameters"), name, why),
+                              sonavix::MsgKind::Error);
 }
 
 void Tf_main::bsw_paraloadClick()

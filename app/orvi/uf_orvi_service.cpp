@@ -366,9 +366,16 @@ void Tf_orvi::b_convert2asciiClick(QObject*)
     const QString file = get_openname(QString(), QString());
     if (file.isEmpty() || !QFileInfo::exists(file) || !o_orvi)
         return;
+    // The conversion lets pending messages run: no second one starts meanwhile.
+    b_convert2ascii->setEnabled(false);
     bool cut = false;
-    if (!o_orvi->Tarr->convert2ascii(file, QStringLiteral(";"), &cut))
-        sonavix::ui().message(QString(), file + QStringLiteral(" error converting ") + file + QStringLiteral(" to ASCII"),
+    QString why;
+    const bool done = o_orvi->Tarr->convert2ascii(file, QStringLiteral(";"), &cut, &why);
+    b_convert2ascii->setEnabled(true);
+    if (!done)
+        sonavix::ui().message(QString(),
+                              file + QStringLiteral(" error converting ") + file + QStringLiteral(" to ASCII") +
+                                  (why.isEmpty() ? QString() : QStringLiteral("\r") + why),
                               sonavix::MsgKind::Error);
     else if (cut)
         sonavix::ui().message(QString(),

@@ -13,6 +13,7 @@
 #include "foundation/tools/bk_meminifile.h"
 #include "foundation/tools/bk_oreg.h"
 #include "foundation/ui/ui_services.h"
+#include "platform/files/whole_file.h"
 
 #include <QCloseEvent>
 #include <QDir>
@@ -237,9 +238,19 @@ bool Tf_presets::save(const QString& dat)
     }
     oreg.subst_ininame(QString());
     file.SetStrings(lines);
-    if (!file.UpdateFile()) {
-        last_error = QStringLiteral("the file cannot be written");
-        return false;
+    if (dat.isEmpty()) {
+        // The program's own settings file keeps its own writer.
+        if (!file.UpdateFile()) {
+            last_error = QStringLiteral("the file cannot be written");
+            return false;
+        }
+    } else {
+        // A preset file is written whole or not at all: an older one stays as it was.
+        QString why;
+        if (!sonavix::write_whole(last_file, TBmeminifile::encode_text(file.GetStrings()), &why)) {
+            last_error = why;
+            return false;
+        }
     }
     if (!failed.isEmpty()) {
         last_error = QStringLiteral("not saved: ") + failed.join(QStringLiteral(", "));
@@ -362,8 +373,7 @@ void Tf_presets::fb_savepresetClick()
         if (QFileInfo(name).suffix().isEmpty())
             name += QStringLiteral(".ini");
         if (!save(name))
-            sonavix::ui().message(product_name,
-                                  QStringLiteral("preset not saved:\r") + last_file + QStringLiteral("\r") + last_error,
+            sonavix::ui().message(product_name, sonavix::not_saved_text(QStringLiteral("preset"), last_file, last_error),
                                   sonavix::MsgKind::Error);
     }
     show();

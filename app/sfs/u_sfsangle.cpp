@@ -17,6 +17,7 @@
 #include "app/sfs/uf_sfs.h"
 #include "foundation/tools/bk_files.h"
 #include "foundation/ui/bk_omess.h"
+#include "platform/files/whole_file.h"
 #include "instrument/orvi/k_orvi.h"
 #include "instrument/raw/orvi_arr.h"
 #include "instrument/stage/k_axo.h"
@@ -28,7 +29,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cerrno>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 #include <numbers>
 
 using namespace sfs_detail;
@@ -41,43 +45,55 @@ namespace {
 
 int rounded(double v) { return static_cast<int>(std::lrint(v)); }
 
-// last-angle.dat is written to a temporary name and replaces the older table when it is closed.
-// Lines go in whole or not at all; after a failed one the table takes no more and is said once.
-o_fchar angle_file;
-QString angle_temp; // empty while no table is being written
+// last-angle.dat streams into a temporary file beside it and replaces the older table only when
+// the scan closes it whole. After a failure the table takes no more, the older one stays as it
+// was, and the final message names it with the system's reason.
+std::unique_ptr<sonavix::WholeFile> angle_file;
 bool angle_failed = false;
+
+void angle_fail(const QString& why)
+{
+    angle_file.reset(); // removes the temporary file
+    if (angle_failed)
+        return;
+    angle_failed = true;
+    sfs_unwritten << sonavix::not_saved_text(QStringLiteral("angle data"), sfs_anglefile(), why.isEmpty() ? QStringLiteral("write error") : why);
+}
 
 void angle_put(const QString& line)
 {
-    if (angle_failed || angle_temp.isEmpty())
+    if (!angle_file)
         return;
-    if (append_whole_line(angle_file, angle_temp, line))
+    // Pushed to the disk at once: a full disk shows now, not at the end of the scan.
+    if (!angle_file->write(line.toLatin1() + "\r\n")) {
+        angle_fail(angle_file->why());
         return;
-    angle_failed = true;
-    sfs_unwritten << sfs_anglefile();
-    omessage->show(QStringLiteral("Sound field"), QStringLiteral("unable to write ") + sfs_anglefile() + QStringLiteral("\rsaving of this file stopped"));
+    }
+    errno = 0;
+    if (qobject_cast<QFileDevice*>(&angle_file->device())->flush())
+        return;
+    const int e = errno;
+    angle_fail(e ? QString::fromLocal8Bit(std::strerror(e)) : angle_file->device().errorString());
 }
 
 void open_angle_file()
 {
-    angle_file.fclose();
     angle_failed = false;
-    angle_temp = sfs_anglefile() + QStringLiteral(".new");
-    QFile::remove(angle_temp);
+    angle_file = std::make_unique<sonavix::WholeFile>(sfs_anglefile());
+    if (!angle_file->open()) {
+        angle_fail(angle_file->why());
+        return;
+    }
     angle_put(sfs_angle_header());
 }
 
 void close_angle_file()
 {
-    if (angle_temp.isEmpty())
+    if (!angle_file)
         return;
-    angle_file.fclose();
-    // Whole lines of this run: still the last scan's table, even when the disk took no more.
-    const QByteArray from = QFile::encodeName(angle_temp);
-    const QByteArray to = QFile::encodeName(sfs_anglefile());
-    if (QFileInfo::exists(angle_temp))
-        std::rename(from.constData(), to.constData());
-    angle_temp.clear();
+    if (!angle_file->commit())
+        angle_fail(angle_file->why());
+    angle_file.reset();
 }
 
 void empty_rows(int from, int to)
@@ -89,6 +105,8 @@ void empty_rows(int from, int to)
 double sound_velocity() { return f_main && f_main->ev_soundspeed ? f_main->ev_soundspeed->value() : 1480.0; }
 
 } // namespace
+
+qint64 sfs_angle_bytes() { return angle_file ? angle_file->device().pos() : 0; }
 
 QString sfs_anglefile() { return (f_def ? f_def->data_path : QString()) + QStringLiteral("last-angle.dat"); }
 
@@ -311,7 +329,7 @@ void angle_scan()
     f_main->ev_beginms->set_value(begin);
     f_main->ev_endms->set_value(end);
     // 10.
-    if (!angle_temp.isEmpty()) {
+    if (angle_file || angle_failed) {
         close_angle_file();
         w.cb_angledat->setChecked(false);
     }

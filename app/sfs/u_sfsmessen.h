@@ -29,8 +29,12 @@ extern QStringList sfs_unwritten; // files of this run that stopped taking rows
 extern std::vector<double> sfs_row; // one waterfall row: amplitude per lateral cell
 extern int sfs_cols;
 extern QString sfs_line;
-// Path of last-angle.dat (data folder + "last-angle.dat").
+// Path of last-angle.dat (data folder + "last-angle.dat"). The table streams into a temporary
+// file beside it and replaces an older one only when the scan ends and it is whole; one that
+// fails is named in sfs_unwritten with the reason.
 QString sfs_anglefile();
+// Bytes written so far into the table of the running scan (tests that fill the disk).
+qint64 sfs_angle_bytes();
 // Names of the scans' second raw files next to the raw-data file.
 QString sfs_linescan_raw();
 QString sfs_anglescan_raw();

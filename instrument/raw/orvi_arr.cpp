@@ -2,8 +2,10 @@
 
 #include "foundation/tools/bk_fileseam.h"
 #include "foundation/ui/bk_omess.h"
+#include "platform/files/whole_file.h"
 
 #include <QFile>
+#include <QFileInfo>
 
 #include <sys/uio.h>
 #include <unistd.h>
@@ -13,6 +15,7 @@
 #include <cerrno>
 
 #include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstring>
 #include <limits>
@@ -448,18 +451,45 @@ bool TOrviarr::save_zeile2(p_paraset pparaset) { return out_row(out2, pparaset);
 
 int TOrviarr::save_arr2(p_paraset pparaset)
 {
-    if (!save_head2(pparaset))
+    // A circle file is written whole or not at all: an older file of the name stays as it was.
+    const QString name = rawdat2;
+    sonavix::WholeFile f(name);
+    auto failed = [&] {
+        // Named in full: a circle file's name is relative to the working folder.
+        message(QStringLiteral("circle file"),
+                sonavix::not_saved_text(QStringLiteral("circle file"), QFileInfo(name).absoluteFilePath(), f.why()));
         return -1;
+    };
+    const std::vector<std::uint8_t> front = raw_front_bytes(pparaset->headarr);
+    if (!f.open() || !f.write(reinterpret_cast<const char*>(front.data()), static_cast<qint64>(front.size())))
+        return failed();
+    const int nch = count_of(pparaset->headarr.sc_anz, orvi_max_channels);
+    const int ndanz = count_of(pparaset->headarr.danz, orvi_max_danz);
+    const std::size_t block = static_cast<std::size_t>(ndanz) * 4;
+    std::vector<std::uint8_t> row(raw_row_size + static_cast<std::size_t>(nch) * block);
     int bad = 0;
     int pv = 1;
     int z = datarr.wpos;
     const int n = std::max(datarr.lanz, 1);
-    for (int i = 0; i < n; ++i) {
+    for (int i = 0; i < n && f.ok(); ++i) {
         z = nachher(z, &pv);
-        if (!get_zeile(z, pparaset) || !save_zeile2(pparaset))
+        bool whole = get_zeile(z, pparaset);
+        // Rows are never padded: a row shorter than the file's blocks is left out.
+        for (int ch = 1; whole && ch <= nch; ++ch)
+            whole = pparaset->rzeile.data[ch].size() >= static_cast<std::size_t>(ndanz);
+        if (!whole) {
             ++bad;
+            continue;
+        }
+        const std::array<float, 16> head = headrow_to_singles(pparaset->rzeile.headrow);
+        raw_put_singles(row.data(), head.data(), head.size());
+        for (int ch = 1; ch <= nch; ++ch)
+            raw_put_singles(row.data() + raw_row_size + (ch - 1) * block, pparaset->rzeile.data[ch].data(),
+                            static_cast<std::size_t>(ndanz));
+        f.write(reinterpret_cast<const char*>(row.data()), static_cast<qint64>(row.size()));
     }
-    fraw2.fclose();
+    if (!f.commit())
+        return failed();
     return bad;
 }
 

@@ -8,6 +8,7 @@
 #include "instrument/raw/raw_format.h"
 
 #include <QString>
+#include <QStringList>
 
 #include <sys/uio.h>
 
@@ -69,8 +70,9 @@ public:
     // Second raw file (rawdat2), the same way.
     bool save_head2(p_paraset pparaset);
     bool save_zeile2(p_paraset pparaset);
-    // The whole ring, oldest first, into the second raw file; the result is the number of rows
-    // that could not be read or written, -1 when the file could not be created.
+    // The whole ring, oldest first, into the file rawdat2 (a circle file), written whole or not
+    // at all; the result is the number of rows that could not be read, -1 (after the message
+    // "circle file not saved to <file>: <reason>") when the file could not be written.
     int save_arr2(p_paraset pparaset);
 
     // Simulation file: header into p (false after "unable to load"), then row by row; the result
@@ -88,11 +90,14 @@ public:
     // where it stood, for a row it does not hold.
     bool sim_goto(qint64 row);
 
-    // Raw file dat into the text file dat + ".txt"; tz separates the fields. Whole rows only:
-    // *cut_short tells that the file's last row was cut short and not converted.
-    bool convert2ascii(const QString& dat, const QString& tz, bool* cut_short = nullptr);
-    bool head2ascii(o_fchar& fchar, const QString& tz, p_paraset pparaset);
-    bool row2ascii(o_fchar& fchar, const QString& tz, p_paraset pparaset);
+    // Raw file dat into the text file dat + ".txt"; tz separates the fields. The file is read
+    // once, whole rows only, whatever the ring's own replay does meanwhile; the text file is
+    // written whole or not at all (an older one stays as it was). *cut_short tells that the
+    // file's last row was cut short and not converted; on failure *why says what failed.
+    bool convert2ascii(const QString& dat, const QString& tz, bool* cut_short = nullptr, QString* why = nullptr);
+    // The text's two header lines and one row's line (without line ends).
+    static QStringList head2ascii(const QString& tz, const r_headarr& head, int sof_arr, int sof_row);
+    static QString row2ascii(const QString& tz, p_paraset pparaset);
 
     // Closes the raw, simulation and array files (the driver's stop).
     void close_files();
@@ -167,6 +172,5 @@ private:
     QString raw_err;
     raw_layout simlayout; // layout of the open simulation file
     r_headarr simhead;    // and its header
-    qint64 text_written = 0; // bytes the text conversion wrote
     std::vector<std::uint8_t> simbuf;
 };

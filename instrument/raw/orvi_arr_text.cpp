@@ -4,9 +4,12 @@
 
 #include "foundation/tools/bk_numtext.h"
 #include "foundation/ui/bk_omess.h"
+#include "platform/files/whole_file.h"
 
 #include <QCoreApplication>
-#include <QFileInfo>
+#include <QFile>
+
+#include <array>
 
 #include <algorithm>
 #include <cmath>
@@ -67,32 +70,18 @@ QString raw_exp(double v)
     return with_locale_point(no_negative_zero(QString::number(v, 'E', 5)));
 }
 
-namespace {
-
-// Bytes o_fchar writes for a text (one per character), to check the file's size at the end.
-qint64 text_bytes(const QString& s) { return s.size(); }
-
-} // namespace
-
-bool TOrviarr::head2ascii(o_fchar& fchar, const QString& tz, p_paraset pparaset)
+QStringList TOrviarr::head2ascii(const QString& tz, const r_headarr& head, int sof_arr, int sof_row)
 {
-    if (!fchar.is_open())
-        return false;
     QString l1 = raw_fixed(sof_arr, 4, 0) + tz + raw_fixed(sof_row, 4, 0) + tz;
     QString l2;
-    for (float v : headarr_to_singles(pparaset->headarr))
+    for (float v : headarr_to_singles(head))
         l2 += raw_fixed(v, 4, 0) + tz;
     l2 += QStringLiteral("end_head");
-    fchar.fwriteln(l1);
-    fchar.fwriteln(l2);
-    text_written += text_bytes(l1) + text_bytes(l2) + 4;
-    return true;
+    return {l1, l2};
 }
 
-bool TOrviarr::row2ascii(o_fchar& fchar, const QString& tz, p_paraset pparaset)
+QString TOrviarr::row2ascii(const QString& tz, p_paraset pparaset)
 {
-    if (!fchar.is_open())
-        return false;
     const r_headrow& h = pparaset->rzeile.headrow;
     QString line;
     for (float v : {h.trig_delay, h.rt, h.igain, h.ioutput, h.ss})
@@ -111,59 +100,93 @@ bool TOrviarr::row2ascii(o_fchar& fchar, const QString& tz, p_paraset pparaset)
             line += raw_exp(a[i]) + tz;
         line += QStringLiteral("end_cha") + QString::number(ch) + tz;
     }
-    fchar.fwriteln(line);
-    text_written += text_bytes(line) + 2;
-    return true;
+    return line;
 }
 
-bool TOrviarr::convert2ascii(const QString& dat, const QString& tz, bool* cut_short)
+namespace {
+
+// One byte per character and CR LF, as every text file of the program.
+bool put_line(sonavix::WholeFile& f, const QString& line) { return f.write(line.toLatin1() + "\r\n"); }
+
+} // namespace
+
+bool TOrviarr::convert2ascii(const QString& dat, const QString& tz, bool* cut_short, QString* why)
 {
     if (cut_short)
         *cut_short = false;
-    const QString saved_simdat = simdat;
-    const bool saved_repeat = simrepeat;
-    auto restore = [&] {
-        fsimul.fclose();
-        simdat = saved_simdat;
-        simrepeat = saved_repeat;
+    auto fail = [&](const QString& text) {
+        if (why)
+            *why = text;
+        return false;
     };
-    simdat = dat;
-    fsimul.fclose();
+    // The file is read through a file object of its own, once, from its first row to the last
+    // whole row it held when the conversion began: a replay of the ring (also of this very
+    // file, rewinding at its end) or a recording that goes on appending never moves it.
+    QFile in(dat);
+    if (!in.open(QIODevice::ReadOnly))
+        return fail(QStringLiteral("unable to load ") + dat + u'\r' + in.errorString());
+    const qint64 size = in.size();
+    std::uint8_t front[raw_sizes_size + raw_head_size];
+    const qint64 got = in.read(reinterpret_cast<char*>(front), sizeof front);
+    r_headarr head;
+    raw_layout layout;
+    const raw_fault fault = got < 0 ? raw_fault::too_short : raw_parse_front(front, static_cast<std::size_t>(got), &head, &layout);
+    if (fault != raw_fault::none)
+        return fail(QStringLiteral("unable to load ") + dat + u'\r' + raw_fault_text(fault));
+    const std::int64_t rowb = layout.row_bytes();
+    if (layout.first_row() > size || !in.seek(layout.first_row()))
+        return fail(QStringLiteral("unable to load ") + dat + u'\r' + raw_fault_text(raw_fault::too_short));
+    const std::int64_t rows = (size - layout.first_row()) / rowb;
+    if (cut_short)
+        *cut_short = raw_cut_bytes(layout, size) > 0;
+
     r_paraset local;
     paraset2zero(&local);
-    if (!load_head(&local)) {
-        restore();
-        return false;
+    local.headarr = head;
+    if (!init_zeile1(&local, &local.rzeile))
+        return fail(QStringLiteral("out of memory"));
+    std::vector<std::uint8_t> buf;
+    try {
+        buf.resize(static_cast<std::size_t>(rowb));
+    } catch (const std::bad_alloc&) {
+        return fail(QStringLiteral("out of memory"));
     }
-    // A cut last row is the caller's to report, with the conversion's outcome.
-    simcut_told = true;
-    if (cut_short)
-        *cut_short = simcut > 0;
+
     const QString txtname = dat + QStringLiteral(".txt");
-    o_fchar txt;
-    if (!txt.fnew(txtname)) {
-        restore();
-        return false;
-    }
-    text_written = 0;
-    bool ok = head2ascii(txt, tz, &local);
+    sonavix::WholeFile txt(txtname);
+    if (!txt.open())
+        return fail(sonavix::not_saved_text(QStringLiteral("ASCII file"), txtname, txt.why()));
+    for (const QString& l : head2ascii(tz, head, layout.sof_arr, layout.sof_row))
+        put_line(txt, l);
     if (omessage)
         omessage->show(QStringLiteral("convert to ASCII"), dat);
-    simrepeat = false;
-    while (ok) {
-        const int n = load_zeile(&local);
-        if (n < 0)
+    QString read_error;
+    const std::size_t block = static_cast<std::size_t>(layout.ndanz) * 4;
+    for (std::int64_t r = 0; r < rows && txt.ok(); ++r) {
+        if (in.read(reinterpret_cast<char*>(buf.data()), rowb) != rowb) {
+            read_error = in.errorString();
             break;
-        if (n > 0)
-            ok = row2ascii(txt, tz, &local);
+        }
+        std::array<float, 16> h;
+        raw_get_singles(h.data(), buf.data(), h.size());
+        local.rzeile.headrow = headrow_from_singles(h);
+        for (int ch = 1; ch <= layout.nch; ++ch) {
+            Arrsingle& dst = local.rzeile.data[ch];
+            const std::size_t n = std::min(dst.size(), static_cast<std::size_t>(layout.ndanz));
+            raw_get_singles(dst.data(), buf.data() + layout.sof_row + (ch - 1) * block, n);
+        }
+        put_line(txt, row2ascii(tz, &local));
         if (omessage)
-            omessage->pbar(double(fileposi), double(fsize));
+            omessage->pbar(double(layout.first_row() + (r + 1) * rowb), double(size));
         QCoreApplication::processEvents();
     }
-    txt.fclose();
-    restore();
     if (omessage)
         omessage->close();
-    // o_fchar reports no write errors; a full disk shows as a short file.
-    return ok && QFileInfo(txtname).size() == text_written;
+    if (!read_error.isEmpty()) {
+        txt.cancel();
+        return fail(QStringLiteral("unable to read ") + dat + u'\r' + read_error);
+    }
+    if (!txt.commit())
+        return fail(sonavix::not_saved_text(QStringLiteral("ASCII file"), txtname, txt.why()));
+    return true;
 }

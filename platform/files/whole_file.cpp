@@ -118,6 +118,16 @@ bool WholeFile::commit()
         return false;
     }
     errno = 0;
+    // The device's buffer may go to a disk that takes only a part of it without any error
+    // being recorded: a file shorter than what was written is a failed one, not a cut result.
+    // (QSaveFile's own commit does not see a failed flush.)
+    if (!file_->flush() || file_->size() < file_->pos()) {
+        const int e = errno;
+        fail(e && e != EINTR ? errno_text(e) : reason_of(*file_, ENOSPC));
+        cancel();
+        return false;
+    }
+    errno = 0;
     // Also fails after a stream writer's (QImage::save) failed write, with its reason.
     const bool done = file_->commit(); // flushes, syncs, renames
     if (!done)

@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
@@ -32,7 +33,7 @@ struct CtFiles : testing::Test {
         keep_path = oreg.programpath;
         oreg.programpath = dir.path() + QStringLiteral("/");
         ct_save_init();
-        ct_delete_files();
+        ct_begin_files();
         aparaset.syncpara.danz = 3;
         ascan_x = {0.0f, 0.01f, 0.02f, 0.03f};
         ascan_in = {0.5f, -0.25f, 1e-4f, 0.0f};
@@ -40,7 +41,7 @@ struct CtFiles : testing::Test {
     }
     void TearDown() override
     {
-        ct_delete_files();
+        ct_begin_files();
         write_denied_hook() = nullptr;
         QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
         oreg.programpath = keep_path;
@@ -80,7 +81,7 @@ TEST_F(CtFiles, ProjectionTablesByteForByteInBothLocales)
     for (const Case& c : cases) {
         SCOPED_TRACE(c.locale.name().toStdString());
         QLocale::setDefault(c.locale);
-        ct_delete_files();
+        ct_begin_files();
         const std::vector<double> x{-1, 0, 1.5};
         std::vector<double> att{2.5, 0.1234, -3};
         const std::vector<double> vel{-0.5, 0, 12.3456};
@@ -102,7 +103,7 @@ TEST_F(CtFiles, OriginalAscansAsText)
     for (const char* point : {".", ","}) {
         QLocale::setDefault(*point == ',' ? QLocale(QLocale::German, QLocale::Germany)
                                           : QLocale(QLocale::English, QLocale::UnitedStates));
-        ct_delete_files();
+        ct_begin_files();
         depth_fak = 1;
         EXPECT_TRUE(save_org(1, 0, 21.2f));
         EXPECT_TRUE(save_org(1, -12.5f, 339.2f));
@@ -114,17 +115,18 @@ TEST_F(CtFiles, OriginalAscansAsText)
         EXPECT_EQ(bytes_of(ct_org_name()), expect) << point;
     }
     QLocale::setDefault(QLocale(QLocale::English, QLocale::UnitedStates));
-    ct_delete_files();
+    ct_begin_files();
     depth_fak = 0.74; // x axis in mm
     EXPECT_TRUE(save_org(1, 0, 0));
     ct_close_files();
     EXPECT_TRUE(bytes_of(ct_org_name()).startsWith(latin1("pos[mm]\tangle[°]\t0.000\t0.010\t0.020\tdepth[mm]\r\n")));
     // Kinds other than 1 and 2 write nothing.
-    ct_delete_files();
+    ct_begin_files();
     EXPECT_TRUE(save_org(0, 0, 0));
     EXPECT_TRUE(save_org(3, 0, 0));
     EXPECT_FALSE(ct_files_open());
-    EXPECT_FALSE(QFileInfo::exists(ct_org_name()));
+    ct_close_files();
+    EXPECT_EQ(ct_saved_sources(), QStringList(4, QString()));
     EXPECT_FALSE(QFileInfo::exists(ct_orgbin_name()));
 }
 
@@ -156,18 +158,41 @@ TEST_F(CtFiles, OriginalAscansAsFloats)
     EXPECT_EQ(b.left(4), QByteArray::fromHex("00007a44"));
 }
 
-TEST_F(CtFiles, FilesThatCannotBeCreatedAreSkipped)
+// The tables hold the same angles: a table that cannot be created or written drops its partner
+// too, the older pair stays as it was, and the run learns each file and the reason once.
+TEST_F(CtFiles, TablesAreKeptTogetherOrNotAtAll)
 {
-    write_denied_hook() = [](const QString& p) { return p.endsWith(QStringLiteral("amp.ct")); };
     const std::vector<double> x{0}, v{1};
+    ASSERT_TRUE(save_ct_results(x, v, v, 0));
+    ct_close_files();
+    const QByteArray amp = bytes_of(ct_amp_name()), vel = bytes_of(ct_vel_name());
+    ASSERT_EQ(ct_saved_sources(), (QStringList{ct_amp_name(), ct_vel_name(), QString(), QString()}));
+
+    ct_begin_files();
+    write_denied_hook() = [](const QString& p) { return p.endsWith(QStringLiteral("vel.ct")); };
     EXPECT_FALSE(save_ct_results(x, v, v, 0));
     write_denied_hook() = nullptr;
-    // Later appends of the same run skip it too; the other file goes on.
-    EXPECT_FALSE(save_ct_results(x, v, v, 10));
+    EXPECT_FALSE(save_ct_results(x, v, v, 10)); // the run goes on without them
+    EXPECT_TRUE(save_org(1, 0, 10));
     ct_close_files();
+    EXPECT_EQ(bytes_of(ct_amp_name()), amp);
+    EXPECT_EQ(bytes_of(ct_vel_name()), vel);
+    EXPECT_EQ(ct_unwritten_files(), (QStringList{QStringLiteral("CT results not saved to ") + ct_vel_name() + QStringLiteral(": Permission denied"),
+                                                 QStringLiteral("CT results not saved to ") + ct_amp_name() + QStringLiteral(": Permission denied")}));
+    // Only what this run saved is renamed after it.
+    EXPECT_EQ(ct_saved_sources(), (QStringList{QString(), QString(), ct_org_name(), QString()}));
+    EXPECT_EQ(QDir(dir.path() + QStringLiteral("/data")).entryList(QDir::Files), (QStringList{"amp.ct", "org.ct", "vel.ct"}));
+}
+
+// A file lands under its name only when the run closes it.
+TEST_F(CtFiles, NothingReachesTheNameBeforeTheRunEnds)
+{
+    const std::vector<double> x{0}, v{1};
+    ASSERT_TRUE(save_ct_results(x, v, v, 0));
+    ASSERT_TRUE(save_org(2, 0, 0));
     EXPECT_FALSE(QFileInfo::exists(ct_amp_name()));
-    EXPECT_EQ(bytes_of(ct_vel_name()), latin1("° | mm\t0.0\r\n0.0\t1.000\r\n10.0\t1.000\r\n"));
-    // Deleting before the next run removes what an earlier run left.
-    ct_delete_files();
-    EXPECT_FALSE(QFileInfo::exists(ct_vel_name()));
+    EXPECT_FALSE(QFileInfo::exists(ct_orgbin_name()));
+    // A run that ends without closing (the next one begins) leaves nothing behind.
+    ct_begin_files();
+    EXPECT_TRUE(QDir(dir.path() + QStringLiteral("/data")).entryList(QDir::Files | QDir::Hidden).isEmpty());
 }

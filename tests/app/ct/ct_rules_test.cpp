@@ -1,6 +1,7 @@
 // The arithmetic of a CT run: echo amplitude and arrival, projection values, trigger spacing,
 // lost-shot rules, and the renaming of the result files.
 #include "app/ct/ct_rules.h"
+#include "platform/files/whole_file.h"
 
 #include <QDir>
 #include <QFile>
@@ -9,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 #include <vector>
 
 namespace {
@@ -155,6 +157,36 @@ TEST_F(CtRename, WrittenFilesOnlyAndTargetsKeptOrReplaced)
     EXPECT_EQ(read(base + "_amp.dat"), "third amp");
     EXPECT_FALSE(QFile::exists(sources[0]));
     EXPECT_EQ(ct_unique_base(base), base + "_2");
+}
+
+// A renaming that fails names the target and the reason; the result stays under its fixed name
+// and an older file under the chosen one is left as it was.
+TEST_F(CtRename, FailuresNameTheTargetAndTheReason)
+{
+    const QString base = d + "CT-b";
+    write(base + "_amp.dat", "older amp");
+    const struct {
+        const char* name;
+        QString base;
+        std::function<void()> fault;
+        const char* reason;
+    } cases[] = {
+        {"older target, not replaced", base, [] {}, "File exists"},
+        {"read-only folder", d + "CT-c", [this] { write_denied_hook() = [this](const QString& p) { return p.startsWith(d); }; },
+         "Permission denied"},
+        {"missing folder", d + "gone/CT-b", [] {}, "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        write(sources[0], "new amp");
+        c.fault();
+        QStringList why;
+        EXPECT_EQ(ct_rename_results(sources, c.base, false, &why), QStringList{sources[0]});
+        write_denied_hook() = nullptr;
+        EXPECT_EQ(why.join('|').toStdString(), ("CT results not saved to " + c.base + "_amp.dat: " + c.reason).toStdString());
+        EXPECT_EQ(read(sources[0]), "new amp");
+        EXPECT_EQ(read(base + "_amp.dat"), "older amp");
+    }
 }
 
 } // namespace

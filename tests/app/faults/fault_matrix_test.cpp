@@ -145,7 +145,11 @@ protected:
             break;
         case Fault::disk_full: full_disk(); break;
         case Fault::read_only: {
-            const QString data = QFileInfo(o_orvi->Tarr->rawdat).absolutePath() + u'/';
+            const Sit s = GetParam().sit;
+            const QString data = (s == Sit::ct_step || s == Sit::ct_cont ? QFileInfo(ct_amp_name()).absolutePath()
+                                  : s == Sit::angle                     ? QFileInfo(sfs_anglefile()).absolutePath()
+                                                                        : QFileInfo(o_orvi->Tarr->rawdat).absolutePath()) +
+                                 u'/';
             write_denied_hook() = [data](const QString& p) { return p.startsWith(data); };
             break;
         }
@@ -157,7 +161,11 @@ protected:
         // The files being written may grow by a part of a row, no more; under the angle scan
         // its table's next line is cut too.
         if (GetParam().sit == Sit::angle) {
-            limit.set(QFileInfo(sfs_anglefile() + QStringLiteral(".new")).size() + 10);
+            limit.set(sfs_angle_bytes() + 10);
+            return;
+        }
+        if (GetParam().sit == Sit::ct_step || GetParam().sit == Sit::ct_cont) {
+            limit.set(ct_largest_file_bytes() + 25);
             return;
         }
         qint64 biggest = 0;
@@ -307,8 +315,10 @@ protected:
         f_ct->ev_angle->set_value(90);
         f_ct->ev_velorange->set_value(20);
         f_ct->cb_ctresults->setChecked(true);
-        // Under a full disk the A-scans go along: as text in steps, as floats when continuous.
-        f_ct->rg_ctorg->set_ItemIndex(GetParam().fault != Fault::disk_full ? 0 : continuous ? 2 : 1);
+        // Under a full disk or a read-only folder the A-scans go along: as text in steps, as
+        // floats when continuous.
+        const bool disk = GetParam().fault == Fault::disk_full || GetParam().fault == Fault::read_only;
+        f_ct->rg_ctorg->set_ItemIndex(!disk ? 0 : continuous ? 2 : 1);
         f_ct->cb_externaltrigger->setChecked(continuous);
         const Fault f = GetParam().fault;
         QTimer t;
@@ -319,12 +329,14 @@ protected:
                 return;
             if (stage_fault() && !o_axo->inmove)
                 return;
-            if (f == Fault::disk_full && !QFileInfo::exists(ct_amp_name()))
+            if (f == Fault::disk_full && !ct_files_open())
                 return;
             was_moving = o_axo->inmove;
             inject(f);
         });
         t.start(0);
+        if (f == Fault::read_only)
+            inject(f); // no result file can be made from the start
         // "Start Scans?", then No to every repeat or retry, the results under their fixed names.
         script.answer(sonavix::mb_yes).cancel_save();
         scan_nr = 0;
@@ -371,6 +383,8 @@ protected:
             inject(f);
         });
         t.start(0);
+        if (f == Fault::read_only)
+            inject(f); // no file can be made from the start
         // "Start Scans?", No to the first repeat (go on without it), Cancel to any later one.
         script.answer(sonavix::mb_yes).answer(sonavix::mb_no);
         w.startClick(kind);
@@ -378,6 +392,19 @@ protected:
     }
 
     // --- the checks ---
+
+    static QByteArray older_bytes(const QString& f) { return "older " + QFileInfo(f).fileName().toLatin1() + "\r\n"; }
+    static void write_older(const QString& f)
+    {
+        QFile o(f);
+        ASSERT_TRUE(o.open(QIODevice::WriteOnly));
+        o.write(older_bytes(f));
+    }
+    static QByteArray read_bytes(const QString& f)
+    {
+        QFile i(f);
+        return i.open(QIODevice::ReadOnly) ? i.readAll() : QByteArray();
+    }
 
     // Every message of the run: message window texts, boxes and questions.
     QStringList messages() const
@@ -511,6 +538,16 @@ TEST_P(FaultMatrix, ProgramKeepsRunningAndSaysWhatHappened)
     ASSERT_NE(f_main, nullptr);
     trace.clear();
     script.clear();
+    // Results of an earlier run under the names this run writes: each is replaced by a whole
+    // new file or stays as it was.
+    const bool results = c.sit == Sit::ct_step || c.sit == Sit::ct_cont || c.sit == Sit::angle;
+    QStringList olders;
+    if (results) {
+        olders = c.sit == Sit::angle ? QStringList{sfs_anglefile()} : QStringList{ct_amp_name(), ct_vel_name(), ct_org_name(), ct_orgbin_name()};
+        QDir().mkpath(QFileInfo(olders[0]).absolutePath());
+        for (const QString& f : olders)
+            write_older(f);
+    }
     switch (c.sit) {
     case Sit::ascan:
     case Sit::rawsave:
@@ -556,8 +593,26 @@ TEST_P(FaultMatrix, ProgramKeepsRunningAndSaysWhatHappened)
             EXPECT_TRUE(currents_off);
         }
     }
-    for (const QString& f : files_written())
+    for (const QString& f : files_written()) {
+        if (olders.contains(f) && read_bytes(f) == older_bytes(f)) {
+            // Kept: this run did not write it, or says why it could not.
+            const bool chosen = f != ct_org_name() && f != ct_orgbin_name() ? true
+                                : f == ct_org_name() ? f_ct->rg_ctorg->ItemIndex() == 1
+                                                     : f_ct->rg_ctorg->ItemIndex() == 2;
+            if (chosen) {
+                EXPECT_TRUE(msgs.join(u'\n').contains(QStringLiteral("not saved to ") + f + QStringLiteral(": "))) << f.toStdString();
+            }
+            file_notes << QFileInfo(f).fileName() + QStringLiteral(": older file kept");
+            continue;
+        }
         check_file(f);
+    }
+    if (results) {
+        // No temporary file is left beside the results.
+        for (const QString& left : QDir(QFileInfo(olders[0]).absolutePath()).entryList(QDir::Files | QDir::Hidden))
+            for (const QString& f : olders)
+                EXPECT_FALSE(left.startsWith(QFileInfo(f).fileName() + u'.')) << left.toStdString();
+    }
     const bool responds = ascan_responds();
     EXPECT_TRUE(responds);
     note(c, msgs, currents_off, responds);
@@ -589,6 +644,7 @@ const Case cases[] = {
     {"CtStep_StageGarbled", Sit::ct_step, Fault::stage_garbled, "Error moving position"},
     {"CtStep_StageLate", Sit::ct_step, Fault::stage_late, "Error moving position"},
     {"CtStep_DiskFull", Sit::ct_step, Fault::disk_full, "not all results could be written"},
+    {"CtStep_ReadOnly", Sit::ct_step, Fault::read_only, "not all results could be written:\rCT results not saved to "},
     {"CtCont_LostPulses", Sit::ct_cont, Fault::lost_pulses, "More than 10% Ascan lost!"},
     {"CtCont_UnitUnplugged", Sit::ct_cont, Fault::unit_unplug, "More than 10% Ascan lost!"},
     {"CtCont_UnitSilent", Sit::ct_cont, Fault::unit_silent, "More than 10% Ascan lost!"},
@@ -597,7 +653,7 @@ const Case cases[] = {
     {"CtCont_StageSilent", Sit::ct_cont, Fault::stage_silent, "Error moving position"},
     {"CtCont_StageGarbled", Sit::ct_cont, Fault::stage_garbled, "Error moving position"},
     {"CtCont_StageLate", Sit::ct_cont, Fault::stage_late, "Error moving position"},
-    {"CtCont_DiskFull", Sit::ct_cont, Fault::disk_full, "not all results could be written"},
+    {"CtCont_DiskFull", Sit::ct_cont, Fault::disk_full, "not all results could be written:\rCT results not saved to "},
     {"Line_UnitUnplugged", Sit::line, Fault::unit_unplug, "More than 10% Ascan lost!"},
     {"Line_UnitSilent", Sit::line, Fault::unit_silent, "More than 10% Ascan lost!"},
     {"Line_Garbled", Sit::line, Fault::garbled, ""},
@@ -615,7 +671,8 @@ const Case cases[] = {
     {"Angle_StageSilent", Sit::angle, Fault::stage_silent, "Error moving position"},
     {"Angle_StageGarbled", Sit::angle, Fault::stage_garbled, "Error moving position"},
     {"Angle_StageLate", Sit::angle, Fault::stage_late, "Error moving position"},
-    {"Angle_DiskFull", Sit::angle, Fault::disk_full, "not all results could be written"},
+    {"Angle_DiskFull", Sit::angle, Fault::disk_full, "last-angle.dat: File too large"},
+    {"Angle_ReadOnly", Sit::angle, Fault::read_only, "last-angle.dat: Permission denied"},
 };
 
 INSTANTIATE_TEST_SUITE_P(Cases, FaultMatrix, ::testing::ValuesIn(cases),

@@ -438,11 +438,56 @@ TEST_F(OrviServiceTest, ConvertsAGeneratedSimulationFileToText)
     bad.close();
     script.answer_open(bad.fileName());
     f_orvi->b_convert2ascii->click();
-    EXPECT_EQ(messages_with(bad.fileName() + QStringLiteral(" error converting ") + bad.fileName() + QStringLiteral(" to ASCII")), 1);
+    EXPECT_EQ(messages_with(bad.fileName() + QStringLiteral(" error converting ") + bad.fileName() + QStringLiteral(" to ASCII\r") +
+                            QStringLiteral("unable to load ") + bad.fileName() + QStringLiteral("\rwrong header or row-head size")),
+              1) << script.last().text.toStdString();
     const std::size_t asked = script.asked().size();
     script.cancel_open();
     f_orvi->b_convert2ascii->click();
     EXPECT_EQ(script.asked().size(), asked + 1); // only the dialog
+}
+
+// "convert 2 ASCII" while the A-scan replays the very file with "repeat simulation" on: the
+// measuring steps run inside the conversion's message processing and rewind the replay, and
+// the text holds the recording exactly once; the A-scan goes on.
+TEST_F(OrviServiceTest, ConversionDuringARunningMeasurementHoldsTheRecordingOnce)
+{
+    lab->orvi.unplug();
+    script.answer(sonavix::mb_no);
+    start_program();
+    ASSERT_TRUE(f_orvi->cb_repeatsimul->isChecked());
+    press_measure();
+    ASSERT_TRUE(f_main->bsw_measure->Down());
+    ASSERT_TRUE(o_orvi->Tarr->simul);
+    const QString file = o_orvi->Tarr->simdat;
+    QFile raw(file);
+    ASSERT_TRUE(raw.open(QIODevice::ReadOnly));
+    const QByteArray rb = raw.readAll();
+    r_headarr head;
+    raw_layout layout;
+    ASSERT_EQ(raw_parse_front(reinterpret_cast<const std::uint8_t*>(rb.constData()), std::size_t(rb.size()), &head, &layout),
+              raw_fault::none);
+    const std::int64_t rows = (rb.size() - layout.first_row()) / layout.row_bytes();
+    ASSERT_GT(rows, 1);
+
+    int steps = 0;
+    QTimer measuring;
+    QObject::connect(&measuring, &QTimer::timeout, [&] {
+        if (steps++ < 20000) // a bound, so that a conversion that never ends fails
+            tick(20000);
+    });
+    measuring.start(0);
+    script.answer_open(file);
+    f_orvi->b_convert2ascii->click();
+    measuring.stop();
+    EXPECT_EQ(messages_with(file + QStringLiteral(" successfull converted to ASCII")), 1);
+    EXPECT_LT(steps, 20000);
+    QFile txt(file + QStringLiteral(".txt"));
+    ASSERT_TRUE(txt.open(QIODevice::ReadOnly));
+    EXPECT_EQ(txt.readAll().count("end_row"), rows);
+    // The replay went round the file meanwhile and goes on.
+    EXPECT_TRUE(f_main->bsw_measure->Down());
+    EXPECT_GT(o_orvi->Tarr->simloop, 0);
 }
 
 TEST_F(OrviServiceTest, FilesPanelChoosesRawAndSimulationFilesAndSizesTheMainWindow)

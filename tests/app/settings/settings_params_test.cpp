@@ -123,7 +123,7 @@ TEST_F(ProgramTest, ParameterFileFailuresAreReportedNotTakenForSuccess)
     f_main->bsw_parasaveClick();
     write_denied_hook() = {};
     EXPECT_EQ(script.last().kind, sonavix::ScriptedUi::Kind::Message);
-    EXPECT_EQ(script.last().text, QStringLiteral("parameters not saved to:\r") + locked);
+    EXPECT_EQ(script.last().text, QStringLiteral("parameters not saved to ") + locked + QStringLiteral(": Permission denied"));
     EXPECT_FALSE(QFileInfo::exists(locked));
     EXPECT_EQ(script.asked().at(script.asked().size() - 2).file.filter_index, 2);
 

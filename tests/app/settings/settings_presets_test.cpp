@@ -80,11 +80,11 @@ TEST_F(ProgramTest, PresetSavesAndRestoresEveryWindow)
     put(second);
     write_denied_hook() = [&](const QString& p) { return p == file; };
     EXPECT_FALSE(f_presets->save(file));
-    EXPECT_EQ(f_presets->last_error, QStringLiteral("the file cannot be written"));
+    EXPECT_EQ(f_presets->last_error, QStringLiteral("Permission denied"));
     script.answer_save(file);
     f_presets->fb_savepresetClick();
     write_denied_hook() = {};
-    EXPECT_EQ(script.last().text, QStringLiteral("preset not saved:\r") + file + QStringLiteral("\rthe file cannot be written"));
+    EXPECT_EQ(script.last().text, QStringLiteral("preset not saved to ") + file + QStringLiteral(": Permission denied"));
     QFile f(file);
     ASSERT_TRUE(f.open(QIODevice::ReadOnly));
     EXPECT_EQ(f.readAll(), before);
@@ -129,7 +129,7 @@ TEST_F(ProgramTest, APresetIsNeverSavedOverTheProgramsOwnFiles)
         const QByteArray before = bytes(c.name);
         script.answer_save(c.name);
         f_presets->fb_savepresetClick();
-        EXPECT_EQ(script.last().text.toStdString(), (QStringLiteral("preset not saved:\r") + c.name + QStringLiteral("\r") +
+        EXPECT_EQ(script.last().text.toStdString(), (QStringLiteral("preset not saved to ") + c.name + QStringLiteral(": ") +
                                                      c.reason + QStringLiteral(": choose another name for the preset"))
                                                         .toStdString());
         EXPECT_EQ(script.last().msg_kind, sonavix::MsgKind::Error);

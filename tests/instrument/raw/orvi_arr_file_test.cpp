@@ -2,8 +2,12 @@
 
 #include "foundation/tools/bk_fileseam.h"
 #include "instrument/raw/raw_format.h"
+#include "tests/file_size_limit.h"
 
+#include <QDir>
 #include <QFileInfo>
+
+#include <functional>
 
 #include <sys/resource.h>
 
@@ -286,6 +290,44 @@ TEST_F(RawFileTest, WholeRingDumpsOldestFirst)
     EXPECT_EQ(arr.save_arr2(&aparaset), 0);
     EXPECT_FALSE(arr.fraw2.is_open());
     EXPECT_EQ(replay(arr.rawdat2, 4), (std::vector<float>{3, 4, 5, -1}));
+}
+
+// A circle file is written whole or not at all: under a full disk, a folder that takes no file
+// or a missing folder it is said once with the reason, and an older file stays as it was.
+TEST_F(RawFileTest, CircleFileWholeOrNotAtAll)
+{
+    make_set(aparaset, 2, 200, 4);
+    ASSERT_TRUE(arr.init_arr1(&aparaset));
+    for (float c : {1.0f, 2.0f, 3.0f}) {
+        fill_row(aparaset, c);
+        arr.add_zeile(&aparaset);
+    }
+    const std::vector<std::uint8_t> older{'o', 'l', 'd'};
+    write_bytes(path("ring.cir"), older);
+    sonavix_test::FileSizeLimit limit;
+    const struct {
+        const char* name;
+        QString file;
+        std::function<void()> fault;
+        const char* reason;
+    } cases[] = {
+        {"full disk", path("ring.cir"), [&] { limit.set(1000); }, "File too large"},
+        {"read-only folder", path("ring.cir"), [&] { write_denied_hook() = [](const QString&) { return true; }; }, "Permission denied"},
+        {"missing folder", path("gone/ring.cir"), [] {}, "No such file or directory"},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        messages.clear();
+        arr.rawdat2 = c.file;
+        c.fault();
+        EXPECT_EQ(arr.save_arr2(&aparaset), -1);
+        limit.lift();
+        write_denied_hook() = nullptr;
+        ASSERT_EQ(messages.size(), 1u);
+        EXPECT_EQ(messages[0], ("circle file|circle file not saved to " + c.file + ": " + c.reason).toStdString());
+        EXPECT_EQ(file_bytes(path("ring.cir")), older);
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), QStringList{"ring.cir"});
+    }
 }
 
 } // namespace

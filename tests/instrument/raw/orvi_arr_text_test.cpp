@@ -1,8 +1,12 @@
 #include "raw_fixture.h"
 
 #include "instrument/raw/raw_text.h"
+#include "platform/files/whole_file.h"
+#include "tests/file_size_limit.h"
 
+#include <QDir>
 #include <QLocale>
+#include <QTimer>
 
 namespace {
 
@@ -107,10 +111,80 @@ TEST_F(TextTest, ConversionUsesTheLocaleSeparatorAndRefusesBadFiles)
     EXPECT_TRUE(messages.empty());
 
     write_bytes(path("junk.barr"), {1, 2, 3});
-    EXPECT_FALSE(arr.convert2ascii(path("junk.barr"), ";"));
+    QString why;
+    EXPECT_FALSE(arr.convert2ascii(path("junk.barr"), ";", nullptr, &why));
     EXPECT_FALSE(QFile::exists(path("junk.barr.txt")));
-    ASSERT_FALSE(messages.empty());
-    EXPECT_NE(messages.back().find("unable to load"), std::string::npos);
+    EXPECT_TRUE(why.startsWith("unable to load " + path("junk.barr"))) << why.toStdString();
+}
+
+} // namespace
+
+namespace {
+
+// The ring replays the very file being converted, rewinding at its end ("repeat simulation"),
+// on a timer that runs inside the conversion's message processing; the control window turns
+// the rewind back on with every parameter change. The text holds the recording once.
+TEST_F(TextTest, ConversionReadsTheFileOnceWhileTheRingReplaysIt)
+{
+    QLocale::setDefault(QLocale::c());
+    make_set(aparaset, 1, 4, 3);
+    arr.rawdat = path("rec.barr");
+    for (int r = 0; r < 5; ++r) {
+        fill_row(aparaset, float(r * 2));
+        ASSERT_TRUE(arr.save_zeile(&aparaset));
+    }
+    arr.close_files();
+    const QString name = arr.rawdat;
+    ASSERT_TRUE(arr.convert2ascii(name, ";"));
+    const QString alone = text_of(name + ".txt");
+    ASSERT_EQ(alone.count("end_row"), 5);
+
+    arr.simdat = name;
+    arr.simrepeat = true;
+    r_paraset replay = aparaset;
+    int steps = 0;
+    QTimer t;
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        arr.simrepeat = steps < 10000; // a bound, so that a conversion that never ends fails
+        arr.load_zeile(&replay);
+        ++steps;
+    });
+    t.start(0);
+    ASSERT_TRUE(arr.convert2ascii(name, ";"));
+    t.stop();
+    EXPECT_LT(steps, 10000);
+    EXPECT_GT(steps, 0);
+    EXPECT_EQ(text_of(name + ".txt"), alone);
+    // The replay went on with its own position and rewinds.
+    EXPECT_TRUE(arr.fsimul.is_open());
+    EXPECT_EQ(arr.simdat, name);
+}
+
+// Full disk, read-only or missing folder: no text file (an older one stays as it was), and the
+// reason is given.
+TEST_F(TextTest, ConversionWritesTheTextWholeOrNotAtAll)
+{
+    const QString name = two_channel_file();
+    const QByteArray older = "older text\r\n";
+    {
+        QFile f(name + ".txt");
+        ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+        f.write(older);
+    }
+    sonavix_test::FileSizeLimit limit;
+    QString why;
+    limit.set(100);
+    EXPECT_FALSE(arr.convert2ascii(name, ";", nullptr, &why));
+    limit.lift();
+    EXPECT_EQ(why.toStdString(), ("ASCII file not saved to " + name + ".txt: File too large").toStdString());
+    write_denied_hook() = [](const QString& p) { return p.endsWith(".txt"); };
+    EXPECT_FALSE(arr.convert2ascii(name, ";", nullptr, &why));
+    write_denied_hook() = {};
+    EXPECT_TRUE(why.endsWith(": Permission denied")) << why.toStdString();
+    QFile f(name + ".txt");
+    ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+    EXPECT_EQ(f.readAll(), older);
+    EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files | QDir::Hidden), (QStringList{"two.barr", "two.barr.txt"}));
 }
 
 } // namespace

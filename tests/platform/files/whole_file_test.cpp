@@ -42,7 +42,7 @@ TEST_F(WholeFileTest, WritesNewFileAndReplacesOlderOne)
     EXPECT_TRUE(others(dir.path(), {QStringLiteral("result.dat")}).isEmpty());
 }
 
-enum class Fault { denied, missing_folder, full_disk, full_disk_stream };
+enum class Fault { denied, missing_folder, full_disk, full_disk_small_writes, full_disk_stream };
 
 struct FaultCase {
     const char* name;
@@ -76,6 +76,17 @@ TEST_P(WholeFileFault, KeepsOlderFileAndSaysWhy)
         limit.set(4096);
         done = sonavix::write_whole(target, big, &why);
         break;
+    case Fault::full_disk_small_writes: {
+        // Lines far smaller than a buffer: the one the disk takes only in part is seen.
+        limit.set(1000);
+        sonavix::WholeFile f(target);
+        ASSERT_TRUE(f.open());
+        for (int i = 0; i < 100; ++i)
+            f.write(QByteArray("one line of a table\r\n"));
+        done = f.commit();
+        why = f.why();
+        break;
+    }
     case Fault::full_disk_stream: {
         limit.set(4096);
         QImage img(400, 400, QImage::Format_RGB32);
@@ -99,6 +110,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, WholeFileFault,
                          ::testing::Values(FaultCase{"denied", Fault::denied, "Permission denied"},
                                            FaultCase{"missing_folder", Fault::missing_folder, "No such file"},
                                            FaultCase{"full_disk", Fault::full_disk, "too large"},
+                                           FaultCase{"full_disk_small_writes", Fault::full_disk_small_writes, "too large"},
                                            FaultCase{"full_disk_stream", Fault::full_disk_stream, "too large"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
