@@ -384,7 +384,8 @@ void Tf_main::apply_display_params()
 
 void Tf_main::follow_unit()
 {
-    if (!is_init || para_changing || pushing_params_ || !f_orvi)
+    // A run sets up the unit for itself and gives the display parameters back at its end.
+    if (!is_init || para_changing || pushing_params_ || !f_orvi || RunHold::active() || scan_active)
         return;
     // Sample rate, delay and data number as the unit takes them: the Params tab, the axes, the
     // spectra and every export show the values the data are taken with.
