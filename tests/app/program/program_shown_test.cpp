@@ -120,8 +120,8 @@ TEST_F(ProgramTest, AveragingShowsTheCountInUse)
     EXPECT_EQ(f_main->sv_average->l1_text(), QStringLiteral("7 x"));
 }
 
-// Expert mode starts off; raw saving, whose button only expert mode shows, starts off with
-// it, whatever the last session left.
+// Expert mode starts off; raw saving and "single shot show", whose controls only expert mode
+// shows, start off with it, whatever the last session left.
 TEST_F(ProgramTest, RawSavingStartsOffLikeExpertMode)
 {
     start_program();
@@ -130,8 +130,10 @@ TEST_F(ProgramTest, RawSavingStartsOffLikeExpertMode)
     f_main->m_rawsaveClick();
     ASSERT_TRUE(f_orvi->cb_rawsave->isChecked());
     ASSERT_TRUE(f_main->fb_rawsave->isVisible() && f_main->fb_rawsave->Down());
+    f_ascan->cb_singleshot->setChecked(true);
     close_program();
     ASSERT_EQ(ini_value(QStringLiteral("f_orvi"), QStringLiteral("cb_rawsave_checked")), QStringLiteral("1"));
+    ASSERT_EQ(ini_value(QStringLiteral("f_ascan"), QStringLiteral("cb_singleshot_checked")), QStringLiteral("1"));
 
     koenner = false;
     start_program();
@@ -142,6 +144,9 @@ TEST_F(ProgramTest, RawSavingStartsOffLikeExpertMode)
     EXPECT_FALSE(f_main->fb_rawsave->isVisible());
     EXPECT_FALSE(f_main->fb_rawsave->Down());
     EXPECT_FALSE(f_main->m_rawsave->isChecked());
+    // The hidden "single shot show" would hold the measurement at its first shot.
+    EXPECT_FALSE(f_ascan->cp_singleshot->isVisible());
+    EXPECT_FALSE(f_ascan->cb_singleshot->isChecked());
     // A recording the user starts outside expert mode (Ctrl+R) is shown while it runs.
     f_main->m_rawsaveClick();
     EXPECT_TRUE(f_main->fb_rawsave->isVisible());
