@@ -135,6 +135,9 @@ void Tf_ascan::build_controls()
 
     cp_singleshot = appbuild::panel(box, "cp_singleshot", QStringLiteral("single shots show"), 20 + 26 + 20 + 48 + 24);
     cb_singleshot = appbuild::check(cp_singleshot, "cb_singleshot", QStringLiteral("single shot show"), false);
+    // Only expert mode shows the box, and the program starts outside it: a box restored
+    // checked would hold every measurement at its first shot, unseen.
+    cb_singleshot->freg_read = m_anaus::aus;
     bf_singleshot = appbuild::flat_button(cp_singleshot, "bf_singleshot", QStringLiteral("continue"), alTop, 26, true);
     l_singleinfo = appbuild::label(cp_singleshot, "l_singleinfo", QStringLiteral("info"), alTop, 20);
     l_singlenote = appbuild::label(cp_singleshot, "l_singlenote",

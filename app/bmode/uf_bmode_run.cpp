@@ -80,8 +80,8 @@ void Tf_bmode::bsw_startClick(QObject*)
         f_main->PC_main->setTabEnabled(f_main->PC_main->indexOf(f_main->ts_params), false);
         f_main->fp_mode->setEnabled(!down);
     }
-    for (QWidget* fr : {static_cast<QWidget*>(fr_2dia), static_cast<QWidget*>(fr_dia1), static_cast<QWidget*>(fr_dia2)})
-        fr->setEnabled(!down);
+    // The diagram frames stay live through the run, as in every other run: zoom, cursors and
+    // pictures change only what is shown.
     if (o_orvi)
         o_orvi->Tarr->fsimul.fclose();
     if (down)

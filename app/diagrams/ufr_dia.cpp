@@ -217,6 +217,8 @@ void Tfr_dia::build()
     cp_more = new Tcollapse(p_dia);
     cp_more->setObjectName(QStringLiteral("cp_more"));
     cp_more->set_headercaption(QStringLiteral("more"));
+    // Folds open and shut from its header like every other folding panel.
+    cp_more->set_Collapsedenabled(true);
     vcl::set_height(cp_more, 64);
     vcl::set_align(cp_more, vcl::alTop);
     cb_cursor = make_check(cp_more, "cb_cursor", QStringLiteral("cursor"), 8, 20);

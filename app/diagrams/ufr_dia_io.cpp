@@ -9,13 +9,16 @@
 #include "foundation/tools/bk_fileseam.h"
 #include "foundation/tools/bk_numtext.h"
 #include "foundation/ui/ui_services.h"
+#include "foundation/xml/k_XMLSerialize.h"
 #include "foundation/xml/k_xmlser.h"
+#include "foundation/xml/xml_props.h"
 #include "platform/plot/scope.h"
 #include "platform/plot/waterfall.h"
 
 #include <QCoreApplication>
 #include <QApplication>
 #include <QCursor>
+#include <QDomDocument>
 #include <QFile>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -244,7 +247,49 @@ bool Tfr_dia::save_diadata(const QString& dat)
 
 bool Tfr_dia::save_setup(const QString& file) { return xmlser.Save_comp(this, file, true) == 0; }
 
-bool Tfr_dia::load_setup(const QString& file) { return xmlser.load_comp(this, file) == 0; }
+bool Tfr_dia::load_setup(const QString& file)
+{
+    // A setup carries how a diagram looks, never where it lives: the frame keeps its place
+    // in its own page whichever diagram the setup was saved from, and a setup of another kind
+    // of diagram is refused.
+    const QString name = QFileInfo(file).suffix().isEmpty() ? file + QStringLiteral(".xml") : file;
+    QFile f(name);
+    TXMLSerialize xml;
+    Txmlser::setup_serializer(xml);
+    if (!f.open(QIODevice::ReadOnly) || f.size() > 64LL * 1024 * 1024 || !xml.setXMLBytes(f.readAll()))
+        return xmlser.load_comp(this, file) == 0; // missing or unreadable: said there
+    QDomDocument& doc = xml.XMLData();
+    QDomElement frame = doc.documentElement().firstChildElement(QStringLiteral("class"));
+    const QString kind = xmlprops::class_name_of(this);
+    if (frame.isNull() || frame.attribute(QStringLiteral("classname")).compare(kind, Qt::CaseInsensitive) != 0) {
+        Txmlser::report(QStringLiteral("Setup file"),
+                        name + QStringLiteral("\ris the setup of another kind of diagram\rnot loaded"));
+        return false;
+    }
+    frame.setAttribute(QStringLiteral("name"), objectName());
+    const QDomElement props = frame.firstChildElement(QStringLiteral("properties"));
+    static const QStringList place = {QStringLiteral("Left"), QStringLiteral("Top"), QStringLiteral("Width"),
+                                      QStringLiteral("Height"), QStringLiteral("Visible")};
+    for (QDomElement p = props.firstChildElement(); !p.isNull();) {
+        const QDomElement next = p.nextSiblingElement();
+        if (place.contains(p.attribute(QStringLiteral("name")).trimmed(), Qt::CaseInsensitive))
+            frame.firstChildElement(QStringLiteral("properties")).removeChild(p);
+        p = next;
+    }
+    // No control of the setup is put anywhere else.
+    const QDomNodeList all = doc.elementsByTagName(QStringLiteral("property"));
+    std::vector<QDomElement> parents;
+    for (int i = 0; i < all.size(); ++i) {
+        const QDomElement p = all.at(i).toElement();
+        if (p.attribute(QStringLiteral("name")).trimmed().compare(QStringLiteral("Parent"), Qt::CaseInsensitive) == 0)
+            parents.push_back(p);
+    }
+    for (QDomElement& p : parents)
+        p.parentNode().removeChild(p);
+    xmlser.clear_arr();
+    xmlser.add_arr(this, true);
+    return xmlser.load_arr_data(xml.XMLBytes(), name) == 0;
+}
 
 void Tfr_dia::savediagramsettings1Click(QObject*)
 {

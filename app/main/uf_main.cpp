@@ -287,6 +287,7 @@ void Tf_main::build_left()
     connect(PC_main, &QTabWidget::currentChanged, this, [this] {
         if (PC_main->currentWidget() == ts_presets)
             ts_presetsShow();
+        note_user_tab();
     });
 }
 

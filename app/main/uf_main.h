@@ -12,6 +12,7 @@
 #include "platform/flatpanel/pagecontrol.h"
 
 #include <QLabel>
+#include <QPointer>
 #include <QTabWidget>
 
 #include <array>
@@ -51,6 +52,8 @@ public:
     // 1 rebuild the arrays and axes, 2 the same keeping the cursors' samples, 3 and the B-mode
     // image cleared, 4 with the A-scan zoom reset as well.
     void change_it_paramain(int was);
+    // The control window changed the unit's parameters: the display parameters follow them.
+    void follow_unit();
     void cpascanenabled(bool value);
     void usb_available();
     void modeshow(QObject* Sender);
@@ -60,6 +63,8 @@ public:
     void ev_prfvaluechanged();
     void ev_frameratevaluechanged();
     void ev_averagevaluechanged();
+    // "Averaging" and its status panel show the count the control window uses.
+    void show_average();
     void b_refreshClick();
     void fb_refreshfrontClick();
     void bsw_usbascanClick();
@@ -86,6 +91,10 @@ public:
     void warning(int nr, bool value);
     void menu(bool an);
     void panelonoff(bool an);
+    // The tab the user last chose (or a mode switch showed), not one the locking of tabs
+    // moved to; back_to_user_tab makes it current again when it takes clicks.
+    void note_user_tab();
+    void back_to_user_tab();
     void rg_diacolorsClick();
     void bsw_coldefaultClick();
     void bsw_diasloadClick();
@@ -240,6 +249,11 @@ protected:
     bool eventFilter(QObject* o, QEvent* e) override;
 
 private:
+    // aparamain from the controls; a change against lparamain rebuilds what it concerns.
+    void apply_display_params();
+    QPointer<QWidget> user_tab_, prev_tab_;
+    bool pushing_params_ = false; // set_forvi is giving the control window its values
+
     // The top bar of the centre: the mode buttons and the page's buttons on one row, or on
     // two when one is too narrow for both.
     void arrange_top_bar();

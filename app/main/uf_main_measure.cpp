@@ -309,7 +309,10 @@ void Tf_main::set_forvi()
     const double sps = TOrvi::get_sps(static_cast<std::uint8_t>(rg_samplerate->ItemIndex()));
     f_orvi->ev_danz->set_value(sps / 1e6 * (ev_endms->value() - ev_beginms->value()));
     f_orvi->para_changing = false;
+    // The control window takes the main window's values here: it has nothing to give back.
+    pushing_params_ = true;
     f_orvi->para_change(this);
+    pushing_params_ = false;
 }
 
 void Tf_main::get_forvi()
@@ -352,6 +355,20 @@ void Tf_main::change_paramain()
     sync_ascan_cursors(0);
     set_forvi();
     get_forvi();
+    apply_display_params();
+    if (f_bmode)
+        f_bmode->fr_2dia->wscope->Refresh();
+    if (timer_on && f_def)
+        f_def->messtimer->start();
+    if (slow) {
+        p_navil->setEnabled(true);
+        if (focused)
+            focused->setFocus();
+    }
+}
+
+void Tf_main::apply_display_params()
+{
     aparamain.samplerate = static_cast<std::uint8_t>(rg_samplerate->ItemIndex());
     aparamain.beginms = std::nearbyint(ev_beginms->value());
     aparamain.endms = std::nearbyint(ev_endms->value());
@@ -363,15 +380,18 @@ void Tf_main::change_paramain()
     lparamain = aparamain;
     if (level != 0)
         change_it_paramain(level);
-    if (f_bmode)
-        f_bmode->fr_2dia->wscope->Refresh();
-    if (timer_on && f_def)
-        f_def->messtimer->start();
-    if (slow) {
-        p_navil->setEnabled(true);
-        if (focused)
-            focused->setFocus();
-    }
+}
+
+void Tf_main::follow_unit()
+{
+    // A run sets up the unit for itself and gives the display parameters back at its end.
+    if (!is_init || para_changing || pushing_params_ || !f_orvi || RunHold::active() || scan_active)
+        return;
+    // Sample rate, delay and data number as the unit takes them: the Params tab, the axes, the
+    // spectra and every export show the values the data are taken with.
+    sync_ascan_cursors(0);
+    get_forvi();
+    apply_display_params();
 }
 
 void Tf_main::change_it_paramain(int was)
@@ -428,15 +448,22 @@ void Tf_main::ev_frameratevaluechanged()
 
 void Tf_main::ev_averagevaluechanged()
 {
-    const int n = ev_average->rvalue();
+    if (f_orvi)
+        f_orvi->ev_average->set_value(ev_average->rvalue());
+    show_average();
+}
+
+void Tf_main::show_average()
+{
+    // The control window limits the count to its ring's rows: what it took is what is used.
+    const int n = f_orvi ? f_orvi->ev_average->rvalue() : ev_average->rvalue();
+    if (f_orvi && ev_average->rvalue() != n) {
+        ev_average->blockSignals(true);
+        ev_average->set_value(n);
+        ev_average->blockSignals(false);
+    }
     sv_average->set_l1_text(n > 1 ? QString::number(n) + QStringLiteral(" x") : QStringLiteral("off"));
     warning(5, n > 1);
-    if (!f_orvi)
-        return;
-    f_orvi->ev_average->set_value(n);
-    ev_average->blockSignals(true);
-    ev_average->set_value(f_orvi->ev_average->value());
-    ev_average->blockSignals(false);
 }
 
 void Tf_main::fb_refreshfrontClick()

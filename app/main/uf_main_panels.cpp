@@ -159,6 +159,7 @@ void Tf_main::init()
     arrange_top_bar();
     para_changing = false;
     warning(1, o_orvi && o_orvi->Tarr->simul);
+    warning(6, f_orvi && f_orvi->rg_trigger->ItemIndex() == 1);
     cpascanenabled(!(o_orvi && o_orvi->Tarr->simul));
 }
 
@@ -315,6 +316,30 @@ void Tf_main::panelonoff(bool an)
     for (QWidget* t : {ts_usb, ts_draw, ts_params, ts_amode, ts_bmode, ts_ctmode})
         PC_main->setTabEnabled(PC_main->indexOf(t), an);
     fp_mode->setEnabled(an);
+    if (an) {
+        // Locking the tabs moved the page off the user's tab: it comes back, also after the
+        // rest of the run's ending (which may lock a tab for a moment more).
+        back_to_user_tab();
+        QMetaObject::invokeMethod(this, [this] { back_to_user_tab(); }, Qt::QueuedConnection);
+    }
+}
+
+void Tf_main::note_user_tab()
+{
+    QWidget* now = PC_main->currentWidget();
+    // A page left because its tab was locked or hidden was not left by the user's choice.
+    const int before = prev_tab_ ? PC_main->indexOf(prev_tab_) : -1;
+    const bool forced = before >= 0 && (!PC_main->isTabEnabled(before) || !PC_main->isTabVisible(before));
+    if (!forced)
+        user_tab_ = now;
+    prev_tab_ = now;
+}
+
+void Tf_main::back_to_user_tab()
+{
+    const int i = user_tab_ ? PC_main->indexOf(user_tab_) : -1;
+    if (i >= 0 && PC_main->isTabEnabled(i) && PC_main->isTabVisible(i) && PC_main->currentIndex() != i)
+        PC_main->setCurrentIndex(i);
 }
 
 void Tf_main::rg_diacolorsClick()

@@ -225,6 +225,12 @@ void Tf_orvi::connect_handlers()
         on_click(r, &Tf_orvi::para_change);
     for (Trg* r : rg_rtn)
         on_click(r, &Tf_orvi::para_change);
+    // The main window's trigger status shows the choice in use, however it changed (a run, the
+    // trigger test, the unit's report, the user).
+    connect(rg_trigger, &Trg::OnClick, this, [this] {
+        if (f_main && f_main->is_init)
+            f_main->warning(6, rg_trigger->ItemIndex() == 1);
+    });
     on_click(rg_Schalter, &Tf_orvi::rg_SchalterClick);
     on_click(rg_syncrefresh, &Tf_orvi::rg_SchalterClick);
     on_click(rg_typ, &Tf_orvi::rg_typClick);

@@ -285,4 +285,5 @@ private:
 
     std::unique_ptr<Link> link_;
     bool in_mcinfo_ = false; // get_mcinfo runs (inside the driver's start)
+    bool hold_follow_ = false; // a restart through a passing change: the main window stays
 };

@@ -174,6 +174,9 @@ void Tf_orvi::build_knobs_files()
 
     cp_files = appbuild::panel(p_col2, "cp_files", QStringLiteral("files"), 90);
     cb_rawsave = check(cp_files, "cb_rawsave", QStringLiteral("rawsave (NICHT f\u00fcr CT +SF !!!)"), false);
+    // The program starts outside expert mode, where raw saving has no button: a recording
+    // starts only when the user switches it on, never from the last session's settings.
+    cb_rawsave->freg_read = m_anaus::aus;
     cb_autoname = check(cp_files, "cb_autoname", QStringLiteral("autoname"), false);
     cb_repeatsimul = check(cp_files, "cb_repeatsimul", QStringLiteral("repeat simulation"), true);
 }

@@ -46,6 +46,8 @@ void Tf_orvi::para_change(QObject*)
         if (f_main && f_main->bsw_measure)
             f_main->bsw_measure->set_Down(v);
     }
+    if (f_main && !hold_follow_)
+        f_main->follow_unit();
     if (isVisible()) {
         set_time_axis();
         show_it();
@@ -342,4 +344,7 @@ void Tf_orvi::ev_averagevaluechanged(QObject* Sender)
     arr->average_anz = ev_average->rvalue();
     if (arr->init_zeile1(&aparaset, &arr->average_zeile))
         para_change(Sender);
+    // Set here or limited by a smaller ring: the main window shows the count in use.
+    if (f_main && f_main->is_init)
+        f_main->show_average();
 }

@@ -355,7 +355,10 @@ void Tf_orvi::autocircletimerTimer()
     const int d = ev_danz->rvalue();
     b_savecircleClick(this);
     // Each change runs para_change: a running acquisition restarts with an empty ring.
+    // The data number ends as it was: the main window does not follow the passing value.
+    hold_follow_ = true;
     ev_danz->set_value(100);
+    hold_follow_ = false;
     ev_danz->set_value(d);
 }
 

@@ -187,6 +187,12 @@ void Tf_orvi::bsw_usbClick(QObject*)
     if (bsw_usb->Down()) {
         o_orvi->init(e_usbini1->text(), e_usbini2->text());
         o_orvi->open_usb();
+    } else if (bp_measure->checked() || o_orvi->running()) {
+        // A running measurement would reopen the link at its next fetch and go on: the
+        // link stays open, and the button shows it again.
+        update_usb(this);
+        sonavix::ui().message(QString(), QStringLiteral("Stop measure before closing USB"));
+        return;
     } else {
         o_orvi->close_usb();
     }

@@ -140,6 +140,11 @@ void TTabRows::paintEvent(QPaintEvent*)
                                    : after >= 0 && after == current ? QStyleOptionTab::NextIsSelected
                                                                     : QStyleOptionTab::NotAdjacent;
             opt.state.setFlag(QStyle::State_MouseOver, i == hover_ && isTabEnabled(i));
+            // A locked tab looks locked: the style draws its caption greyed.
+            if (!isTabEnabled(i) || !isEnabled()) {
+                opt.state &= ~QStyle::State_Enabled;
+                opt.palette.setCurrentColorGroup(QPalette::Disabled);
+            }
             // The style draws a current tab down into the page: in an upper row that would
             // cover the captions of the row below.
             p.save();

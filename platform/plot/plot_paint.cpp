@@ -282,10 +282,11 @@ void PlotWidget::paintTitle(QPainter& p, const PlotFrame& f) const
         return;
     p.setFont(titleFont());
     p.setPen(tcolor_to_qcolor(title_->FontColor()));
-    // Centred over the whole width unless the tool bar is in the way.
+    // Centred over the whole width unless the tool bar or a control on the plot is in the way.
     QRect r(0, f.title.top(), f.size.width(), f.title.height());
     const int tw = textAdvance(titleFont(), title_->Text());
-    if ((f.size.width() - tw) / 2 < f.title.left())
+    const int left = (f.size.width() - tw) / 2;
+    if (left < f.title.left() || left + tw > f.title.right() + 1)
         r = f.title;
     drawTextCached(p, r, Qt::AlignCenter, title_->Text());
     p.setFont(font());
@@ -344,7 +345,12 @@ void PlotWidget::paintButtons(QPainter& p, const PlotFrame& f) const
                 button_pictures_.clear();
             it = button_pictures_.insert(key, pm);
         }
+        // A plot that takes no clicks shows its buttons faded, as every disabled control.
+        const qreal opacity = p.opacity();
+        if (!isEnabled())
+            p.setOpacity(opacity * 0.35);
         p.drawPixmap(r.topLeft(), it.value());
+        p.setOpacity(opacity);
     }
 }
 

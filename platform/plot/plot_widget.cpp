@@ -13,6 +13,7 @@
 #include <QPrinter>
 #include <QSaveFile>
 #include <QToolTip>
+#include <algorithm>
 #include <cmath>
 
 namespace sonavix {
@@ -181,10 +182,45 @@ PlotFrame PlotWidget::frame(QSize size) const
         title_h = title_->AutoSize() ? QFontMetrics(titleFont()).height() + 4 : title_->Size();
     int band = std::max(title_h, tb_bottom);
     f.title = QRect(tb_right, 0, std::max(0, w - margin - tb_right), band);
-    // A title too long for the room beside the tool bar gets a row of its own below it.
-    if (title_h > 0 && tb_bottom > 0 && textAdvance(titleFont(), title_->Text()) > f.title.width()) {
-        f.title = QRect(margin, tb_bottom, std::max(0, w - 2 * margin), title_h);
-        band = tb_bottom + title_h;
+    // Controls placed on the plot in the title band (a read-out in a corner) take their part
+    // of it: the title gets the widest stretch between them.
+    int below_controls = 0;
+    if (title_h > 0) {
+        std::vector<std::pair<int, int>> taken; // x ranges, inclusive
+        for (QObject* o : children()) {
+            auto* c = qobject_cast<QWidget*>(o);
+            if (!c || c->isWindow() || !c->isVisibleTo(this) || c->width() <= 0 || c->height() <= 0)
+                continue;
+            const QRect g = c->geometry();
+            if (g.top() >= band || g.bottom() < 0)
+                continue;
+            taken.emplace_back(g.left() - 2, g.right() + 2);
+            below_controls = std::max(below_controls, g.bottom() + 2);
+        }
+        if (!taken.empty()) {
+            std::sort(taken.begin(), taken.end());
+            int from = f.title.left(), best_from = from, best_to = from - 1;
+            auto offer = [&](int to) {
+                if (to - from > best_to - best_from) {
+                    best_from = from;
+                    best_to = to;
+                }
+            };
+            for (const auto& [l, r] : taken) {
+                offer(std::min(l - 1, f.title.right()));
+                from = std::max(from, r + 1);
+            }
+            offer(f.title.right());
+            f.title = QRect(best_from, 0, std::max(0, best_to - best_from + 1), band);
+        }
+    }
+    // A title too long for the room beside the tool bar and those controls gets a row of its
+    // own below them.
+    if (title_h > 0 && (tb_bottom > 0 || below_controls > 0) &&
+        textAdvance(titleFont(), title_->Text()) > f.title.width()) {
+        const int row = std::max(tb_bottom, below_controls);
+        f.title = QRect(margin, row, std::max(0, w - 2 * margin), title_h);
+        band = row + title_h;
     }
     const int top = std::max(margin, band);
 

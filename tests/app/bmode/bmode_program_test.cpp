@@ -11,6 +11,10 @@
 #include "platform/plot/waterfall.h"
 #include "tests/app/program/program_fixture.h"
 
+#include "platform/flatpanel/pagecontrol.h"
+#include "platform/plot/scope.h"
+
+#include <QMouseEvent>
 #include <QPointer>
 #include <QTimer>
 
@@ -275,6 +279,66 @@ TEST_F(BmodeTest, StepAndShootStopsAtEveryLine)
     EXPECT_EQ(f_bmode->fr_2dia->wscope->LineCount(), 4);
     EXPECT_EQ(f_bmode->xpos, 4);
     EXPECT_EQ(lab->stage.axes[0].position, 0);
+}
+
+// While a step-and-shoot scan runs the left panel's other tabs are locked and look it, the
+// diagrams' zoom buttons work as in every other run, and afterwards the panel is back on the
+// tab the user had.
+TEST_F(BmodeTest, StepAndShootLocksTheTabsVisiblyKeepsTheZoomAndGivesTheTabBack)
+{
+    start_bmode(false);
+    f_bmode->ev_ctwidth->set_value(10);
+    f_bmode->ev_ctaccu->set_value(3);
+    f_main->show();
+    sonavix::TPageControl* pc = f_main->PC_main;
+    auto* bar = qobject_cast<sonavix::TTabRows*>(pc->tabBar());
+    ASSERT_NE(bar, nullptr);
+    pc->setCurrentWidget(f_main->ts_draw);
+    QApplication::processEvents();
+    const int usb = pc->indexOf(f_main->ts_usb);
+    auto look = [&](int i) { return bar->grab(bar->tabPlace(i)).toImage(); };
+    const QImage usb_open = look(usb);
+
+    sonavix::PlotWidget* ascan = f_bmode->fr_dia1->Scope;
+    auto zoom_in = [&] {
+        const sonavix::PlotFrame f = ascan->frame(ascan->size());
+        for (const auto& [b, r] : f.buttons)
+            if (b == ascan->ToolBar()->Buttons()->ZoomIn()) {
+                // As the mouse gives it: a disabled plot never sees the click.
+                const QPointF at = r.center();
+                QMouseEvent press(QEvent::MouseButtonPress, at, ascan->mapToGlobal(at), Qt::LeftButton, Qt::LeftButton,
+                                  Qt::NoModifier);
+                QApplication::sendEvent(ascan, &press);
+                QMouseEvent release(QEvent::MouseButtonRelease, at, ascan->mapToGlobal(at), Qt::LeftButton,
+                                    Qt::NoButton, Qt::NoModifier);
+                QApplication::sendEvent(ascan, &release);
+                return true;
+            }
+        return false;
+    };
+    bool checked = false;
+    during_run([&] {
+        if (f_bmode->shot_positions.size() < 2)
+            return false;
+        checked = true;
+        EXPECT_FALSE(pc->isTabEnabled(usb));
+        EXPECT_FALSE(pc->isTabEnabled(pc->indexOf(f_main->ts_draw)));
+        EXPECT_NE(look(usb), usb_open);
+        EXPECT_TRUE(ascan->isEnabled());
+        EXPECT_TRUE(zoom_in());
+        EXPECT_TRUE(ascan->YAxis()->Zoomed() || ascan->XAxis()->Zoomed());
+        return true;
+    });
+    click_start();
+    ASSERT_TRUE(checked);
+    ASSERT_EQ(f_bmode->shot_positions.size(), 4u);
+    QApplication::processEvents();
+    EXPECT_EQ(pc->currentWidget(), f_main->ts_draw);
+    EXPECT_TRUE(pc->isTabEnabled(usb));
+    EXPECT_EQ(look(usb), usb_open);
+    ascan->ZoomOff();
+    EXPECT_TRUE(zoom_in());
+    EXPECT_TRUE(ascan->YAxis()->Zoomed() || ascan->XAxis()->Zoomed());
 }
 
 TEST_F(BmodeTest, MScanRunsOverTime)

@@ -11,10 +11,13 @@
 #include "foundation/ui/scripted_ui.h"
 #include "foundation/widgets/k_zoom.h"
 #include "foundation/xml/k_xmlser.h"
+#include "platform/flatbutton/flatbutton.h"
 #include "platform/flatpanel/flatpanel.h"
 #include "platform/plot/scope.h"
 
 #include <QAction>
+#include <QApplication>
+#include <QTest>
 #include <QMenu>
 #include <QSaveFile>
 #include <QTemporaryDir>
@@ -77,6 +80,38 @@ TEST_F(FrameFixture, InitGivesTenOfEveryItemKindColouredByIndex)
     EXPECT_EQ(frame.cx_digit.format, TFloatFormat::ffFixed);
     EXPECT_EQ(frame.cx_digit.d1, 4);
     EXPECT_EQ(frame.cy_digit.d2, 2);
+}
+
+// The "more" panel opens from its header, by click or double click, so that "cursor",
+// "Show Store" and "Store" can be reached, and folds again on the next click.
+TEST_F(FrameFixture, MorePanelOpensFromItsHeaderAndItsControlsTakeClicks)
+{
+    frame.resize(450, 300);
+    frame.show();
+    QApplication::processEvents();
+    ASSERT_TRUE(frame.cp_more->Collapsed());
+    QWidget* header = frame.cp_more->HeaderPanel;
+    ASSERT_TRUE(header->isVisible());
+    EXPECT_FALSE(frame.cb_cursor->isVisible() && frame.cp_more->rect().contains(frame.cb_cursor->geometry()));
+
+    QTest::mouseClick(header, Qt::LeftButton, {}, header->rect().center());
+    EXPECT_FALSE(frame.cp_more->Collapsed());
+    for (QWidget* w : {static_cast<QWidget*>(frame.cb_cursor), static_cast<QWidget*>(frame.cb_showstore),
+                       static_cast<QWidget*>(frame.b_store)}) {
+        EXPECT_TRUE(w->isVisible()) << w->objectName().toStdString();
+        EXPECT_TRUE(frame.cp_more->rect().contains(w->geometry())) << w->objectName().toStdString();
+    }
+    QTest::mouseClick(frame.cb_cursor, Qt::LeftButton, {}, QPoint(6, frame.cb_cursor->height() / 2));
+    EXPECT_TRUE(frame.cb_cursor->isChecked());
+    EXPECT_TRUE(frame.m_cursor->isChecked());
+
+    QTest::mouseClick(header, Qt::LeftButton, {}, header->rect().center());
+    EXPECT_TRUE(frame.cp_more->Collapsed());
+    // A double click (press, release, double click, release) opens it and leaves it open.
+    QTest::mouseClick(header, Qt::LeftButton, {}, header->rect().center());
+    QTest::mouseDClick(header, Qt::LeftButton, {}, header->rect().center());
+    QTest::mouseRelease(header, Qt::LeftButton, {}, header->rect().center());
+    EXPECT_FALSE(frame.cp_more->Collapsed());
 }
 
 TEST_F(FrameFixture, ResetKeepsExistingItemsButTheTwoCursorsAndAddsNothingTwice)

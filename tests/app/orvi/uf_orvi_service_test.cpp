@@ -312,6 +312,9 @@ TEST_F(OrviServiceTest, TriggerTestOnTheUsersSettingsCountsThePulsesAndLeavesThe
         EXPECT_EQ(f_main->bsw_measure->Down(), measuring);
         EXPECT_EQ(f_orvi->ev_scanz->rvalue(), 2);
         EXPECT_EQ(f_orvi->rg_trigger->ItemIndex(), 0);
+        // The main window's status says so too, before the next A-scan start.
+        EXPECT_EQ(f_main->sv_trigger->l0_text(), QStringLiteral("Trigger intern"));
+        EXPECT_EQ(f_main->sv_trigger->farbpanel_color(), warn_off_colour);
         EXPECT_EQ(f_orvi->rg_Schalter->ItemIndex(), schalter);
         EXPECT_TRUE(f_orvi->b_triggertest->isEnabled());
     }
@@ -323,6 +326,39 @@ TEST_F(OrviServiceTest, TriggerTestOnTheUsersSettingsCountsThePulsesAndLeavesThe
     EXPECT_GT(runs[0].toInt(), 0);
     EXPECT_GE(runs[1].toInt(), 0);
     EXPECT_LE(runs[1].toInt(), runs[0].toInt());
+}
+
+// "USB open" released while the window's measure loop runs: the loop would reopen the link
+// at its next fetch, so the link stays open, both USB buttons show it and the user is told
+// why; once the loop has ended the link closes.
+TEST_F(OrviServiceTest, UsbStaysOpenWhileTheMeasureLoopRuns)
+{
+    start_program();
+    f_orvi->show();
+    ASSERT_TRUE(o_orvi->are_open);
+    ASSERT_TRUE(f_orvi->bsw_usb->Down());
+    int after = 0;
+    QTimer user;
+    user.setSingleShot(true);
+    user.setInterval(0);
+    QObject::connect(&user, &QTimer::timeout, [&] {
+        f_orvi->bsw_usb->click();
+        after = lab->orvi.frames_sent();
+    });
+    user.start();
+    const int passes = run_measure_loop(40, 20000);
+    EXPECT_EQ(passes, 40);
+    EXPECT_EQ(messages_with(QStringLiteral("Stop measure before closing USB")), 1);
+    EXPECT_TRUE(o_orvi->are_open);
+    EXPECT_TRUE(f_orvi->bsw_usb->Down());
+    EXPECT_TRUE(f_main->bsw_usbascan->Down());
+    EXPECT_GT(lab->orvi.frames_sent(), after);
+
+    ASSERT_FALSE(f_orvi->bp_measure->checked());
+    f_orvi->bsw_usb->click();
+    EXPECT_FALSE(o_orvi->are_open);
+    EXPECT_FALSE(f_orvi->bsw_usb->Down());
+    EXPECT_FALSE(f_main->bsw_usbascan->Down());
 }
 
 TEST_F(OrviServiceTest, CircleFileHoldsTheWholeRingAndReadsBack)

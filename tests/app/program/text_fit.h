@@ -356,9 +356,10 @@ inline std::vector<std::string> problems(QWidget* window, const QString& where)
         s.w = plot;
         s.text = plot->Title()->Text();
         s.need = text_size(fm, s.text);
-        // Centred over the plot's width unless that runs into its tool bar.
+        // Centred over the plot's width unless that runs into its tool bar or a control on it.
         s.room = QRect(0, f.title.top(), plot->width(), f.title.height());
-        if ((plot->width() - s.need.width()) / 2 < f.title.left())
+        const int left = (plot->width() - s.need.width()) / 2;
+        if (left < f.title.left() || left + s.need.width() > f.title.right() + 1)
             s.room = f.title;
         s.drawn = placed(s.room, QSize(s.need.width(), fm.ascent()), Qt::AlignCenter);
         if (s.need.width() > s.room.width() + 1) {
@@ -367,7 +368,8 @@ inline std::vector<std::string> problems(QWidget* window, const QString& where)
         }
         const QRect text_in_window(plot->mapTo(window, s.drawn.topLeft()), s.drawn.size());
         for (QWidget* o : shown) {
-            if (o == plot || o->isAncestorOf(plot) || plot->isAncestorOf(o) || !opaque(o) || !above(o, plot))
+            // A control placed on the plot lies above what the plot paints.
+            if (o == plot || o->isAncestorOf(plot) || !opaque(o) || (!plot->isAncestorOf(o) && !above(o, plot)))
                 continue;
             if (shown_part(o, window).intersects(text_in_window)) {
                 report(s, QStringLiteral("(plot title) is covered by ") + o->objectName());

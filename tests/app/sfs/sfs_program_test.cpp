@@ -581,6 +581,7 @@ TEST_F(SfsProgramTest, ScanGivesTheAScanBackAfterItsAcquisitionStopped)
         EXPECT_TRUE(f_main->bsw_measure->Down());
         EXPECT_TRUE(o_orvi->running());
         EXPECT_EQ(f_orvi->rg_trigger->ItemIndex(), 0);
+        EXPECT_EQ(f_main->sv_trigger->l0_text(), QStringLiteral("Trigger intern"));
         EXPECT_EQ(f_orvi->rg_typ->ItemIndex(), 1);
         EXPECT_FALSE(o_orvi->Tarr->scan_mode);
         f_main->bsw_measure->set_Down(false);
