@@ -33,6 +33,7 @@ void Tf_ct::b_startClick(QObject*)
     RunHold hold({b_cancel, bsw_break, cb_linebreak, cb_shotbreak});
     if (hold.refused())
         return;
+    hold.on_end([this] { b_cancelClick(b_cancel); });
     // 1. Buttons for a running CT.
     set_width(b_start, 0);
     set_width(bsw_break, 0);

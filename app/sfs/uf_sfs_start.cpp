@@ -58,6 +58,7 @@ void Tf_sfs::startClick(int kind)
     RunHold hold({b_cancel, bsw_break, cb_linebreak, cb_shotbreak});
     if (hold.refused())
         return;
+    hold.on_end([this] { b_cancelClick(b_cancel); });
     // 1.
     set_width(b_startls, 0);
     set_width(b_startas, 0);
