@@ -201,12 +201,10 @@ RunHold::~RunHold()
     living = nullptr;
     // The run has ended on every way out: what waited for it runs from the event loop, after
     // the handler that started the run has returned.
-    if (after_run)
+    if (after_run && qApp)
         QMetaObject::invokeMethod(
             qApp,
             [] {
-                if (living)
-                    return; // another run started meanwhile and calls it at its end
                 auto then = std::move(after_run);
                 after_run = nullptr;
                 if (then)
