@@ -93,6 +93,14 @@ void follow_move(bool measure)
     }
 }
 
+// "Cancel moving" stopped the line's move: the CT ends as its Cancel ends it. A line cut short
+// that way lost no shots, and there is nothing to repeat.
+void cancel_if_stopped()
+{
+    if (o_axo->movecanceled)
+        scan_cancel = true;
+}
+
 bool line_ring(int nch)
 {
     f_orvi->ev_spl->set_value(pos_anz);
@@ -140,6 +148,7 @@ bool ct_first_pass()
     int came = 0;
     if (!o_axo->simul && ok) {
         follow_move(true);
+        cancel_if_stopped();
         o_axo->trigger_on(false);
         refresh_scanner(true);
         if (x_end_switch_active())
@@ -256,6 +265,7 @@ void ct_run_continuous()
                     } catch (...) {
                         ok = false;
                     }
+                    cancel_if_stopped();
                 }
                 o_axo->trigger_on(false);
                 refresh_scanner(true);

@@ -153,6 +153,18 @@ namespace {
 // what the user watches, the sums are the same either way.
 constexpr std::int64_t ct_refresh_us = 200'000;
 std::int64_t ct_last_refresh_us = 0;
+// Angles of the current run that went into the images: a run that measured none leaves the
+// cleared images as they are.
+int ct_angles_shown = 0;
+
+// A result file this run saved still exists (older files under the fixed names do not count).
+bool ct_results_written()
+{
+    for (const QString& f : ct_saved_sources())
+        if (!f.isEmpty() && QFileInfo::exists(f))
+            return true;
+    return false;
+}
 } // namespace
 
 void refresh_ct_images()
@@ -167,6 +179,7 @@ void refresh_ct_images()
 
 void update_ct_images(float angle)
 {
+    ++ct_angles_shown;
     ct_queue_angle(angle);
     if (f_ct) {
         show_channel(f_ct->fr_dia3, 2, ct_att_f);
@@ -259,12 +272,14 @@ void ct_run(bool simulate)
     scan_nr = 0;
     ref_amp = 1;
     ref_time = 1;
+    ct_angles_shown = 0;
     ct_last_refresh_us = sonavix::active_clock().now_us() - ct_refresh_us; // the first angle shows at once
     if (continuous)
         ct_run_continuous();
     else
         ct_run_steps();
-    refresh_ct_images();
+    if (ct_angles_shown > 0)
+        refresh_ct_images();
 
     // 13.-17.
     move_back();
@@ -281,7 +296,8 @@ void ct_run(bool simulate)
     // 18.-20.
     switches.restore();
     ct_close_files();
-    if (w.cb_ctresults->isChecked() || w.rg_ctorg->ItemIndex() != 0)
+    // Only a run that wrote results asks where to keep them.
+    if ((w.cb_ctresults->isChecked() || w.rg_ctorg->ItemIndex() != 0) && ct_results_written())
         save_ct_as();
 }
 
@@ -400,9 +416,16 @@ void save_ct_as()
     if (!d->Execute())
         return;
     const QFileInfo chosen(d->FileName);
-    ct_savename = chosen.absolutePath() + QLatin1Char('/') + chosen.completeBaseName();
+    const QString wanted = chosen.absolutePath() + QLatin1Char('/') + chosen.completeBaseName();
     // Only the files this run saved: an older one left under a fixed name is not this CT's.
     const QStringList sources = ct_saved_sources();
+    if (!ct_results_written()) {
+        // Gone since the run (or never written): a save of nothing is not a saved result.
+        sonavix::ui().message(product_name, QStringLiteral("no CT results to save:\rnothing was written to\r") + wanted,
+                              sonavix::MsgKind::Warning);
+        return;
+    }
+    ct_savename = wanted;
     const QStringList targets = ct_result_targets(ct_savename);
     QStringList taken;
     for (int i = 0; i < sources.size(); ++i)

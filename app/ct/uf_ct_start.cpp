@@ -33,6 +33,7 @@ void Tf_ct::b_startClick(QObject*)
     RunHold hold({b_cancel, bsw_break, cb_linebreak, cb_shotbreak});
     if (hold.refused())
         return;
+    hold.on_end([this] { b_cancelClick(b_cancel); });
     // 1. Buttons for a running CT.
     set_width(b_start, 0);
     set_width(bsw_break, 0);
@@ -74,7 +75,8 @@ void Tf_ct::b_startClick(QObject*)
         f_main->starten(0);
         if (f_main->rg_hfamp->ItemIndex() == 0)
             f_main->rg_hfamp->set_ItemIndex(2);
-        scan_cancel = false;
+        // A close of the program asked for meanwhile ends the run at once.
+        scan_cancel = RunHold::ending();
         set_width(bsw_break, continuous ? 0 : 70);
         fit_buttons();
         f_main->cp_scannerstatus->show();

@@ -11,6 +11,7 @@
 #include "app/diagrams/ufr_dia.h"
 #include "app/main/app_build.h"
 #include "app/orvi/uf_orvi.h"
+#include "app/scanner/run_hold.h"
 #include "app/scanner/scanner_panel.h"
 #include "app/scanner/scanner_tab.h"
 #include "app/scanner/u_scanner.h"
@@ -27,6 +28,7 @@
 #include <QCoreApplication>
 #include <QMenuBar>
 #include <QMouseEvent>
+#include <QPointer>
 #include <QScrollArea>
 #include <QScrollBar>
 #include <QSignalBlocker>
@@ -453,6 +455,16 @@ void Tf_main::FormClose()
 
 void Tf_main::closeEvent(QCloseEvent* e)
 {
+    // A run on the stack ends first, as its own Cancel or Stop ends it, and puts back what it
+    // changed; the window closes once it has. Freeing the windows under it would pull the
+    // stage and the run's controls away from its loop.
+    if (RunHold::end_then([self = QPointer<Tf_main>(this)] {
+            if (self)
+                self->close();
+        })) {
+        e->ignore();
+        return;
+    }
     FormClose();
     e->accept();
     // The definitions window goes with the main window, after the tool windows.

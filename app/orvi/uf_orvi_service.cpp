@@ -198,6 +198,8 @@ void Tf_orvi::b_triggertestClick(QObject*)
     // (or a circle file) unless the measurement runs on. The test has no stop of its own:
     // "Cancel moving" ends its move.
     RunHold hold;
+    if (hold.refused())
+        return;
     QPointer<Tf_orvi> self(this);
     const QString caption = b_triggertest->text();
     const int trigger = rg_trigger->ItemIndex();

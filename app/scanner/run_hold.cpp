@@ -27,6 +27,9 @@
 namespace {
 
 const RunHold* holder = nullptr;
+// The hold on the stack (from its start to its destruction) and what follows its end.
+RunHold* living = nullptr;
+std::function<void()> after_run;
 
 // Scroll bars and tab bars only change what is shown.
 bool shows_only(const QWidget* w) { return qobject_cast<const QScrollBar*>(w) || qobject_cast<const QTabBar*>(w); }
@@ -65,6 +68,25 @@ void disable(QWidget* w)
 
 bool RunHold::active() { return holder != nullptr; }
 
+bool RunHold::ending() { return static_cast<bool>(after_run); }
+
+bool RunHold::end_then(std::function<void()> then)
+{
+    if (!living || !then)
+        return false;
+    const bool asked = ending();
+    after_run = std::move(then);
+    // Asked once; a released hold's run has ended already and only cleans up.
+    if (asked || holder != living)
+        return true;
+    if (living->stop_)
+        living->stop_();
+    // A move that runs ends now, as "Cancel moving" ends it.
+    if (o_axo && !o_axo->simul && o_axo->connected() == 1)
+        o_axo->move_stop();
+    return true;
+}
+
 bool RunHold::live(const QObject* o) const
 {
     for (; o; o = o->parent())
@@ -75,11 +97,13 @@ bool RunHold::live(const QObject* o) const
 
 RunHold::RunHold(std::initializer_list<QObject*> own)
 {
-    if (holder) {
+    // Another run holds, or one is still on the stack while the program waits to close.
+    if (holder || living || ending()) {
         refused_ = true;
         return;
     }
     holder = this;
+    living = this;
     holding_ = true;
     own_.insert(own.begin(), own.end());
     actions_ = std::make_unique<QActionGroup>(nullptr);
@@ -169,4 +193,22 @@ void RunHold::release()
     holder = nullptr;
 }
 
-RunHold::~RunHold() { release(); }
+RunHold::~RunHold()
+{
+    release();
+    if (refused_ || living != this)
+        return;
+    living = nullptr;
+    // The run has ended on every way out: what waited for it runs from the event loop, after
+    // the handler that started the run has returned.
+    if (after_run && qApp)
+        QMetaObject::invokeMethod(
+            qApp,
+            [] {
+                auto then = std::move(after_run);
+                after_run = nullptr;
+                if (then)
+                    then();
+            },
+            Qt::QueuedConnection);
+}

@@ -9,9 +9,13 @@
 //
 // The hold keeps apart what the program sets and what the hold shows: a control the program
 // enables or disables meanwhile takes that state at the end, by whatever way the run leaves.
+//
+// The program does not close under a run: its close asks the run to end (end_then), as the
+// run's own Cancel or Stop would, and closes once the run's hold is gone, its clean-up done.
 #include <QObject>
 #include <QPointer>
 
+#include <functional>
 #include <initializer_list>
 #include <memory>
 #include <set>
@@ -38,6 +42,17 @@ public:
     static bool active();
     // The control takes input while a run holds: it is the run's own or marked live.
     bool live(const QObject* o) const;
+    // What ends this run as its own Cancel or Stop does. Without one, stopping the stage's
+    // move is the run's stop.
+    void on_end(std::function<void()> stop) { stop_ = std::move(stop); }
+
+    // A run is on the stack (from a hold's start to its end, clean-up after release included):
+    // it is asked to end (its stop, then the stage's running move stopped) and then runs from
+    // the event loop once that run's hold is gone. False, and then not kept, when no run is
+    // on the stack.
+    static bool end_then(std::function<void()> then);
+    // A run was asked to end and has not ended yet.
+    static bool ending();
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;
@@ -49,6 +64,7 @@ private:
 
     bool refused_ = false;
     bool holding_ = false;
+    std::function<void()> stop_;
     QPointer<Taxo> stage_;
     std::set<const QObject*> own_;
     std::vector<QPointer<QWidget>> widgets_;

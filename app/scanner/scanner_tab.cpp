@@ -1,6 +1,7 @@
 #include "app/scanner/scanner_tab.h"
 
 #include "app/main/app_build.h"
+#include "app/scanner/run_hold.h"
 #include "app/scanner/u_scanner.h"
 #include "foundation/types/bkvar.h"
 #include "foundation/ui/bk_omess.h"
@@ -111,6 +112,11 @@ void Tscannertab::b_movepathClick()
 {
     if (!o_axo || o_axo->held())
         return;
+    // The move holds the stage like a run: "Cancel moving" (and a close of the program)
+    // stops it.
+    RunHold hold;
+    if (hold.refused())
+        return;
     hook_events();
     all_axes_current(cb_allcurrent->isChecked());
     o_axo->set_zero();
@@ -122,6 +128,11 @@ void Tscannertab::b_movepathClick()
 void Tscannertab::b_moveangleClick()
 {
     if (!o_axo || o_axo->held())
+        return;
+    // The move holds the stage like a run: "Cancel moving" (and a close of the program)
+    // stops it.
+    RunHold hold;
+    if (hold.refused())
         return;
     hook_events();
     all_axes_current(cb_allcurrent->isChecked());
@@ -142,6 +153,9 @@ void Tscannertab::b_defzeroClick()
 {
     if (!o_axo || o_axo->simul || o_axo->held())
         return;
+    RunHold hold;
+    if (hold.refused())
+        return;
     info(QStringLiteral("Define ZeroPoint"));
     o_axo->set_zero();
     const bool ok = drive_x_to_end(rg_zerodir->ItemIndex() == 1);
@@ -158,9 +172,14 @@ void Tscannertab::b_move2zeroClick()
 {
     if (!o_axo || o_axo->simul || o_axo->held())
         return;
+    RunHold hold;
+    if (hold.refused())
+        return;
     info(QStringLiteral("Moving to ZeroPoint"));
     bool reached = false;
-    for (int i = 0; i < zero_attempts && !reached; ++i)
+    o_axo->movecanceled = false;
+    // A stopped move ends the attempts: the user (or the program's close) wants the stage still.
+    for (int i = 0; i < zero_attempts && !reached && !o_axo->movecanceled; ++i)
         reached = drive_x_to_end(rg_zerodir->ItemIndex() == 1);
     show_scanner_status();
     if (reached) {

@@ -3,7 +3,8 @@
 // a path and Z by an angle, finds and defines the zero point against an X end switch, cancels
 // moves and switches the axis currents. After every move the currents follow "current on/off
 // (normally off !)" and the "Scanner" panel is refreshed. Distances to the stage are whole nm.
-// While a run holds the stage (RunHold) the handlers refuse, except "Cancel moving".
+// While a run holds the stage (RunHold) the handlers refuse, except "Cancel moving". A move of
+// the tab holds the stage in the same way until it ends.
 #include "foundation/controls/k_CollapsePanel.h"
 #include "foundation/controls/k_valuewins.h"
 

@@ -58,6 +58,7 @@ void Tf_sfs::startClick(int kind)
     RunHold hold({b_cancel, bsw_break, cb_linebreak, cb_shotbreak});
     if (hold.refused())
         return;
+    hold.on_end([this] { b_cancelClick(b_cancel); });
     // 1.
     set_width(b_startls, 0);
     set_width(b_startas, 0);
@@ -116,7 +117,8 @@ void Tf_sfs::startClick(int kind)
         omessage->show(QStringLiteral("moment please"), QStringLiteral("prepare scan !"));
         if (f_main->rg_hfamp->ItemIndex() == 0)
             f_main->rg_hfamp->set_ItemIndex(2);
-        scan_cancel = false;
+        // A close of the program asked for meanwhile ends the run at once.
+        scan_cancel = RunHold::ending();
         set_width(bsw_break, continuous ? 0 : 70);
         fit_buttons();
         omessage->close();

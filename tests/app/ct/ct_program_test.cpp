@@ -7,6 +7,7 @@
 #include "app/ct/u_ctsave.h"
 #include "app/ct/uf_ct.h"
 #include "app/ct/ufr_ct.h"
+#include "app/scanner/scanner_tab.h"
 #include "app/scanner/u_scanner.h"
 #include "emulator/signal/ct_phantom.h"
 #include "instrument/stage/k_axo.h"
@@ -425,6 +426,56 @@ TEST_F(CtProgramTest, NoTriggerSignalsOnTheFirstPassAbortsAndReturns)
     EXPECT_EQ(o_axo->aktpos()[0], 0);
     EXPECT_FALSE(o_orvi->Tarr->scan_mode);
     EXPECT_FALSE(o_axo->simul);
+}
+
+} // namespace
+
+namespace {
+
+// A continuous CT that cannot start (the stage stands on its X end switches): the warning, the
+// CT's end, and nothing else. No save dialog follows a run that wrote no result, and the
+// images stay empty.
+TEST_F(CtProgramTest, FailedStartOpensNoSaveDialogAndLeavesTheImagesEmpty)
+{
+    start_ct(0, 0);
+    lab->stage.force_switch(0, 0, true);
+    lab->stage.force_switch(0, 1, true);
+    f_ct->cb_externaltrigger->setChecked(true);
+    script.answer(sonavix::mb_yes).answer_save(prog + QStringLiteral("data/nothing.dat"));
+    f_ct->b_startClick(f_ct->b_start);
+    lab->stage.force_switch(0, 0, std::nullopt);
+    lab->stage.force_switch(0, 1, std::nullopt);
+    EXPECT_TRUE(asked_text(script, QStringLiteral("Error moving to start position\rscan is canceled")));
+    EXPECT_TRUE(asked_text(script, QStringLiteral("CT canceled!")));
+    EXPECT_EQ(script.count(sonavix::ScriptedUi::Kind::SaveFile), 0);
+    EXPECT_FALSE(QFile::exists(ct_amp_name()));
+    for (Tfr_ct* fr : {f_ct->fr_amp1, f_ct->fr_amp2, f_ct->fr_amp3, f_ct->fr_vel1, f_ct->fr_vel2, f_ct->fr_vel3})
+        EXPECT_EQ(fr->wscope->LineCount(), 0) << fr->objectName().toStdString();
+}
+
+// "Cancel moving" in a line of a continuous CT ends the CT as its Cancel does: the line cut
+// short is no loss to repeat, and the stage goes back.
+TEST_F(CtProgramTest, CancelMovingInAContinuousLineEndsTheCtWithoutTheLossQuestion)
+{
+    start_ct(0, 0);
+    bool stopped = false;
+    during_run watch([&] {
+        if (!stopped && scan_active && scan_nr == 1 && lab->stage.moving_axis() == 0) {
+            f_main->scanner_tab->b_movecancelClick();
+            stopped = true;
+        }
+    });
+    run_ct(true);
+    EXPECT_TRUE(stopped);
+    for (const auto& a : script.asked()) {
+        EXPECT_FALSE(a.text.startsWith(QStringLiteral("More than 10% Ascan lost!"))) << a.text.toStdString();
+        EXPECT_FALSE(a.text.startsWith(QStringLiteral("Problems getting all trigger signals"))) << a.text.toStdString();
+    }
+    EXPECT_TRUE(asked_text(script, QStringLiteral("CT canceled!")));
+    EXPECT_EQ(o_axo->aktpos()[0], 0);
+    EXPECT_EQ(o_axo->aktpos()[2], 0);
+    // One line was measured whole and went into the results.
+    EXPECT_EQ(lines_of(ct_amp_name()), 1 + 1);
 }
 
 } // namespace

@@ -493,3 +493,59 @@ TEST(ProgramUnderX, SmallScreenKeepsEveryWindowInView)
     ASSERT_TRUE(ct_page);
     x.close_and_end(ct_page->id);
 }
+
+// The window manager's close while a continuous CT runs: the CT ends as its Cancel ends it, and
+// the program ends as it does when idle, with the user's settings and the main window's own.
+TEST(ProgramUnderX, ClosingDuringACtEndsTheCtThenTheProgram)
+{
+    if (!have_xvfb())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+    ProgramOnX x;
+    ASSERT_NO_FATAL_FAILURE(x.start("1366x768x24",
+                                    "[f_ct]\r\nev_length=24\r\nev_accu=1.5\r\nev_angle=24\r\nrg_ctorg=0\r\n"
+                                    "cb_ctresults_checked=0\r\ncb_externaltrigger_checked=1\r\ncb_dia12_checked=1\r\n"
+                                    "[f_ascan]\r\ncb_dia2_checked=1\r\n[f_orvi]\r\nrg_trigger=0\r\n"));
+    std::optional<UiWindow> main = x.await_control(QStringLiteral("sonavix: A-mode"), QStringLiteral("button"), QStringLiteral("CT-mode"));
+    ASSERT_TRUE(main);
+    ASSERT_TRUE(x.press(*main, QStringLiteral("CT-mode")));
+    std::optional<UiWindow> page = x.await_control(QStringLiteral("sonavix: CT-mode"), QStringLiteral("button"), QStringLiteral("Start CT"));
+    ASSERT_TRUE(page);
+    ASSERT_TRUE(x.press(*page, QStringLiteral("Start CT")));
+    std::optional<UiWindow> question = x.await_message(QStringLiteral("Start Scans?"), 20000);
+    ASSERT_TRUE(question);
+    ASSERT_TRUE(x.press(*question, QStringLiteral("Yes")));
+    // The CT runs: the question is gone (a window under a question takes no close) and the
+    // stage has started its lines.
+    UiMap m;
+    ASSERT_TRUE(x.await(m, [](const UiMap& now) {
+        const UiWindow* w = now.titled(QStringLiteral("sonavix: CT-mode"));
+        return w && !now.showing(QStringLiteral("Start Scans?")) && w->find(QStringLiteral("button"), QStringLiteral("Cancel CT")) &&
+               w->showing(QStringLiteral("Scan :"));
+    }, 30000)) << m.describe();
+    page = *m.titled(QStringLiteral("sonavix: CT-mode"));
+
+    request_close(x.d, page->id);
+    std::optional<UiWindow> done = x.await_message(QStringLiteral("CT canceled!"), 60000);
+    ASSERT_TRUE(done);
+    ASSERT_TRUE(x.press(*done, QStringLiteral("OK")));
+    const bool ended = x.app.waitForFinished(30000);
+    const QByteArray log = x.app.readAll();
+    ASSERT_TRUE(ended) << log.toStdString();
+    EXPECT_EQ(x.app.exitStatus(), QProcess::NormalExit) << log.toStdString();
+    EXPECT_EQ(x.app.exitCode(), 0) << log.toStdString();
+
+    QFile ini(x.prog + QStringLiteral("/sonavix.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QString text = QString::fromUtf8(ini.readAll()).replace(QStringLiteral("\r\n"), QStringLiteral("\n"));
+    auto section = [&](const QString& name) {
+        const qsizetype at = text.indexOf(QLatin1Char('[') + name + QStringLiteral("]\n"));
+        if (at < 0)
+            return QString();
+        const qsizetype end = text.indexOf(QStringLiteral("\n["), at + 1);
+        return text.mid(at, end < 0 ? -1 : end - at) + QLatin1Char('\n');
+    };
+    EXPECT_TRUE(section(QStringLiteral("f_main")).contains(QStringLiteral("\nwidth="))) << text.toStdString();
+    EXPECT_TRUE(section(QStringLiteral("f_ascan")).contains(QStringLiteral("\ncb_dia2_checked=1\n"))) << text.toStdString();
+    EXPECT_TRUE(section(QStringLiteral("f_ct")).contains(QStringLiteral("\ncb_dia12_checked=1\n"))) << text.toStdString();
+    EXPECT_TRUE(section(QStringLiteral("f_orvi")).contains(QStringLiteral("\nrg_trigger=0\n"))) << text.toStdString();
+}

@@ -293,6 +293,63 @@ TEST_F(ScannerTabTest, MoveToZeroWithoutEndSwitchGivesUpAfterSixAttempts)
     lab->stage.force_switch(0, 1, std::nullopt);
 }
 
+// "Cancel moving" during "Move to zero point" ends the attempts with the move it stopped.
+TEST_F(ScannerTabTest, CancelMovingEndsTheAttemptsToReachZero)
+{
+    lab->stage.force_switch(0, 0, false);
+    lab->stage.force_switch(0, 1, false);
+    bool stopped = false;
+    QTimer t;
+    QObject::connect(&t, &QTimer::timeout, [&] {
+        if (!stopped && lab->stage.moving_axis() == 0) {
+            EXPECT_TRUE(tab->b_movecancel->isEnabled());
+            tab->b_movecancel->click();
+            stopped = true;
+        }
+    });
+    t.start(0);
+    tab->b_move2zero->click();
+    t.stop();
+    EXPECT_TRUE(stopped);
+    EXPECT_EQ(x_moves().size(), 1u);
+    EXPECT_TRUE(told(QStringLiteral("ZeroPoint not reached")));
+    lab->stage.force_switch(0, 0, std::nullopt);
+    lab->stage.force_switch(0, 1, std::nullopt);
+}
+
+// What waits for a run (the program's close) runs once the run's hold is gone, its clean-up
+// after the release included; the run is asked to stop once, and no other run starts meanwhile.
+TEST_F(ScannerTabTest, WhatWaitsForARunFollowsTheEndOfItsHold)
+{
+    EXPECT_FALSE(RunHold::end_then([] {})); // no run
+    int stops = 0, after = 0;
+    {
+        RunHold hold;
+        hold.on_end([&] { ++stops; });
+        EXPECT_TRUE(RunHold::end_then([&] { ++after; }));
+        EXPECT_TRUE(RunHold::end_then([&] { ++after; }));
+        EXPECT_EQ(stops, 1);
+        EXPECT_TRUE(RunHold().refused());
+        hold.release();
+        QApplication::processEvents();
+        EXPECT_EQ(after, 0);
+    }
+    EXPECT_EQ(after, 0); // from the event loop, once the handler has returned
+    QApplication::processEvents();
+    EXPECT_EQ(after, 1);
+    EXPECT_FALSE(RunHold::ending());
+    {
+        // Asked for after the release: the run has ended, only its clean-up is awaited.
+        RunHold hold;
+        hold.on_end([&] { ++stops; });
+        hold.release();
+        EXPECT_TRUE(RunHold::end_then([&] { ++after; }));
+    }
+    QApplication::processEvents();
+    EXPECT_EQ(stops, 1);
+    EXPECT_EQ(after, 2);
+}
+
 TEST_F(ScannerTabTest, DefinedZeroPathBringsMoveToZeroBackToTheSamePlace)
 {
     // End switches 100 mm either side of where the stage stands.
