@@ -118,8 +118,16 @@ bool WholeFile::commit()
         return false;
     }
     errno = 0;
+    // The buffered bytes go out first: QSaveFile::commit (Qt 6.4) renames even when its own
+    // last flush fails (a disk that took only part of them).
+    if (!file_->flush()) {
+        fail(reason_of(*file_, errno));
+        cancel();
+        return false;
+    }
+    errno = 0;
     // Also fails after a stream writer's (QImage::save) failed write, with its reason.
-    const bool done = file_->commit(); // flushes, syncs, renames
+    const bool done = file_->commit(); // syncs, renames
     if (!done)
         fail(reason_of(*file_, errno));
     file_.reset();
