@@ -26,7 +26,9 @@
 #include <QToolButton>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <exception>
 
 using namespace sonavix;
@@ -62,13 +64,16 @@ bool save_image(const QImage& img, const QString& name, const char* format, QStr
     WholeFile f(name);
     QString reason;
     if (f.open()) {
+        errno = 0;
         const bool written = img.save(&f.device(), format);
+        const int err = errno;
         if (written && f.commit())
             return true;
         if (!written) {
+            // The picture writer keeps no reason: the system's is the failed write's errno.
             reason = f.device().errorString();
             if (reason.isEmpty() || reason == QLatin1String("Unknown error"))
-                reason = QStringLiteral("the picture could not be written");
+                reason = err ? QString::fromLocal8Bit(std::strerror(err)) : QStringLiteral("the picture could not be written");
             f.cancel();
         }
     }

@@ -13,7 +13,9 @@
 #include <QPrintDialog>
 #include <QPrinter>
 #include <QToolTip>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace sonavix {
 
@@ -428,10 +430,13 @@ bool PlotWidget::SaveToFile(const QString& file_name, QString* why) const
     if (!file.open())
         return fail(file.why());
     QImageWriter writer(&file.device(), format);
+    errno = 0;
     if (!writer.write(img)) {
+        const int err = errno;
+        // The picture writer keeps no reason of the system's: that is the failed write's errno.
         QString reason = file.device().errorString();
         if (reason.isEmpty() || reason == QLatin1String("Unknown error"))
-            reason = writer.errorString();
+            reason = err ? QString::fromLocal8Bit(std::strerror(err)) : writer.errorString();
         file.cancel();
         return fail(reason);
     }

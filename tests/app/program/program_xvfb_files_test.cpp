@@ -55,8 +55,6 @@ TEST(ProgramUnderX, PreviewSaveOnAFullDiskKeepsTheProgramAndItsSettings)
     const QString ini = x.prog + QStringLiteral("/sonavix.ini");
     std::optional<UiWindow> main = x.await_control(QStringLiteral("sonavix: A-mode"), QStringLiteral("plot"), QStringLiteral("Ascan"));
     ASSERT_TRUE(main);
-    const QStringList sections_before = sections_of(ini);
-    ASSERT_GE(sections_before.size(), 10) << sections_before.join(u' ').toStdString();
 
     // Print (Alt+P) shows the preview of the main window.
     send_key(x.d, main->id, "p", Mod1Mask);
@@ -84,8 +82,9 @@ TEST(ProgramUnderX, PreviewSaveOnAFullDiskKeepsTheProgramAndItsSettings)
     const QString shot = x.prog + QStringLiteral("/shot.bmp");
     std::optional<UiWindow> failed = x.await_message(QStringLiteral("Error saving"), 20000);
     ASSERT_TRUE(failed);
-    EXPECT_TRUE(failed->showing(shot)) << x.look().describe();
-    EXPECT_TRUE(failed->showing(QStringLiteral("File too large"))) << x.look().describe();
+    const QString said = failed->showing(QStringLiteral("Error saving"))->text;
+    EXPECT_TRUE(said.contains(shot)) << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("File too large"))) << said.toStdString();
     ASSERT_TRUE(x.press(*failed, QStringLiteral("OK")));
     preview = x.await_control(QStringLiteral("Preview"), QStringLiteral("button"), QStringLiteral("Save as"));
     ASSERT_TRUE(preview);
@@ -98,8 +97,9 @@ TEST(ProgramUnderX, PreviewSaveOnAFullDiskKeepsTheProgramAndItsSettings)
     main = x.await_control(QStringLiteral("sonavix: A-mode"), QStringLiteral("plot"), QStringLiteral("Ascan"));
     ASSERT_TRUE(main);
     x.close_and_end(main->id);
-    const QStringList sections_after = sections_of(ini);
-    for (const QString& s : sections_before)
-        EXPECT_TRUE(sections_after.contains(s)) << s.toStdString() << " lost";
-    EXPECT_TRUE(sections_after.contains(QStringLiteral("[f_Preview]")));
+    // Every window wrote its section at the end (a program ended early keeps only the preview's).
+    const QStringList sections = sections_of(ini);
+    EXPECT_GE(sections.size(), 15) << sections.join(u' ').toStdString();
+    for (const char* s : {"[f_main]", "[f_params]", "[f_Preview]"})
+        EXPECT_TRUE(sections.contains(QLatin1String(s))) << s << " missing: " << sections.join(u' ').toStdString();
 }
