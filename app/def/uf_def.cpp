@@ -218,6 +218,8 @@ void Tf_def::FormCreate()
 
 void Tf_def::xml_paras(bool rein)
 {
+    // Told in a box of its own: the callers' progress texts would hide a message in the window.
+    xml_reports reports;
     QDir().mkpath(conf_path);
     auto run = [&](const QString& name, const QList<QObject*>& frames) {
         xmlser.clear_arr();
@@ -239,6 +241,8 @@ void Tf_def::xml_paras(bool rein)
         run(QStringLiteral("diact.xml"), {static_cast<QObject*>(f_ct->fr_dia1), f_ct->fr_dia2, f_ct->fr_dia3, f_ct->fr_amp1,
                                           f_ct->fr_amp2, f_ct->fr_amp3, f_ct->fr_vel1, f_ct->fr_vel2, f_ct->fr_vel3});
     set_diatitles();
+    if (const QString said = reports.text(); !said.isEmpty())
+        sonavix::ui().message(product_name, said, sonavix::MsgKind::Error);
 }
 
 void Tf_def::messtimerTimer()

@@ -7,6 +7,7 @@
 #include "foundation/globals/bktools.h"
 #include "foundation/ui/bk_omess.h"
 #include "foundation/ui/live_control.h"
+#include "platform/files/whole_file.h"
 #include "platform/flatpanel/flatpanel.h"
 #include "platform/plot/waterfall.h"
 
@@ -20,6 +21,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <new>
 
 using namespace sonavix;
 
@@ -127,6 +129,7 @@ void Tfr_2dia::resizeEvent(QResizeEvent* e)
 
 void Tfr_2dia::Init()
 {
+    dia_route_picture_messages();
     tb1->hide();
     resizeactive = false;
     const bool old = foldversion;
@@ -311,43 +314,41 @@ bool Tfr_2dia::save_diadata(const QString& dat)
     omessage_tool msg;
     msg.show(QStringLiteral("data saving to ASCII"), QStringLiteral("Moment please,\rdata will be saved to:\r") + name);
     bool ok = false;
+    QString why;
     try {
         const int count = wscope->LineCount();
         // The column length of the image: that of its first line with values.
         std::size_t m = 0;
         for (int i = 0; i < count && m == 0; ++i)
             m = wscope->Line(i).size();
-        ok = dia_replace_file(name, [&](const QString& tmp) {
-            QFile f(tmp);
-            if (!f.open(QIODevice::WriteOnly | QIODevice::Truncate))
-                return false;
-            int shown = -1;
-            for (int i = 0; i < count; ++i) {
-                const int permille = int(std::int64_t(i + 1) * 1000 / count);
-                if (permille != shown) {
-                    shown = permille;
-                    msg.pbar(i + 1, count);
-                }
-                const std::vector<float>& line = wscope->Line(i);
-                if (line.empty())
-                    continue;
-                QString text;
-                for (std::size_t n = std::min(m, line.size()); n-- > 0;)
-                    text += float_to_strf(line[n], TFloatFormat::ffFixed, 6, 3) + QLatin1Char('\t');
-                text += QStringLiteral("\r\n");
-                const QByteArray bytes = text.toLatin1();
-                if (f.write(bytes) != bytes.size())
-                    return false;
+        WholeFile f(name);
+        ok = f.open();
+        int shown = -1;
+        for (int i = 0; ok && i < count; ++i) {
+            const int permille = int(std::int64_t(i + 1) * 1000 / count);
+            if (permille != shown) {
+                shown = permille;
+                msg.pbar(i + 1, count);
             }
-            const bool flushed = f.flush();
-            f.close();
-            return flushed && f.error() == QFileDevice::NoError;
-        });
+            const std::vector<float>& line = wscope->Line(i);
+            if (line.empty())
+                continue;
+            QString text;
+            for (std::size_t n = std::min(m, line.size()); n-- > 0;)
+                text += float_to_strf(line[n], TFloatFormat::ffFixed, 6, 3) + QLatin1Char('\t');
+            text += QStringLiteral("\r\n");
+            ok = f.write(text.toLatin1());
+        }
+        ok = ok && f.commit();
+        why = f.why();
+    } catch (const std::bad_alloc&) {
+        ok = false;
+        why = QStringLiteral("out of memory");
     } catch (...) {
         ok = false;
     }
     msg.close();
-    dia_report_save(ok, name);
+    dia_report_save(ok, name, why);
     return ok;
 }
 

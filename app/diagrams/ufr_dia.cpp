@@ -365,6 +365,7 @@ void Tfr_dia::redraw()
 
 void Tfr_dia::Init()
 {
+    dia_route_picture_messages();
     tb1->hide();
     reset_it();
     cx_digit = cursor_digits{TFloatFormat::ffFixed, 4, 2};

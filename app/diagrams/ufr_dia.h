@@ -69,8 +69,13 @@ std::vector<QRect> dia_infobar_layout(const QStringList& texts, const QFontMetri
 // tool bar and hit point off, the scheme "Bright", an image frame at the page's resolution,
 // the main window hidden while the bitmap prints; all put back afterwards.
 void dia_print_frame(QWidget* frame, QToolBar* infobar, sonavix::PlotWidget* plot);
-// "OK, data saved to: " or "Error saving datat to: " + name.
-void dia_report_save(bool ok, const QString& name);
+// "OK, data saved to: " + name, or "Error saving datat to: " + name + ": " + why.
+void dia_report_save(bool ok, const QString& name, const QString& why = QString());
+// A picture the plot's own Save could not write is told through the program's message boxes.
+void dia_route_picture_messages();
+// The measuring parameters as the block in front of an export (empty without a definitions
+// window); false with why when they could not be had.
+bool dia_params_bytes(QByteArray& out, QString& why);
 
 // Every scope has at least this many channels, cursors, channel links, zones, elliptic zones
 // and text labels. Channels 0 to 4 carry the live curves, 5 to 9 the stored copies.

@@ -12,6 +12,7 @@
 #include "foundation/xml/k_XMLSerialize.h"
 #include "foundation/xml/k_xmlser.h"
 #include "foundation/xml/xml_props.h"
+#include "platform/files/whole_file.h"
 #include "platform/plot/scope.h"
 #include "platform/plot/waterfall.h"
 
@@ -24,12 +25,14 @@
 #include <QFontMetrics>
 #include <QMenu>
 #include <QPainter>
+#include <QTemporaryDir>
 #include <QTemporaryFile>
 #include <QToolBar>
 
 #include <algorithm>
 #include <cmath>
 #include <cstdio>
+#include <new>
 #include <vector>
 
 using namespace sonavix;
@@ -193,10 +196,44 @@ QString dia_default_ext(const QString& dat, const QString& ext)
     return QFileInfo(dat).fileName().contains(QLatin1Char('.')) ? dat : dat + QLatin1Char('.') + ext;
 }
 
-void dia_report_save(bool ok, const QString& name)
+void dia_report_save(bool ok, const QString& name, const QString& why)
 {
-    const QString text = ok ? QStringLiteral("OK, data saved to: ") : QStringLiteral("Error saving datat to: ");
-    ui().message(QString(), text + name, MsgKind::Plain);
+    const QString text = ok ? QStringLiteral("OK, data saved to: ") + name
+                            : QStringLiteral("Error saving datat to: ") + name +
+                                  (why.isEmpty() ? QString() : QStringLiteral(": ") + why);
+    ui().message(QString(), text, ok ? MsgKind::Plain : MsgKind::Error);
+}
+
+void dia_route_picture_messages()
+{
+    set_picture_save_failed(
+        [](QWidget*, const QString& text) { ui().message(QStringLiteral("Save picture"), text, MsgKind::Error); });
+}
+
+bool dia_params_bytes(QByteArray& out, QString& why)
+{
+    // The definitions window writes its block as a file: written aside, then taken whole.
+    QTemporaryDir scratch;
+    if (!scratch.isValid()) {
+        why = QStringLiteral("no temporary folder for the parameters: ") + scratch.errorString();
+        return false;
+    }
+    const QString file = scratch.filePath(QStringLiteral("params.para"));
+    if (!dia_save_params(file)) {
+        why = QStringLiteral("the measuring parameters could not be written");
+        return false;
+    }
+    QFile f(file);
+    if (!QFileInfo::exists(file)) {
+        out.clear(); // no definitions window: no block
+        return true;
+    }
+    if (!f.open(QIODevice::ReadOnly)) {
+        why = f.errorString();
+        return false;
+    }
+    out = f.readAll();
+    return true;
 }
 
 // ---- .dat export ----
@@ -205,6 +242,7 @@ bool Tfr_dia::save_diadata(const QString& dat)
 {
     const QString name = dia_default_ext(dat, QStringLiteral("dat"));
     bool ok = false;
+    QString why;
     try {
         ScopeChannels* ch = Scope->Channels();
         const int taken = std::min(ch->Count(), scope_min_items);
@@ -231,15 +269,15 @@ bool Tfr_dia::save_diadata(const QString& dat)
                 text += num(r < c->Count() ? c->YData()[std::size_t(r)] : 0.0) + tab;
             text += crlf;
         }
-        ok = dia_replace_file(name, [&](const QString& tmp) {
-            if (!dia_save_params(tmp))
-                return false;
-            return dia_append_text(tmp, text);
-        });
+        QByteArray bytes;
+        ok = dia_params_bytes(bytes, why) && write_whole(name, bytes + text.toLatin1(), &why);
+    } catch (const std::bad_alloc&) {
+        ok = false;
+        why = QStringLiteral("out of memory");
     } catch (...) {
         ok = false;
     }
-    dia_report_save(ok, name);
+    dia_report_save(ok, name, why);
     return ok;
 }
 
@@ -297,8 +335,12 @@ void Tfr_dia::savediagramsettings1Click(QObject*)
     d->Filter = QStringLiteral("all (*.*)|*.*|dia setup (*.diaxml)|*.diaxml");
     d->FilterIndex = 2;
     d->FileName = Scope->Title()->Text() + QStringLiteral(".diaxml");
-    if (d->Execute())
-        save_setup(d->FileName);
+    if (!d->Execute())
+        return;
+    // A message box: a message in the message window goes with the next measurement.
+    xml_reports reports;
+    if (!save_setup(d->FileName) && !reports.text().isEmpty())
+        ui().message(QString(), reports.text(), MsgKind::Error);
 }
 
 void Tfr_dia::loaddiagramseetings1Click(QObject*)

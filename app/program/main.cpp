@@ -9,15 +9,31 @@
 #include "emulator/lab/virtual_lab.h"
 #include "foundation/about/k_about.h"
 #include "foundation/globals/bktools.h"
+#include "foundation/tools/bk_meminifile.h"
+#include "foundation/ui/ui_services.h"
 #include "foundation/xml/k_xmlser.h"
 #include "instrument/stagewin/axo_windows.h"
 #include "instrument/stagewin/uf_axomove.h"
 
 #include <QApplication>
 #include <QStyleFactory>
+#include <QTimer>
 
 #include <cstdio>
 #include <memory>
+
+namespace {
+
+// A settings write that failed (a full disk, a folder that took no file) is told once, when
+// the program is between handlers: windows write their settings while being made and freed.
+void tell_settings_not_saved()
+{
+    const QString text = TBmeminifile::take_settings_not_saved();
+    if (!text.isEmpty())
+        sonavix::ui().message(product_name, text, sonavix::MsgKind::Error);
+}
+
+} // namespace
 
 int main(int argc, char* argv[])
 {
@@ -48,6 +64,7 @@ int main(int argc, char* argv[])
     if (const QString map = qEnvironmentVariable("SONAVIX_UI_MAP"); !map.isEmpty())
         install_ui_map(map);
     oreg_env() = default_oreg_environment();
+    TBmeminifile::settings_not_saved_hook() = [] { QTimer::singleShot(0, qApp, tell_settings_not_saved); };
     create_tools();
     if (already_running())
         return 1;
@@ -64,5 +81,8 @@ int main(int argc, char* argv[])
         QApplication::setStyle(s);
     TFautoform::create<Tf_main>(nullptr);
     const int rc = app.exec();
+    // The windows' last settings are written as they close, after the event loop.
+    tell_settings_not_saved();
+    TBmeminifile::settings_not_saved_hook() = nullptr;
     return rc;
 }

@@ -6,6 +6,7 @@
 #include "foundation/controls/k_valuewins_toggles.h"
 #include "foundation/tools/bk_oreg.h"
 #include "foundation/ui/ui_services.h"
+#include "platform/files/whole_file.h"
 #include "platform/flatpanel/vcl_control.h"
 
 #include <QApplication>
@@ -19,14 +20,15 @@
 #include <QLabel>
 #include <QPainter>
 #include <QPixmap>
-#include <QSaveFile>
 #include <QScrollBar>
 #include <QStatusBar>
 #include <QToolBar>
 #include <QToolButton>
 
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 #include <exception>
 
 using namespace sonavix;
@@ -54,17 +56,50 @@ QToolButton* tool_button(QToolBar* bar, const char* name, const QString& caption
     return b;
 }
 
-// Writes img as format into name through a temporary file, so an old file survives a failure.
-bool save_image(const QImage& img, const QString& name, const char* format)
+// Writes img as format into name whole or not at all (an older file of that name stays as it
+// was); on failure *why holds the system's reason.
+bool save_image(const QImage& img, const QString& name, const char* format, QString* why)
 {
     QDir().mkpath(QFileInfo(name).absolutePath());
-    QSaveFile f(name);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    if (!img.save(&f, format))
-        return false;
-    return f.commit();
+    WholeFile f(name);
+    QString reason;
+    if (f.open()) {
+        errno = 0;
+        const bool written = img.save(&f.device(), format);
+        const int err = errno;
+        if (written && f.commit())
+            return true;
+        if (!written) {
+            // The picture writer keeps no reason: the system's is the failed write's errno.
+            reason = f.device().errorString();
+            if (reason.isEmpty() || reason == QLatin1String("Unknown error"))
+                reason = err ? QString::fromLocal8Bit(std::strerror(err)) : QStringLiteral("the picture could not be written");
+            f.cancel();
+        }
+    }
+    if (reason.isEmpty())
+        reason = f.why();
+    if (why)
+        *why = reason;
+    return false;
 }
+
+// While the preview runs, its caller's main window is hidden and the preview does not count
+// as a window that ends the program: a message box closing over it would otherwise be taken
+// for the last window and end the whole program.
+class keep_program_running {
+public:
+    keep_program_running() : was_(QGuiApplication::quitOnLastWindowClosed())
+    {
+        QGuiApplication::setQuitOnLastWindowClosed(false);
+    }
+    ~keep_program_running() { QGuiApplication::setQuitOnLastWindowClosed(was_); }
+    keep_program_running(const keep_program_running&) = delete;
+    keep_program_running& operator=(const keep_program_running&) = delete;
+
+private:
+    bool was_;
+};
 
 // The file format of a picture name, chosen by its extension; JPEG for names that give none
 // the program can write.
@@ -380,12 +415,13 @@ void Tf_Preview::btnsaveClick()
     QString name = a.file_name;
     if (QFileInfo(name).suffix().isEmpty())
         name += a.filter_index == 2 ? QStringLiteral(".bmp") : QStringLiteral(".jpg");
-    const bool ok = bitmap && save_image(*bitmap, name, format_of(name).constData());
+    QString why = QStringLiteral("no picture");
+    const bool ok = bitmap && save_image(*bitmap, name, format_of(name).constData(), &why);
     if (ok) {
         ui().message(preview_title, QStringLiteral("Image saved to \r") + name);
         close();
     } else {
-        ui().message(preview_title, QStringLiteral("Error saving \r") + name, MsgKind::Error);
+        ui().message(preview_title, QStringLiteral("Error saving \r") + name + QStringLiteral("\r") + why, MsgKind::Error);
     }
 }
 
@@ -489,6 +525,7 @@ void print_bitmap(const QImage& bitmap)
     }
     if (preview)  // one preview at a time
         return;
+    const keep_program_running keep;
     fail_count = 0;
     preview = TFautoform::create<Tf_Preview>(nullptr);
     preview->bitmap = &bitmap;
@@ -511,7 +548,7 @@ void print_bitmap(const QImage& bitmap)
             const QString name = last_print_error_file();
             QDir().mkpath(QFileInfo(name).absolutePath());
             QFile::setPermissions(QFileInfo(name).absolutePath(), QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner);
-            save_image(bitmap, name, "bmp");
+            save_image(bitmap, name, "bmp", nullptr);
         }
         if (fail_count > 10) {
             fail_count = 0;

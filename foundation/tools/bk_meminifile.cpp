@@ -1,10 +1,10 @@
 #include "foundation/tools/bk_meminifile.h"
 
 #include "foundation/tools/bk_fileseam.h"
+#include "platform/files/whole_file.h"
 
 #include <QFile>
 #include <QFileInfo>
-#include <QSaveFile>
 #include <QStringDecoder>
 
 #include <algorithm>
@@ -93,13 +93,52 @@ TBmeminifile::TBmeminifile(const QString& FileName) : fname_(FileName)
     SetStrings(decode_text(bytes).split(u'\n'));
 }
 
+namespace {
+struct ini_failure_state {
+    QString file;
+    QString why;
+    bool pending = false; // a failure since the last successful write, not yet told
+    bool told = false;    // the present run of failures has been told
+    std::function<void()> hook;
+};
+ini_failure_state& ini_failures()
+{
+    static ini_failure_state s;
+    return s;
+}
+} // namespace
+
 void TBmeminifile::free(std::unique_ptr<TBmeminifile>& ini)
 {
     if (!ini)
         return;
-    if (!ini->fname_.isEmpty())
-        ini->UpdateFile();
+    if (!ini->fname_.isEmpty()) {
+        ini_failure_state& st = ini_failures();
+        if (ini->UpdateFile()) {
+            st.pending = st.told = false;
+        } else if (!ini->load_failed_ && !st.told && !st.pending) {
+            // Settings are written by every window as it goes: the first failure of a run
+            // is the one to tell, the ones after it say the same.
+            st.file = ini->fname_;
+            st.why = ini->write_error_;
+            st.pending = true;
+            if (st.hook)
+                st.hook();
+        }
+    }
     ini.reset();
+}
+
+std::function<void()>& TBmeminifile::settings_not_saved_hook() { return ini_failures().hook; }
+
+QString TBmeminifile::take_settings_not_saved()
+{
+    ini_failure_state& st = ini_failures();
+    if (!st.pending)
+        return QString();
+    st.pending = false;
+    st.told = true;
+    return sonavix::not_saved_text(QStringLiteral("settings"), st.file, st.why);
 }
 
 QString TBmeminifile::decode_text(const QByteArray& bytes)
@@ -174,19 +213,23 @@ QStringList TBmeminifile::GetStrings() const
 
 bool TBmeminifile::UpdateFile()
 {
-    if (fname_.isEmpty() || load_failed_ || write_denied(fname_))
-        return false;
-    QSaveFile f(fname_);
-    // A writable ini in a folder that is not (set up so by an administrator) is written in place.
-    f.setDirectWriteFallback(true);
-    if (!f.open(QIODevice::WriteOnly))
-        return false;
-    const QByteArray bytes = encode_text(GetStrings());
-    if (f.write(bytes) != bytes.size()) {
-        f.cancelWriting();
+    write_error_.clear();
+    if (fname_.isEmpty()) {
+        write_error_ = QStringLiteral("no file name");
         return false;
     }
-    return f.commit();
+    if (load_failed_) {
+        // What is held is not the file's content: writing it would wipe the file.
+        write_error_ = QStringLiteral("the file could not be read");
+        return false;
+    }
+    // Never in place: a disk that fills up half-way would cut the settings that are there.
+    // A folder that takes no new file makes the program use its temporary copy instead.
+    QString why;
+    if (sonavix::write_whole(fname_, encode_text(GetStrings()), &why))
+        return true;
+    write_error_ = why;
+    return false;
 }
 
 TBmeminifile::Section* TBmeminifile::find_section(const QString& name)

@@ -10,6 +10,7 @@
 #include <QString>
 #include <QStringList>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
@@ -25,8 +26,16 @@ public:
     TBmeminifile(const TBmeminifile&) = delete;
     TBmeminifile& operator=(const TBmeminifile&) = delete;
 
-    // Writes the file back when it has a name (a failure is ignored), then frees the object.
+    // Writes the file back when it has a name, then frees the object. A failed write leaves
+    // the file on disk as it was; the first failure after a successful write is kept for
+    // take_settings_not_saved and announced through settings_not_saved_hook.
     static void free(std::unique_ptr<TBmeminifile>& ini);
+    // Called at the first failure of free's write (may be empty: the program installs one
+    // that tells the user at a safe moment).
+    static std::function<void()>& settings_not_saved_hook();
+    // "Settings not saved to <file>: <reason>" for a failure not yet told, else empty; once
+    // taken, further failures stay silent until a write succeeds again.
+    static QString take_settings_not_saved();
 
     const QString& FileName() const { return fname_; }
     bool load_failed() const { return load_failed_; }
@@ -60,8 +69,10 @@ public:
     QStringList GetStrings() const;
     void SetStrings(const QStringList& List);
 
-    // Writes the file atomically (temporary file + rename). False on failure.
+    // Writes the file whole (temporary file beside it, flushed, renamed); false on failure,
+    // with the system's reason in write_error(), the file on disk left as it was.
     bool UpdateFile();
+    const QString& write_error() const { return write_error_; }
 
     // raus true writes the alignment's name and returns value; false reads it back
     // (case ignored), giving value when the stored text names none of the six.
@@ -89,6 +100,7 @@ private:
     static const Line* find_key(const Section& s, const QString& key);
 
     QString fname_;
+    QString write_error_;
     bool load_failed_ = false;
     bool cut_short_ = false;
     QStringList preamble_; // lines before the first section

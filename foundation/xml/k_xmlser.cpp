@@ -8,7 +8,7 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QGuiApplication>
-#include <QSaveFile>
+#include "platform/files/whole_file.h"
 #include <QWidget>
 
 Txmlser xmlser;
@@ -16,7 +16,7 @@ Txmlser xmlser;
 std::function<void(const QString&, const QString&)> Txmlser::report = [](const QString& title, const QString& text) {
     if (omessage) omessage->show(title, text);
 };
-std::function<bool(QSaveFile&)> Txmlser::before_commit;
+std::function<bool(QIODevice&)> Txmlser::before_commit;
 
 namespace {
 
@@ -25,6 +25,12 @@ constexpr qint64 max_file_size = 64LL * 1024 * 1024;
 
 const QString setup_title = QStringLiteral("Setup file");
 const QString colour_title = QStringLiteral("Colour file");
+
+// What a failed save names: "diagram settings not saved to ...".
+QString what_of(const QString& title)
+{
+    return title == colour_title ? QStringLiteral("colour scheme") : QStringLiteral("diagram settings");
+}
 
 QString with_xml_extension(const QString& name)
 {
@@ -58,6 +64,15 @@ std::optional<std::int32_t> style_colour(std::int32_t colour)
     if ((u & 0xFFFFFF00u) != 0xFF000000u || (u & 0xFF) > 30) return std::nullopt;
     return sonavix::to_tcolor(sonavix::to_qcolor(colour));
 }
+
+xml_reports::xml_reports() : saved_(Txmlser::report)
+{
+    Txmlser::report = [this](const QString&, const QString& text) { texts_ << text; };
+}
+
+xml_reports::~xml_reports() { Txmlser::report = saved_; }
+
+QString xml_reports::text() const { return texts_.join(QStringLiteral("\r\r")); }
 
 void install_colour_scheme()
 {
@@ -147,15 +162,16 @@ bool Txmlser::load_into(TXMLSerialize& s, const QByteArray& data, const QString&
 
 bool Txmlser::write_document(TXMLSerialize& s, const QString& file, const QString& title)
 {
-    const QByteArray bytes = s.XMLBytes();
-    QSaveFile f(file);
-    bool ok = f.open(QIODevice::WriteOnly) && f.write(bytes) == bytes.size();
-    if (ok && before_commit) ok = before_commit(f);
-    if (ok) ok = f.commit();
-    if (ok) return true;
-    const QString why = f.errorString().isEmpty() ? QStringLiteral("write failed") : f.errorString();
-    f.cancelWriting();
-    report(title, QStringLiteral("%1 not saved:\r%2\rthe previous file is kept").arg(file, why));
+    sonavix::WholeFile f(file);
+    bool ok = f.open() && f.write(s.XMLBytes());
+    if (ok && before_commit && !before_commit(f.device())) {
+        f.cancel();
+        report(title, sonavix::not_saved_text(what_of(title), file, QStringLiteral("Input/output error")));
+        return false;
+    }
+    if (ok && f.commit())
+        return true;
+    report(title, sonavix::not_saved_text(what_of(title), file, f.why()));
     return false;
 }
 
@@ -169,7 +185,7 @@ int Txmlser::Save_arr(const QString& afilename)
         for (const comp_rec& rec : comparr)
             for_each_selected(rec, [&](QObject* c) { s.SaveComponent(c, c->objectName(), root, false); });
     } catch (const std::exception& e) {
-        report(setup_title, QStringLiteral("%1 not saved:\r%2\rthe previous file is kept").arg(file, QString::fromLocal8Bit(e.what())));
+        report(setup_title, sonavix::not_saved_text(what_of(setup_title), file, QString::fromLocal8Bit(e.what())));
         return -2;
     }
     return write_document(s, file, setup_title) ? 0 : -2;

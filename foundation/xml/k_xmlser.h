@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QPointer>
 #include <QString>
+#include <QStringList>
 #include <QVariant>
 
 #include <array>
@@ -19,7 +20,7 @@
 #include <optional>
 #include <utility>
 
-class QSaveFile;
+class QIODevice;
 class TXMLSerialize;
 
 struct comp_rec {
@@ -64,7 +65,7 @@ public:
     static std::function<void(const QString& title, const QString& text)> report;
     // Test seam: called with the written temporary file before it replaces the old one;
     // returning false makes the save fail at that point.
-    static std::function<bool(QSaveFile&)> before_commit;
+    static std::function<bool(QIODevice&)> before_commit;
 
     // Options of every serializer made here: string lists, collections and pictures, links,
     // sorted and indented, Parent entries, set errors ignored, no defaults reset on load.
@@ -78,6 +79,22 @@ private:
 };
 
 extern Txmlser xmlser;
+
+// While it lives, what the serializer reports is collected here instead of going to the
+// message window: callers that show their own progress there would cover or close it at once.
+class xml_reports {
+public:
+    xml_reports();
+    ~xml_reports();
+    xml_reports(const xml_reports&) = delete;
+    xml_reports& operator=(const xml_reports&) = delete;
+    // The collected texts, one a file, "\r\r" between them; empty when nothing was said.
+    QString text() const;
+
+private:
+    std::function<void(const QString&, const QString&)> saved_;
+    QStringList texts_;
+};
 
 // The style's colour for a colour value: system colours through the application palette,
 // plain colours unchanged; none without a GUI application or for an unknown system colour.

@@ -129,7 +129,7 @@ bool WholeFile::commit()
     }
     errno = 0;
     // Also fails after a stream writer's (QImage::save) failed write, with its reason.
-    const bool done = file_->commit(); // flushes, syncs, renames
+    const bool done = file_->commit(); // syncs, renames
     if (!done)
         fail(reason_of(*file_, errno));
     file_.reset();

@@ -1,4 +1,5 @@
 #include "platform/plot/plot_widget.h"
+#include "platform/files/whole_file.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -11,10 +12,11 @@
 #include <QPainter>
 #include <QPrintDialog>
 #include <QPrinter>
-#include <QSaveFile>
 #include <QToolTip>
 #include <algorithm>
+#include <cerrno>
 #include <cmath>
+#include <cstring>
 
 namespace sonavix {
 
@@ -29,6 +31,11 @@ ImagePrinter& image_printer()
     static ImagePrinter f;
     return f;
 }
+PictureSaveFailed& save_failed()
+{
+    static PictureSaveFailed f;
+    return f;
+}
 
 constexpr int margin = 4;
 constexpr int button_size = 18;
@@ -39,6 +46,11 @@ constexpr int pick_px = 4; // how near the mouse must be to grab a cursor line
 void set_picture_file_chooser(PictureFileChooser f)
 {
     file_chooser() = std::move(f);
+}
+
+void set_picture_save_failed(PictureSaveFailed f)
+{
+    save_failed() = std::move(f);
 }
 
 void set_image_printer(ImagePrinter f)
@@ -431,10 +443,15 @@ QImage PlotWidget::RenderImage() const
     return img;
 }
 
-bool PlotWidget::SaveToFile(const QString& file_name) const
+bool PlotWidget::SaveToFile(const QString& file_name, QString* why) const
 {
-    if (file_name.isEmpty())
+    auto fail = [why](const QString& reason) {
+        if (why)
+            *why = reason;
         return false;
+    };
+    if (file_name.isEmpty())
+        return fail(QStringLiteral("no file name"));
     QString name = file_name;
     QString suffix = QFileInfo(name).suffix().toLower();
     if (suffix.isEmpty()) {
@@ -443,17 +460,25 @@ bool PlotWidget::SaveToFile(const QString& file_name) const
     }
     QByteArray format = suffix == QLatin1String("jpeg") ? QByteArray("jpg") : suffix.toLatin1();
     if (!QImageWriter::supportedImageFormats().contains(format))
-        return false;
+        return fail(QStringLiteral("no picture format for .") + suffix);
     QImage img = RenderImage().convertToFormat(QImage::Format_RGB32);
-    QSaveFile file(name);
-    if (!file.open(QIODevice::WriteOnly))
-        return false;
-    QImageWriter writer(&file, format);
+    sonavix::WholeFile file(name);
+    if (!file.open())
+        return fail(file.why());
+    QImageWriter writer(&file.device(), format);
+    errno = 0;
     if (!writer.write(img)) {
-        file.cancelWriting();
-        return false;
+        const int err = errno;
+        // The picture writer keeps no reason of the system's: that is the failed write's errno.
+        QString reason = file.device().errorString();
+        if (reason.isEmpty() || reason == QLatin1String("Unknown error"))
+            reason = err ? QString::fromLocal8Bit(std::strerror(err)) : writer.errorString();
+        file.cancel();
+        return fail(reason);
     }
-    return file.commit();
+    if (!file.commit())
+        return fail(file.why());
+    return true;
 }
 
 void PlotWidget::copyPicture()
@@ -491,9 +516,14 @@ void PlotWidget::savePicture()
                                             QStringLiteral("PNG (*.png);;Bitmap (*.bmp);;JPEG (*.jpg)"));
     if (name.isEmpty())
         return;
-    if (!SaveToFile(name) && !file_chooser())
-        QMessageBox::warning(this, QStringLiteral("Save picture"),
-                             QStringLiteral("Error saving picture to: ") + name);
+    QString why;
+    if (SaveToFile(name, &why))
+        return;
+    const QString text = sonavix::not_saved_text(QStringLiteral("picture"), name, why);
+    if (save_failed())
+        save_failed()(this, text);
+    else
+        QMessageBox::warning(this, QStringLiteral("Save picture"), text);
 }
 
 // ---- mouse ----

@@ -48,6 +48,9 @@ struct LegendEntry {
 using PictureFileChooser = std::function<QString(QWidget* parent, const QString& proposed)>;
 using ImagePrinter = std::function<void(QWidget* parent, const QImage& image)>;
 void set_picture_file_chooser(PictureFileChooser f); // empty: the Qt file dialog
+// Tells the user that the Save action's picture was not saved (text: what, where and why).
+using PictureSaveFailed = std::function<void(QWidget* parent, const QString& text)>;
+void set_picture_save_failed(PictureSaveFailed f);  // empty: a Qt warning box
 void set_image_printer(ImagePrinter f);              // empty: the Qt print dialog
 
 class PlotWidget : public QWidget {
@@ -110,8 +113,10 @@ public:
     // Paints the plot as the screen shows it (without mouse feedback) into the image.
     void RenderTo(QImage& image) const;
     QImage RenderImage() const;
-    // Saves the picture; the format follows the extension (png, bmp, jpg; none: png is added).
-    bool SaveToFile(const QString& file_name) const;
+    // Saves the picture whole or not at all (an older file of that name stays as it was); the
+    // format follows the extension (png, bmp, jpg; none: png is added). On failure *why holds
+    // the reason.
+    bool SaveToFile(const QString& file_name, QString* why = nullptr) const;
     // Asks for a repaint; repaints requested before the next one are merged.
     void Refresh() { update(); }
     // A part of the widget that a control lying over the plot takes: cursor names keep clear

@@ -213,10 +213,11 @@ TEST_F(ExportFixture2, EmptyLinesWriteNothingAndFailuresKeepTheOldFile)
     ASSERT_TRUE(frame.save_diadata(name));
     EXPECT_EQ(read_bytes(name), "2.000\t1.000\t\r\n");
 
-    write_denied_hook() = [](const QString& p) { return p.endsWith(QStringLiteral(".tmp")); };
+    write_denied_hook() = [name](const QString& p) { return p == name; };
     frame.wscope->AddLine(std::vector<float>{3, 4});
     EXPECT_FALSE(frame.save_diadata(name));
-    EXPECT_EQ(ui.last().text, "Error saving datat to: " + name);
+    write_denied_hook() = {};
+    EXPECT_EQ(ui.last().text, "Error saving datat to: " + name + ": Permission denied");
     EXPECT_EQ(read_bytes(name), "2.000\t1.000\t\r\n");
     EXPECT_EQ(folder_files(dir.path()), QStringList{"img.txt"});
 }

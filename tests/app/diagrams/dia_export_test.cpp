@@ -6,6 +6,7 @@
 #include "foundation/tools/bk_fileseam.h"
 #include "foundation/ui/scripted_ui.h"
 #include "platform/plot/scope.h"
+#include "tests/file_size_limit.h"
 
 #include <QFileInfo>
 #include <QTemporaryDir>
@@ -82,7 +83,7 @@ TEST_F(ExportFixture, TheParameterBlockComesFirst)
     ASSERT_TRUE(write_bytes(file, "previous"));
     fake_save_params = [](const QString&) { return false; };
     EXPECT_FALSE(frame.save_diadata(file));
-    EXPECT_EQ(last_text(), "Error saving datat to: " + file);
+    EXPECT_EQ(last_text(), "Error saving datat to: " + file + ": the measuring parameters could not be written");
     EXPECT_EQ(read_bytes(file), "previous");
     EXPECT_EQ(folder_files(dir.path()), QStringList{"p.dat"});
 }
@@ -124,19 +125,25 @@ TEST_F(ExportFixture, FailureKeepsThePreviousFile)
 {
     const QString file = path(QStringLiteral("keep.dat"));
     ASSERT_TRUE(write_bytes(file, "previous"));
-    // The temporary file cannot be written, then the target's folder refuses everything.
-    const std::function<bool(const QString&)> denials[] = {
-        [](const QString& p) { return p.endsWith(QStringLiteral(".tmp")); },
-        [](const QString&) { return true; },
-    };
-    for (const auto& deny : denials) {
-        write_denied_hook() = deny;
+    // The target's folder refuses every file, then the disk takes only the first bytes.
+    const struct {
+        bool full_disk;
+        const char* why;
+    } cases[] = {{false, "Permission denied"}, {true, "File too large"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.why);
+        sonavix_test::FileSizeLimit limit;
+        if (c.full_disk)
+            limit.set(64);
+        else
+            write_denied_hook() = [](const QString&) { return true; };
         EXPECT_FALSE(frame.save_diadata(file));
-        EXPECT_EQ(last_text(), "Error saving datat to: " + file);
+        write_denied_hook() = {};
+        limit.lift();
+        EXPECT_EQ(last_text(), "Error saving datat to: " + file + ": " + c.why);
         EXPECT_EQ(read_bytes(file), "previous");
         EXPECT_EQ(folder_files(dir.path()), QStringList{"keep.dat"});
     }
-    write_denied_hook() = {};
     EXPECT_TRUE(frame.save_diadata(file));
     EXPECT_TRUE(read_bytes(file).startsWith("Depth"));
 }

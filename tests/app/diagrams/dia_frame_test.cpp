@@ -476,7 +476,7 @@ TEST_F(FrameFixture, FailedSetupSaveKeepsTheOldFile)
         auto saved = Txmlser::before_commit;
         auto report = Txmlser::report;
         Txmlser::report = [](const QString&, const QString&) {};
-        Txmlser::before_commit = [](QSaveFile&) { return false; };
+        Txmlser::before_commit = [](QIODevice&) { return false; };
         EXPECT_FALSE(frame.save_setup(file));
         Txmlser::before_commit = saved;
         Txmlser::report = report;

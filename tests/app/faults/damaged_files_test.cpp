@@ -286,9 +286,9 @@ TEST_F(DamagedFiles, DiagramSetupsAndColourSchemes)
         SCOPED_TRACE(d.name);
         const QByteArray bad = d.make(good);
         write_bytes(page, bad);
-        trace.clear();
+        script.clear();
         f_main->bsw_diasloadClick();
-        EXPECT_TRUE(shown("Setup file", page));
+        EXPECT_TRUE(error_names(script, page)); // a box: the message window closes with the load
         EXPECT_EQ(read_bytes(page), bad);
 
         const QByteArray bad_single = d.make(good_single);
@@ -307,10 +307,10 @@ TEST_F(DamagedFiles, DiagramSetupsAndColourSchemes)
         SCOPED_TRACE(std::string("at the start: ") + d.name);
         const QByteArray bad = d.make(good);
         write_bytes(page, bad);
-        trace.clear();
+        script.clear();
         start_program();
         ASSERT_TRUE(f_main->cb_diaautoload->isChecked());
-        EXPECT_TRUE(shown("Setup file", page));
+        EXPECT_TRUE(error_names(script, page));
         EXPECT_TRUE(f_main->isVisible());
         close_program();
         EXPECT_EQ(read_bytes(page), bad);

@@ -9,12 +9,14 @@
 #include "foundation/tools/bk_fileseam.h"
 #include "foundation/ui/scripted_ui.h"
 #include "print_test_util.h"
+#include "tests/file_size_limit.h"
 #include "tests/foundation/controls/ini_fixture.h"
 
 #include <QApplication>
 #include <QDir>
 #include <QFile>
 #include <QLabel>
+#include <QMessageBox>
 #include <QPainter>
 #include <QTimer>
 #include <QToolBar>
@@ -266,7 +268,7 @@ TEST_F(Preview, SavingChoosesTheFormatByTheExtension)
         ui.answer_save(QStringLiteral("/proc/no/such/shot.bmp"), 1);
         f->btnsaveClick();
         EXPECT_TRUE(f->isVisible());
-        EXPECT_EQ(ui.last().text, QStringLiteral("Error saving \r/proc/no/such/shot.bmp"));
+        EXPECT_TRUE(ui.last().text.startsWith(QStringLiteral("Error saving \r/proc/no/such/shot.bmp\r")));
         f->BtnCloseClick();
     }};
     print_bitmap(img);
@@ -456,4 +458,156 @@ TEST_F(Preview, TheModalRunEndsWhenTheWindowClosesWithoutEndingTheProgram)
     print_bitmap(test_picture(200, 100));
     EXPECT_TRUE(was_modal);
     EXPECT_FALSE(quits_on_close);
+}
+
+// Saving the picture where it cannot go (a full disk, a folder that takes no file, a folder that
+// cannot be made) says which file and why, leaves no partial file, keeps an older file of that
+// name as it was, and leaves the preview open.
+TEST_F(Preview, AFailedSaveNamesTheFileAndTheReasonAndKeepsTheOlderFile)
+{
+    NoPrinterScope none;
+    enum class Fault { full_disk, read_only, no_folder };
+    const struct {
+        const char* name;
+        Fault fault;
+        bool old_file;
+        const char* why;
+    } cases[] = {
+        {"full_disk", Fault::full_disk, false, "File too large"},
+        {"full_disk_over_old", Fault::full_disk, true, "File too large"},
+        {"read_only_over_old", Fault::read_only, true, "Permission denied"},
+        {"no_folder", Fault::no_folder, false, "Not a directory"},
+    };
+    const QImage img = test_picture(640, 400);
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString dir = tmp.path() + QStringLiteral("/save_") + QString::fromLatin1(c.name);
+        ASSERT_TRUE(QDir().mkpath(dir));
+        // A folder under a plain file can never be made.
+        const QString folder = c.fault == Fault::no_folder ? dir + QStringLiteral("/plain/sub") : dir;
+        if (c.fault == Fault::no_folder) {
+            QFile plain(dir + QStringLiteral("/plain"));
+            ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+        }
+        const QString file = folder + QStringLiteral("/shot.jpg");
+        const QByteArray old = "an older picture";
+        if (c.old_file) {
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write(old);
+        }
+        ui.clear();
+        run_count = 0;
+        bool open_after = false;
+        runs = {[&](Tf_Preview* f) {
+            ui.answer_save(folder + QStringLiteral("/shot"), 1);
+            sonavix_test::FileSizeLimit limit;
+            if (c.fault == Fault::full_disk)
+                limit.set(1024);
+            if (c.fault == Fault::read_only)
+                write_denied_hook() = [dir](const QString& p) { return p.startsWith(dir + u'/'); };
+            f->btnsaveClick();
+            write_denied_hook() = nullptr;
+            limit.lift();
+            open_after = f->isVisible();
+            f->BtnCloseClick();
+        }};
+        print_bitmap(img);
+        EXPECT_TRUE(open_after);
+        EXPECT_EQ(ui.count(ScriptedUi::Kind::Message), 1);
+        EXPECT_EQ(ui.last().msg_kind, MsgKind::Error);
+        EXPECT_EQ(ui.last().text.toStdString(),
+                  (QStringLiteral("Error saving \r") + file + QStringLiteral("\r") + QString::fromLatin1(c.why)).toStdString());
+        const QStringList left = QDir(dir).entryList(QDir::Files | QDir::Hidden);
+        if (c.old_file) {
+            EXPECT_EQ(left, QStringList{QStringLiteral("shot.jpg")});
+            QFile f(file);
+            ASSERT_TRUE(f.open(QIODevice::ReadOnly));
+            EXPECT_EQ(f.readAll(), old);
+        } else {
+            EXPECT_EQ(left, c.fault == Fault::no_folder ? QStringList{QStringLiteral("plain")} : QStringList{})
+                << left.join(u' ').toStdString();
+        }
+    }
+}
+
+namespace {
+
+// Message boxes as the program shows them: real windows, here closed as soon as they are up.
+// A box with no window to stay above is a window of its own, as when the file dialog has
+// just closed.
+class BoxesUi final : public UiServices {
+public:
+    ScriptedUi script;
+    void message(const QString& title, const QString& text, MsgKind kind) override
+    {
+        script.message(title, text, kind);
+        QMessageBox box(QMessageBox::Critical, title, text, QMessageBox::Ok, nullptr);
+        QTimer::singleShot(0, &box, [&box] { box.accept(); });
+        box.exec();
+    }
+    MsgButton question(const QString& title, const QString& text, MsgButtons buttons, MsgKind kind,
+                       MsgButton default_button) override
+    {
+        return script.question(title, text, buttons, kind, default_button);
+    }
+    FileDialogAnswer open_file(const FileDialogRequest& r) override { return script.open_file(r); }
+    FileDialogAnswer save_file(const FileDialogRequest& r) override { return script.save_file(r); }
+    QString select_folder(const QString& t, const QString& s, bool c) override { return script.select_folder(t, s, c); }
+    bool choose_colour(int& colour) override { return script.choose_colour(colour); }
+    bool printer_setup(QPrinter& printer) override { return script.printer_setup(printer); }
+};
+
+// Counts requests to end the program's event loop (and keeps them from ending it).
+class QuitWatch : public QObject {
+public:
+    int asked = 0;
+    bool eventFilter(QObject* o, QEvent* e) override
+    {
+        if (o == qApp && e->type() == QEvent::Quit) {
+            ++asked;
+            return true;
+        }
+        return false;
+    }
+};
+
+} // namespace
+
+// The callers hide the main window while the preview is up. A failed save's message box
+// closing over the preview must not end the program as if it had been the last window.
+TEST_F(Preview, AMessageBoxClosingOverThePreviewDoesNotEndTheProgram)
+{
+    NoPrinterScope none;
+    BoxesUi boxes;
+    ScopedUi use(boxes);
+    Tf_Preview::modal_runner = saved_runner; // the real event loop
+    QWidget main_window;
+    main_window.show();
+    main_window.hide(); // as the callers do
+    QuitWatch watch;
+    qApp->installEventFilter(&watch);
+    const QImage img = test_picture(200, 100);
+    bool still_open = false;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            for (QWidget* w : QApplication::topLevelWidgets())
+                if (auto* f = qobject_cast<Tf_Preview*>(w); f && f->isVisible()) {
+                    boxes.script.answer_save(QStringLiteral("/proc/no/such/shot.jpg"), 1);
+                    f->btnsaveClick();
+                    QCoreApplication::processEvents();
+                    still_open = f->isVisible();
+                    f->btnClose->click();
+                }
+        });
+        print_bitmap(img);
+        QCoreApplication::exit(0);
+    });
+    QApplication::exec();
+    qApp->removeEventFilter(&watch);
+    EXPECT_TRUE(still_open);
+    ASSERT_EQ(boxes.script.count(ScriptedUi::Kind::Message), 1);
+    EXPECT_TRUE(boxes.script.last().text.startsWith(QStringLiteral("Error saving \r/proc/no/such/shot.jpg\r")));
+    EXPECT_EQ(watch.asked, 0);
+    EXPECT_TRUE(QGuiApplication::quitOnLastWindowClosed()); // given back afterwards
 }

@@ -1,9 +1,12 @@
 #include "foundation/tools/bk_meminifile.h"
+#include "platform/files/whole_file.h"
+#include "tests/file_size_limit.h"
 #include "tests/foundation/tools/file_bytes.h"
 
 #include <QFile>
 #include <QFileInfo>
 #include <QLocale>
+#include <QDir>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
@@ -203,6 +206,81 @@ TEST_F(MemIni, FreeWritesBackAndAFileThatCannotBeLoadedIsNeverOverwritten)
     huge.WriteString("s", "k", "v");
     EXPECT_FALSE(huge.UpdateFile());
     EXPECT_EQ(QFileInfo(big).size(), TBmeminifile::max_file_size + 1);
+}
+
+// Settings that cannot be written leave the file on disk whole: a disk that fills up, a folder
+// that takes no file, a folder that is gone. The first failure after a good write is kept to be
+// told once, with the file and the system's reason.
+TEST_F(MemIni, AFailedWriteKeepsTheGoodFileAndIsToldOnce)
+{
+    // A good settings file of the size the program writes.
+    QByteArray good;
+    for (int s = 0; s < 21; ++s) {
+        good += "[section" + QByteArray::number(s) + "]\r\n";
+        for (int k = 0; k < 20; ++k)
+            good += "key" + QByteArray::number(k) + "=" + QByteArray::number(s * 100 + k) + "\r\n";
+        good += "\r\n";
+    }
+    ASSERT_GT(good.size(), 4096);
+    enum class Fault { full_disk, read_only, missing_folder };
+    const struct {
+        const char* name;
+        Fault fault;
+        bool old_file;
+        const char* why;
+    } cases[] = {
+        {"full disk, older file", Fault::full_disk, true, "File too large"},
+        {"full disk, no file", Fault::full_disk, false, "File too large"},
+        {"read-only folder, older file", Fault::read_only, true, "Permission denied"},
+        {"missing folder", Fault::missing_folder, false, "No such file or directory"},
+    };
+    int told = 0;
+    TBmeminifile::settings_not_saved_hook() = [&] { ++told; };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.name);
+        const QString folder = dir.filePath(QString::fromLatin1(c.name).replace(u' ', u'_'));
+        const QString p = folder + QStringLiteral("/sonavix.ini");
+        if (c.fault != Fault::missing_folder) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+        }
+        if (c.old_file)
+            spit(p, good);
+        auto ini = std::make_unique<TBmeminifile>(p);
+        ini->WriteString("section20", "added", QString(5000, u'x')); // more than the disk takes
+        told = 0;
+        {
+            sonavix_test::FileSizeLimit limit;
+            if (c.fault == Fault::full_disk)
+                limit.set(4096);
+            if (c.fault == Fault::read_only)
+                write_denied_hook() = [folder](const QString& path) { return path.startsWith(folder); };
+            EXPECT_FALSE(ini->UpdateFile());
+            EXPECT_EQ(ini->write_error(), QString::fromLatin1(c.why));
+            TBmeminifile::free(ini); // the windows' writes as they close
+            auto again = std::make_unique<TBmeminifile>(p);
+            again->WriteString("section20", "added", QString(5000, u'y'));
+            TBmeminifile::free(again);
+            write_denied_hook() = nullptr;
+        }
+        EXPECT_EQ(slurp(p), c.old_file ? good : QByteArray("<missing>"));
+        if (c.fault != Fault::missing_folder) {
+            EXPECT_EQ(QDir(folder).entryList(QDir::Files | QDir::Hidden), c.old_file ? QStringList{"sonavix.ini"} : QStringList{});
+        }
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(TBmeminifile::take_settings_not_saved(),
+                  QStringLiteral("settings not saved to ") + p + QStringLiteral(": ") + QString::fromLatin1(c.why));
+        EXPECT_EQ(TBmeminifile::take_settings_not_saved(), QString()); // told once
+
+        // The failures that follow say the same and stay silent; a good write ends the run.
+        auto later = std::make_unique<TBmeminifile>(p);
+        if (c.fault == Fault::missing_folder) {
+            ASSERT_TRUE(QDir().mkpath(folder));
+        }
+        TBmeminifile::free(later);
+        EXPECT_EQ(told, 1);
+        EXPECT_EQ(TBmeminifile::take_settings_not_saved(), QString());
+    }
+    TBmeminifile::settings_not_saved_hook() = nullptr;
 }
 
 } // namespace

@@ -3,6 +3,7 @@
 
 #include "foundation/ui/bk_omess.h"
 #include "foundation/xml/k_XMLSerialize.h"
+#include "platform/files/whole_file.h"
 #include "tests/foundation/xml/xml_fixtures.h"
 
 #include <QApplication>
@@ -164,7 +165,7 @@ TEST_F(XmlFiles, FailedSaveKeepsThePreviousFile)
     const QByteArray before = read_all(file);
     s.deep->Tag = 99;
 
-    Txmlser::before_commit = [](QSaveFile&) { return false; };  // the disk gives up mid-save
+    Txmlser::before_commit = [](QIODevice&) { return false; };  // the disk gives up mid-save
     EXPECT_EQ(xmlser.Save_comp(s.frame, file, true), -2);
     EXPECT_EQ(read_all(file), before);
     EXPECT_EQ(QDir(dir.path()).entryList(QDir::Files), QStringList{"diact.xml"});  // no temporary left
@@ -175,6 +176,14 @@ TEST_F(XmlFiles, FailedSaveKeepsThePreviousFile)
     QDir(dir.path()).mkdir(QStringLiteral("folder.xml"));  // a name that cannot become a file
     EXPECT_EQ(xmlser.Save_comp(s.frame, path(QStringLiteral("folder.xml")), true), -2);
     EXPECT_EQ(reports.size(), 2);
+
+    // A folder that takes no file: the report names the file and the system's reason.
+    write_denied_hook() = [d = dir.path()](const QString& p) { return p.startsWith(d); };
+    EXPECT_EQ(xmlser.Save_comp(s.frame, file, true), -2);
+    write_denied_hook() = nullptr;
+    ASSERT_EQ(reports.size(), 3);
+    EXPECT_EQ(reports[2], QStringLiteral("Setup file|diagram settings not saved to ") + file + QStringLiteral(": Permission denied"));
+    EXPECT_EQ(read_all(file), before);
 
     EXPECT_EQ(xmlser.Save_comp(s.frame, file, true), 0);
     EXPECT_TRUE(read_all(file).contains("99"));

@@ -42,7 +42,7 @@ TEST_F(WholeFileTest, WritesNewFileAndReplacesOlderOne)
     EXPECT_TRUE(others(dir.path(), {QStringLiteral("result.dat")}).isEmpty());
 }
 
-enum class Fault { denied, missing_folder, full_disk, full_disk_small_writes, full_disk_stream };
+enum class Fault { denied, missing_folder, full_disk, full_disk_small_writes, full_disk_buffered, full_disk_stream };
 
 struct FaultCase {
     const char* name;
@@ -87,6 +87,11 @@ TEST_P(WholeFileFault, KeepsOlderFileAndSaysWhy)
         why = f.why();
         break;
     }
+    case Fault::full_disk_buffered:
+        // Fewer bytes than the file's buffer: they only go out when it is committed.
+        limit.set(4096);
+        done = sonavix::write_whole(target, QByteArray(10000, 'x'), &why);
+        break;
     case Fault::full_disk_stream: {
         limit.set(4096);
         QImage img(400, 400, QImage::Format_RGB32);
@@ -111,6 +116,7 @@ INSTANTIATE_TEST_SUITE_P(Faults, WholeFileFault,
                                            FaultCase{"missing_folder", Fault::missing_folder, "No such file"},
                                            FaultCase{"full_disk", Fault::full_disk, "too large"},
                                            FaultCase{"full_disk_small_writes", Fault::full_disk_small_writes, "too large"},
+                                           FaultCase{"full_disk_buffered", Fault::full_disk_buffered, "too large"},
                                            FaultCase{"full_disk_stream", Fault::full_disk_stream, "too large"}),
                          [](const auto& info) { return std::string(info.param.name); });
 
