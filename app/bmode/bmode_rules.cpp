@@ -25,7 +25,7 @@ run_quantities quantities(double width_mm, double line_mm, int nm_per_step)
     q.lines = to_int(std::fabs(ratio) + 1);
     if (width_mm != 0 && nm_per_step != 0)
         q.steps = to_int(std::fabs(std::nearbyint(std::nearbyint(width_mm * 1000000) / nm_per_step)));
-    q.spacing = q.lines > 0 ? q.steps / q.lines : 0;
+    q.spacing = q.lines > 1 ? q.steps / (q.lines - 1) : q.steps;
     return q;
 }
 
@@ -35,7 +35,7 @@ run_quantities continuous_quantities(double width_mm, double line_mm, int nm_per
     const bool up = q.lines < ring_min_rows;
     if (up) {
         q.lines = ring_min_rows;
-        q.spacing = q.steps / q.lines;
+        q.spacing = q.steps / (q.lines - 1);
     }
     if (raised)
         *raised = up;

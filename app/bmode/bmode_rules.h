@@ -18,7 +18,8 @@ struct run_quantities {
 };
 
 // N := |round(w / a)| + 1, S := |round(round(w * 1e6) / m)| (0 when w or m is 0),
-// T := trunc(S / N). A line width of 0 gives N = 1.
+// T := trunc(S / (N - 1)): the stage pulses at the start and then every T steps, so N shots
+// need N - 1 spacings (T := S for a single line). A line width of 0 gives N = 1.
 run_quantities quantities(double width_mm, double line_mm, int nm_per_step);
 
 // The same for a continuous run, whose ring holds at least ring_min_rows lines: a smaller N is

@@ -303,9 +303,9 @@ void Tf_bmode::timewidthchange(QObject*)
     x->Min()->setAutoScale(false);
     x->Max()->setAutoScale(false);
     const int spl = f_orvi ? rounded(f_orvi->ev_spl->value()) : 0;
-    auto range = [x](double hi) {
-        x->Min()->setValue(0);
-        x->Min()->setDataValue(0);
+    auto range = [x](double hi, double lo = 0) {
+        x->Min()->setValue(lo);
+        x->Min()->setDataValue(lo);
         x->Max()->setValue(hi);
         x->Max()->setDataValue(hi);
     };
@@ -319,7 +319,13 @@ void Tf_bmode::timewidthchange(QObject*)
             range(bmesstime != 0 ? bmesstime : ev_mmodewidth->value());
         } else {
             x->setLabel(QStringLiteral("Width [mm]"));
-            range(ev_pathlength->value());
+            // A stage run's columns are a pitch wide and centred on their shots: the first
+            // column's centre is the path's start.
+            const int n = w->samples();
+            if (column_pitch_mm > 0 && n > 0)
+                range((n - 0.5) * column_pitch_mm, -0.5 * column_pitch_mm);
+            else
+                range(ev_pathlength->value());
         }
     } else if (mode_nr == 3) {
         ev_pathlength->hide();

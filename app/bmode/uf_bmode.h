@@ -64,6 +64,9 @@ public:
     int run_kind = 0;
     // Stage positions (nm, X) of the shots of the last step-and-shoot run.
     std::vector<int> shot_positions;
+    // Distance in mm between the columns of a stage run's image (0: the columns spread over the
+    // path length); each column is centred on its shot's X.
+    double column_pitch_mm = 0;
     // State of the last continuous run (bmode::run_state), -1 before any.
     int run_state = -1;
     // Longest wait for the stage's return beyond the expected move time, ms.

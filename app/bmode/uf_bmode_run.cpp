@@ -133,6 +133,7 @@ void Tf_bmode::run_start()
     f_orvi->para_change(this);
     xpos = 0;
     bmesstime = 0;
+    column_pitch_mm = 0;
     init_diaarrays(f_main->rg_unit->ItemIndex());
     ev_levelchanged(this);
     ev_mmodewidthvaluechanged(this);
@@ -323,8 +324,12 @@ void Tf_bmode::loop_step_and_shoot(double w, double a, int d, int speed)
     cb_mtime->setChecked(true);
     timewidthchange(this);
     bscan_lines_by_loop = true;
-    // One column per stop: the stops and the columns are the same N.
+    // One column per stop: the stops and the columns are the same N, each column centred on
+    // its stop.
     const std::vector<int> stops = bmode::shoot_positions(w, a, d);
+    column_pitch_mm = std::fabs(a);
+    xpos = std::max<int>(1, static_cast<int>(stops.size()));
+    timewidthchange(this);
     fr_2dia->wscope->setSamples(std::max<int>(1, static_cast<int>(stops.size())));
     shot_positions.clear();
     let_messages_run();
@@ -381,15 +386,19 @@ int Tf_bmode::replay_pulses(int from, int upto, double mm_per_pulse)
 
 bool Tf_bmode::wait_stage_return(double expected_s)
 {
+    // The message on screen paints and the program answers while the stage comes back, as in
+    // the stage's own waits: events run between the polls.
     sonavix::Clock& clock = sonavix::active_clock();
     const std::int64_t limit = clock.now_us() + static_cast<std::int64_t>(std::max(0.0, expected_s) * 1e6) +
                                std::int64_t{return_margin_ms} * 1000;
-    while (!o_axo->ende_fahren()) {
+    for (;;) {
+        let_messages_run();
+        if (o_axo->ende_fahren())
+            return true;
         if (clock.now_us() > limit)
             return false;
         clock.sleep_us(10000);
     }
-    return true;
 }
 
 void Tf_bmode::loop_continuous(double w, double a, int d, int speed)
@@ -399,7 +408,9 @@ void Tf_bmode::loop_continuous(double w, double a, int d, int speed)
     Tsv* shots = scanner_panel ? scanner_panel->sv_shots : nullptr;
     const int m = o_axo ? o_axo->ax(1).mindist : 0;
     const bmode::run_quantities q = bmode::continuous_quantities(w, a, m, nullptr);
-    const int N = q.lines;
+    // One column per pulse of the whole move; the columns lie a spacing of motor steps apart.
+    const int pulses = bmode::continuous_pulses(q);
+    const double pitch_mm = q.spacing * double(m) * 1e-6;
     const bool stage_real = o_axo && !o_axo->simul;
 
     if (shots)
@@ -412,24 +423,44 @@ void Tf_bmode::loop_continuous(double w, double a, int d, int speed)
     sonavix::PlotCursor* cursor = img->Cursors()->Items(0);
     if (cursor)
         cursor->setVisible(true);
-    img->setSamples(N);
+    img->setSamples(pulses);
     int state = bmode::st_ok;
     bool ok = true;
     ev_pathlength->set_value(w);
     cb_mtime->setChecked(true);
+    column_pitch_mm = pitch_mm > 0 ? pitch_mm : 0;
+    xpos = pulses;
     timewidthchange(this);
     bscan_lines_by_loop = true;
     refresh_scanner(true);
 
-    if (stage_real) {
+    // Rows go where the shot counter puts them, so a lost shot leaves a gap (filled and counted
+    // as missed) instead of moving every later row.
+    aparaset.headarr.spl = static_cast<float>(bmode::continuous_ring_rows(q) + 2);
+    if (!ring.init_arr1(&aparaset)) {
+        state = bmode::st_measure;
+        ok = false;
+    }
+    ring.scan_mode = true;
+    ring.scan_fak = 1.0f;
+    const bool replay = ring.simul;
+    const int nch = std::max<int>(1, aparaset.syncpara.sc_anz);
+    // A replay numbers its pulse k as shot (k + 1) * channels: its origin is known.
+    if (replay)
+        ring.scan_firstallz = nch;
+
+    if (stage_real && ok) {
         all_axes_current(true);
         scan_zpos[0] = rounded(1000000.0 * w * d);
         ok = o_axo->trigger_sw(q.spacing);
         ok = ok && o_axo->trigger_on(true);
-        if (ok)
+        if (ok) {
+            // A stop of an earlier move must not read as this run's cancel.
+            o_axo->movecanceled = false;
             o_axo->move_los(stage_speed(speed), 1, scan_zpos[0]);
-        else
+        } else {
             state = bmode::st_move;
+        }
     }
     auto show_cursor_at = [&](int x_nm) {
         if (cursor)
@@ -437,31 +468,25 @@ void Tf_bmode::loop_continuous(double w, double a, int d, int speed)
     };
     // A replay gives the ring a row for every pulse the stage has passed, the one recorded there,
     // as the unit gives a shot per pulse; without a stage of its own it is the whole path.
-    const bool replay = ring.simul;
-    const int pulses = bmode::continuous_pulses(q);
-    const double mm_per_pulse = q.spacing * double(m) * 1e-6;
     int replayed = 0;
     auto pulses_passed = [&](int x_nm) {
-        if (!stage_real || !(mm_per_pulse > 0))
+        if (!stage_real || !(pitch_mm > 0))
             return pulses;
-        return static_cast<int>(std::min<double>(pulses, std::floor(std::abs(x_nm) * 1e-6 / mm_per_pulse) + 1));
+        return static_cast<int>(std::min<double>(pulses, std::floor(std::abs(x_nm) * 1e-6 / pitch_mm + 1e-9) + 1));
     };
     auto replay_upto = [&](int x_nm) {
         const int before = replayed;
-        replayed = replay_pulses(replayed, pulses_passed(x_nm), mm_per_pulse);
+        replayed = replay_pulses(replayed, pulses_passed(x_nm), pitch_mm);
         if (replayed == before || ring.datarr.wpos <= 0)
             return;
         get_messzeile(ring.datarr.wpos);
         calc_analysis();
         show_dias();
     };
-    if (replay && ok) {
-        aparaset.headarr.spl = static_cast<float>(bmode::continuous_ring_rows(q) + 2);
-        if (!ring.init_arr1(&aparaset)) {
-            state = bmode::st_measure;
-            ok = false;
-        }
-    }
+    PulseAnchor anchor(q.spacing);
+    auto steps_done = [&] { return m > 0 ? std::abs(static_cast<std::int64_t>(o_axo->aktpos()[0])) / m : 0; };
+    // The ring's newest row, -1 while none came.
+    auto newest = [&] { return ring.scan_firstallz < 0 ? -1 : ring.datarr.wpos; };
     // The forward move is bounded like the return: a stage that never reports its end must
     // not hold the program in this loop.
     sonavix::Clock& clock = sonavix::active_clock();
@@ -480,6 +505,12 @@ void Tf_bmode::loop_continuous(double w, double a, int d, int speed)
                 bool at_pos = false;
                 if (!replay) {
                     do_messung();
+                    if (stage_real) {
+                        // The step count read after the rows came bounds the pulses they stem from.
+                        o_axo->get_livepos();
+                        anchor.note(steps_done(), newest());
+                        at_pos = true;
+                    }
                 } else {
                     if (o_axo && stage_real) {
                         o_axo->get_livepos();
@@ -508,8 +539,11 @@ void Tf_bmode::loop_continuous(double w, double a, int d, int speed)
             ok = false;
         }
     }
-    if (!bsw_start->Down()) {
-        if (o_axo)
+    // The user's cancel: the start button, or "Cancel moving" of the scanner panel, which stops
+    // the move under the run; both are a cancel, not a path cut short by an end switch.
+    const bool user_stop = stage_real && o_axo->movecanceled && !forward_stuck;
+    if (!bsw_start->Down() || user_stop) {
+        if (o_axo && bsw_start->Down() == false)
             o_axo->move_stop();
         state = bmode::st_canceled;
         ok = false;
@@ -530,47 +564,54 @@ void Tf_bmode::loop_continuous(double w, double a, int d, int speed)
         scan_zpos = o_axo->aktpos();
     }
     const int reached = scan_zpos[0];
+    // The pulses the stage gave: all of them, or those up to where it stopped.
+    const int given = stage_real ? std::min(pulses, pulses_of(steps_done(), q.spacing)) : pulses;
     if (ok) {
         show_cursor_at(reached);
         if (state == bmode::st_ok && bmode::path_short(std::abs(reached) * 0.000001, w))
             state = bmode::st_short;
         img->Refresh();
         let_messages_run();
-        if (replay)
+        if (replay) {
             replay_upto(reached);
-        else
+        } else {
             do_messung();
-        if (state == bmode::st_ok && bmode::too_many_lost(ring.datarr.wpos, N))
-            state = bmode::st_lost;
-        if (ring.datarr.wpos + 1 < N) {
-            aparaset.rzeile.headrow.allz = static_cast<float>(N / ring.scan_fak + ring.scan_firstallz);
-            ring.add_zeile(&aparaset);
-            const int p = ring.datarr.wpos;
-            if (p >= 0 && p < static_cast<int>(ring.datarr.errors.size()))
-                ring.datarr.errors[static_cast<std::size_t>(p)] = 1;
-            ring.datarr.errorsum = ring.error_sum();
+            if (stage_real)
+                anchor.note(steps_done(), newest());
         }
+        if (ring.scan_firstallz >= 0) {
+            shift_scan_rows(ring, anchor.leading_lost(given, newest()));
+            // The shots lost at the end: a closing row fills up to the last pulse.
+            if (ring.datarr.wpos + 1 < given) {
+                aparaset.rzeile.headrow.allz = static_cast<float>((given - 1) * nch / ring.scan_fak + ring.scan_firstallz);
+                ring.add_zeile(&aparaset);
+                const int p = ring.datarr.wpos;
+                if (p >= 0 && p < static_cast<int>(ring.datarr.errors.size()))
+                    ring.datarr.errors[static_cast<std::size_t>(p)] = 1;
+                ring.datarr.errorsum = ring.error_sum();
+            }
+        }
+        const int present = ring.scan_firstallz < 0 ? 0 : given - std::min(given, ring.datarr.errorsum);
+        if (state == bmode::st_ok && bmode::too_many_lost(present, given))
+            state = bmode::st_lost;
         if (shots)
-            shots->set_l1_text(float_to_strf(ring.datarr.errorsum, TFloatFormat::ffFixed, 4, 0) + QStringLiteral("|") +
-                               float_to_strf(N, TFloatFormat::ffFixed, 4, 0));
+            shots->set_l1_text(float_to_strf(ring.scan_firstallz < 0 ? given : ring.datarr.errorsum, TFloatFormat::ffFixed, 4, 0) +
+                               QStringLiteral("|") + float_to_strf(given, TFloatFormat::ffFixed, 4, 0));
     }
     run_state = state;
     if (o_axo && stage_real)
         o_axo->move_los(100, 1, -reached);
 
-    // The image from the ring: row 0 is the ring's start and gives no line.
+    // The image from the ring: row k is the shot of pulse k, column k lies at k spacings.
     int walked = 0;
-    if (ok) {
-        const int wpos = ring.datarr.wpos;
-        const int n = std::max(wpos - 1, N);
+    if (ok && ring.scan_firstallz >= 0) {
+        const int rows = std::min(given, ring.datarr.wpos + 1);
         const int div = f_main ? std::max(1, rounded(f_main->ev_showdiv->value())) : 1;
-        for (int i = 0; i <= n && wpos > 0; ++i) {
-            const int p = std::min(i, wpos - 1);
-            ring.get_zeile(p, &aparaset);
-            get_messzeile(p);
+        for (int i = 0; i < rows; ++i) {
+            ring.get_zeile(i, &aparaset);
+            get_messzeile(i);
             calc_analysis();
-            if (i != 0)
-                image_line_from_arrays();
+            image_line_from_arrays();
             ++walked;
             if (i % div == 0) {
                 show_dias();
@@ -578,6 +619,7 @@ void Tf_bmode::loop_continuous(double w, double a, int d, int speed)
             }
         }
     }
+    ring.scan_mode = false;
     img->setSamples(std::max(1, walked));
     show_dias();
     let_messages_run();

@@ -5,6 +5,7 @@
 #include "app/sfs/uf_sfs.h"
 #include "emulator/lab/virtual_lab.h"
 #include "foundation/controls/k_valuewins_ev.h"
+#include "instrument/stage/axo_wire.h"
 #include "instrument/stage/k_axo.h"
 
 #include <cstdio>
@@ -59,8 +60,8 @@ sonavix::emu::LabScenes* compose_virtual_lab(sonavix::emu::VirtualLab& lab, cons
             // transducer, as the scan counts its radii.
             if (last.subject == Subject::beam_along && sfs_dir < 0)
                 last.x_microsteps_per_mm = -last.x_microsteps_per_mm;
-            if (z.minangle != 0)
-                last.z_microsteps_per_degree = z.direction * 1000.0 / z.minangle;
+            if (step_angle_deg(z) > 0)
+                last.z_microsteps_per_degree = z.direction / step_angle_deg(z);
         }
         if (f_sfs)
             last.receiver_mm = f_sfs->ev_lineoffset->value();

@@ -3,6 +3,8 @@
 #include "app/scanner/scanner_panel.h"
 #include "foundation/controls/k_valuewins_base.h"
 #include "foundation/ui/bk_omess.h"
+#include "instrument/raw/orvi_arr.h"
+#include "instrument/stage/axo_wire.h"
 #include "instrument/stage/k_axo.h"
 #include "instrument/stagewin/axo_windows.h"
 #include "platform/flatpanel/vcl_types.h"
@@ -10,7 +12,9 @@
 #include <QLocale>
 #include <QTime>
 
+#include <algorithm>
 #include <cmath>
+#include <limits>
 #include <utility>
 
 int scan_nr = 0;
@@ -75,21 +79,73 @@ QString elapsed_time_text(double from, double to)
 
 float angle_to_z(const r_axis& z, float angle)
 {
-    if (z.minangle == 0)
+    const double d = step_angle_deg(z);
+    if (!(d > 0))
         return 0.0f;
-    return static_cast<float>(z.mindist * static_cast<double>(angle) / (z.minangle / 1000.0));
+    return static_cast<float>(z.mindist * static_cast<double>(angle) / d);
 }
 
 float z_to_angle(const r_axis& z, float zpos)
 {
     if (z.mindist == 0)
         return 0.0f;
-    return static_cast<float>((z.minangle / 1000.0) * static_cast<double>(zpos) / z.mindist);
+    return static_cast<float>(step_angle_deg(z) * static_cast<double>(zpos) / z.mindist);
 }
 
 float angle_to_z(float angle) { return o_axo ? angle_to_z(o_axo->ax(3), angle) : 0.0f; }
 
 float z_to_angle(float zpos) { return o_axo ? z_to_angle(o_axo->ax(3), zpos) : 0.0f; }
+
+// ---- rows of a continuous scan
+
+int pulses_of(std::int64_t steps, int spacing)
+{
+    if (spacing <= 0 || steps < 0)
+        return 1;
+    return static_cast<int>(std::min<std::int64_t>(steps / spacing + 1, std::numeric_limits<int>::max()));
+}
+
+void PulseAnchor::note(std::int64_t steps_done, int newest)
+{
+    if (newest < 0 || spacing_ <= 0 || steps_done < 0)
+        return;
+    const std::int64_t b = steps_done / spacing_ - newest;
+    if (bound_ < 0 || b < bound_)
+        bound_ = std::max<std::int64_t>(b, 0);
+}
+
+int PulseAnchor::leading_lost(int pulses, int newest) const
+{
+    if (newest < 0)
+        return 0;
+    std::int64_t lost = std::int64_t{pulses} - 1 - newest;
+    if (bound_ >= 0)
+        lost = std::min(lost, bound_);
+    return static_cast<int>(std::max<std::int64_t>(lost, 0));
+}
+
+void shift_scan_rows(TOrviarr& ring, int lost)
+{
+    r_dataarr& d = ring.datarr;
+    const int size = static_cast<int>(std::min({d.lines.size(), d.errors.size(), d.rb1.size()}));
+    if (lost <= 0 || d.wpos < 0 || ring.scan_firstallz < 0 || size == 0)
+        return;
+    const int last = std::min(d.wpos + lost, size - 1);
+    for (int i = last; i >= 0; --i) {
+        const int from = std::max(i - lost, 0);
+        const auto at = static_cast<std::size_t>(i);
+        const auto src = static_cast<std::size_t>(from);
+        if (from != i) {
+            d.lines[at] = d.lines[src];
+            d.rb1[at] = d.rb1[src];
+        }
+        d.errors[at] = i < lost ? 1 : d.errors[src];
+        d.lines[at].headrow.allz = static_cast<float>(i);
+    }
+    d.wpos = last;
+    ring.scan_firstallz -= static_cast<int>(std::lrint(lost / std::max(ring.scan_fak, 1e-6f)));
+    d.errorsum = ring.error_sum();
+}
 
 // ---- stage actions
 

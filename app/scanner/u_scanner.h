@@ -33,13 +33,44 @@ void set_scan_now_source(std::function<double()> source);
 QString elapsed_time_text(double from, double to);
 
 // --- angle and Z axis ---
-// Z position in nm for an angle in degrees: mindist * angle / (minangle / 1000) of the Z axis.
-// 0 when the axis has no step angle (the division would give no number).
+// Z position in nm for an angle in degrees: mindist * angle / step angle of the Z axis, the
+// exact step angle (steps and micro-steps), not the rounded minangle. 0 when the axis has no
+// step angle (the division would give no number).
 float angle_to_z(const r_axis& z, float angle);
 float z_to_angle(const r_axis& z, float zpos);
 // The same with the Z axis of o_axo; 0 without a stage object.
 float angle_to_z(float angle);
 float z_to_angle(float zpos);
+
+// --- rows of a continuous scan ---
+class TOrviarr;
+// Pulses a stage move of steps gives with the trigger every spacing steps: the start pulse and
+// one after every spacing steps (1 for a spacing of 0).
+int pulses_of(std::int64_t steps, int spacing);
+// Where the rows of a continuous scan begin among the stage's pulses. The ring places rows by
+// the unit's shot counter counted from the first shot that arrived; shots lost before it would
+// move every row back. The counter's origin is the move's start pulse: the shots lost before
+// the first arrival are the ones the rows fall short of the move's pulses, less any lost at the
+// end, which the stage's step count read while the rows came in rules out (a row cannot stem
+// from a pulse the stage had not yet given).
+class PulseAnchor {
+public:
+    explicit PulseAnchor(int spacing) : spacing_(spacing) {}
+    // The stage had done steps_done steps of the move after the ring's newest row (position
+    // newest, -1 while there is none) was in.
+    void note(std::int64_t steps_done, int newest);
+    // Shots lost before the first arrival on a move that gave pulses pulses, whose last row
+    // lies at newest.
+    int leading_lost(int pulses, int newest) const;
+
+private:
+    int spacing_ = 0;
+    std::int64_t bound_ = -1; // upper bound of the leading loss, -1 while none is known
+};
+// Moves the rows of a ring in scan mode up by lost positions: the rows of the shots lost before
+// the first arrival repeat the first row and count as missed (as the ring fills any gap), and
+// the ring's first shot number follows, so rows added later land at their own positions.
+void shift_scan_rows(TOrviarr& ring, int lost);
 
 // --- stage actions ---
 // Current of axes 1, 2 and 3 on or off, in this order; the result of axis 3. False without a

@@ -13,18 +13,20 @@ sfs_trigger_plan sfs_plan_trigger(float expected, int pathsteps)
     sfs_trigger_plan p;
     p.expected = expected;
     p.pathsteps = pathsteps;
-    if (expected >= 1)
-        p.trigsw = static_cast<int>(std::trunc(std::fabs(double(pathsteps)) / expected));
+    if (expected >= 2)
+        p.trigsw = static_cast<int>(std::trunc(std::fabs(double(pathsteps)) / (double(expected) - 1.0)));
     if (p.trigsw < 1) {
         p.message = QStringLiteral("The scan step is finer than one motor step:\rno trigger spacing possible.\rPlease choose a larger step.");
         return p;
     }
-    p.fak = static_cast<float>(expected / (std::fabs(double(pathsteps)) / p.trigsw));
+    const int spacings = static_cast<int>(std::lrint(expected)) - 1;
+    p.movesteps = spacings * p.trigsw;
+    p.fak = static_cast<float>(expected / (double(p.movesteps) / p.trigsw + 1.0));
     p.ok = true;
     return p;
 }
 
-int sfs_line_index(int i, int dir, int wpos) { return dir == 1 ? i : std::max(0, wpos - i); }
+int sfs_line_index(int i, int dir, int last) { return dir == 1 ? i : std::max(0, last - i); }
 
 sfs_arc sfs_angle_steps(float r, float width, float accuracy, double mdeg_per_step)
 {
@@ -61,11 +63,18 @@ int sfs_row_cell(double x, float accuracy, int cols)
 {
     if (!(accuracy > 0) || cols <= 0 || !std::isfinite(x))
         return -1;
-    const double v = x / accuracy + cols / 2.0;
+    // Cell k is centred on (k - (cols - 1) / 2) * accuracy: the middle cell on the beam's
+    // start direction, every shot in the cell whose centre is nearest.
+    const double v = x / accuracy + (cols - 1) / 2.0;
     if (v < -1 || v > cols + 1)
         return -1;
     const int k = static_cast<int>(std::lrint(v));
     return k >= 0 && k < cols ? k : -1;
+}
+
+double sfs_row_half_extent(float accuracy, int cols)
+{
+    return accuracy > 0 && cols > 0 ? cols * double(accuracy) / 2 : 0.0;
 }
 
 void sfs_fill_row(double* row, int cols)

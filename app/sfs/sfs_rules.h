@@ -18,16 +18,19 @@ struct sfs_trigger_plan {
     QString message;   // why refused
     float expected = 0; // A-scans on the line
     int pathsteps = 0;  // motor steps of the path
-    int trigsw = 0;     // trigger spacing in motor steps
-    float fak = 0;      // scale between shot numbers and rows: expected / (pathsteps / trigsw)
+    int trigsw = 0;     // trigger spacing in motor steps: trunc(pathsteps / (expected - 1))
+    int movesteps = 0;  // steps the stage runs: (expected - 1) * trigsw, so that its pulses
+                        // (one at the start, one every trigsw steps) are the expected shots
+    float fak = 0;      // scale between shot numbers and rows: expected / pulses (1)
 };
-// expected shots over a path of pathsteps motor steps. A spacing below one motor step is
-// refused: the pulse count would be undefined.
+// expected shots over a path of pathsteps motor steps: expected - 1 spacings, the first shot at
+// the start. Fewer than two shots, or a spacing below one motor step, are refused: the pulse
+// count would be undefined.
 sfs_trigger_plan sfs_plan_trigger(float expected, int pathsteps);
 
 // Point of the line that evaluated row i fills: i when the line ran to the right (dir +1),
-// else wpos - i, at least 0.
-int sfs_line_index(int i, int dir, int wpos);
+// else last - i, at least 0 (last: the line's last point, where a line to the left starts).
+int sfs_line_index(int i, int dir, int last);
 
 // --- arc ---
 struct sfs_arc {
@@ -45,7 +48,11 @@ sfs_arc sfs_angle_steps(float r, float width, float accuracy, double mdeg_per_st
 
 // Cells of a waterfall row: round(width / accuracy) + 1 (0 for a step that is not positive).
 int sfs_row_cells(float width, float accuracy);
-// Cell of the lateral position x: round(x / accuracy + cols / 2); -1 outside 0 .. cols - 1.
+// Cell of the lateral position x: round(x / accuracy + (cols - 1) / 2), the cell whose centre
+// (k - (cols - 1) / 2) * accuracy is nearest; -1 outside 0 .. cols - 1. The row is drawn over
+// cols * accuracy, from -(cols / 2) * accuracy, so that each cell's centre lies where it says.
+// The lateral extent over which a row of cols cells is drawn: half of cols * accuracy.
+double sfs_row_half_extent(float accuracy, int cols);
 int sfs_row_cell(double x, float accuracy, int cols);
 // Empty cells (0) take the value of their left neighbour.
 void sfs_fill_row(double* row, int cols);

@@ -20,6 +20,7 @@
 #include "platform/files/whole_file.h"
 #include "instrument/orvi/k_orvi.h"
 #include "instrument/raw/orvi_arr.h"
+#include "instrument/stage/axo_wire.h"
 #include "instrument/stage/k_axo.h"
 #include "platform/plot/scope.h"
 #include "platform/plot/waterfall.h"
@@ -118,7 +119,7 @@ void angle_line(int sign, float r)
     TOrviarr& arr = *o_orvi->Tarr;
     // 1. The arc's own shot count and scale.
     scan_active = true;
-    const sfs_arc a = sfs_angle_steps(r, static_cast<float>(w.ev_width->value()), static_cast<float>(w.ev_accuw->value()), o_axo->ax(3).minangle);
+    const sfs_arc a = sfs_angle_steps(r, static_cast<float>(w.ev_width->value()), static_cast<float>(w.ev_accuw->value()), step_angle_deg(o_axo->ax(3)) * 1000.0);
     if (!a.ok)
         return;
     sfs_expected = static_cast<float>(a.count + 1);
@@ -274,8 +275,9 @@ void angle_scan()
     for (int k = 0; k < scans;) {
         scan_nr = k;
         scan_last = scans - 1;
-        if (scans > 1)
-            empty_rows(rounded(previous + 1), rounded(r - 1));
+        // Row k of the image is k mm deep: the empty rows before an arc put it at its radius,
+        // a single arc too.
+        empty_rows(rounded(previous + 1), rounded(r - 1));
         sonavix::ScopeChannels* ch = w.fr_dia3->Scope->Channels();
         while (ch->count() < k + 1)
             ch->Add();

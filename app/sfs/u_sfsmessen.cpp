@@ -22,6 +22,7 @@
 #include "foundation/ui/ui_services.h"
 #include "instrument/orvi/k_orvi.h"
 #include "instrument/raw/orvi_arr.h"
+#include "instrument/stage/axo_wire.h"
 #include "instrument/stage/k_axo.h"
 #include "platform/clock/clock.h"
 #include "platform/plot/scope.h"
@@ -103,7 +104,7 @@ QString refused(Tf_sfs& w, int kind)
         // The first arc is the smallest: the receiver moves outwards after each arc, whichever
         // way the start direction points.
         const sfs_arc a = sfs_angle_steps(static_cast<float>(w.ev_lineoffset->value()), static_cast<float>(w.ev_width->value()),
-                                          static_cast<float>(w.ev_accuw->value()), o_axo->ax(3).minangle);
+                                          static_cast<float>(w.ev_accuw->value()), step_angle_deg(o_axo->ax(3)) * 1000.0);
         if (!a.ok)
             return a.message;
     }
@@ -113,6 +114,24 @@ QString refused(Tf_sfs& w, int kind)
 } // namespace
 
 namespace sfs_detail {
+
+// Where the rows of the sweep under way begin among its pulses, and the axis it runs on.
+PulseAnchor sweep_anchor{0};
+int sweep_axis = 1;
+
+// Motor steps the sweep has done, from the stage's step count.
+std::int64_t sweep_steps(int progress_nm)
+{
+    const int m = o_axo ? o_axo->ax(sweep_axis).mindist : 0;
+    return m > 0 ? std::abs(std::int64_t{progress_nm}) / m : 0;
+}
+
+// The ring's newest row, -1 while none came.
+int sweep_newest()
+{
+    const TOrviarr& arr = *o_orvi->Tarr;
+    return arr.scan_firstallz < 0 ? -1 : arr.datarr.wpos;
+}
 
 void process_messages() { QCoreApplication::processEvents(); }
 
@@ -158,7 +177,8 @@ void follow_scan_move()
     while (!o_axo->ende_fahren()) {
         do_messung();
         if (arr.datarr.wpos % div == 0) {
-            o_axo->get_livepos();
+            // The step count read after the rows came bounds the pulses they stem from.
+            sweep_anchor.note(sweep_steps(o_axo->get_livepos()), sweep_newest());
             show_scanner_status();
             scan_zpos = o_axo->aktpos();
             dia3_cursor(0, scan_zpos[0] * 1e-6);
@@ -187,6 +207,8 @@ void wait_move_quietly()
 
 bool end_sweep(bool trigger, bool moving)
 {
+    sweep_anchor = PulseAnchor(sfs_trigsw);
+    sweep_axis = std::clamp(std::abs(o_axo->last_rachse), 1, 3);
     bool ok = trigger && moving;
     if (!ok)
         sfs_state = 11;
@@ -224,10 +246,17 @@ void finish_rows()
     r_dataarr& d = arr.datarr;
     do_messung();
     const int want = rounded(sfs_expected);
-    // A ring that got no row yet takes a first one, so the padded row lands at the end.
+    // Rows start at the sweep's first pulse, also when its first shots were lost; the pulses
+    // are those of the steps the stage made.
+    const std::int64_t steps = sweep_steps(o_axo->get_livepos());
+    sweep_anchor.note(steps, sweep_newest());
+    const int given = std::min(want, pulses_of(steps, sfs_trigsw));
+    shift_scan_rows(arr, sweep_anchor.leading_lost(given, sweep_newest()));
+    // A ring that got no row yet takes a first one, so the padded row lands at the end: the
+    // row of the last point.
     for (int guard = 0; guard < 2 && d.wpos + 1 < want; ++guard) {
         const bool first = arr.scan_firstallz < 0;
-        aparaset.rzeile.headrow.allz = static_cast<float>(sfs_expected / arr.scan_fak + std::max(arr.scan_firstallz, 0));
+        aparaset.rzeile.headrow.allz = static_cast<float>((sfs_expected - 1) / arr.scan_fak + std::max(arr.scan_firstallz, 0));
         if (first)
             aparaset.rzeile.headrow.allz = 0;
         arr.add_zeile(&aparaset);
@@ -319,6 +348,9 @@ float sfs_trigger_spacing(int weg, int /*step*/, int axis)
     const int sw = o_axo ? Taxo::weg_to_sw(o_axo->ax(axis).mindist, weg) : 0;
     const sfs_trigger_plan p = sfs_plan_trigger(sfs_expected, sw);
     sfs_trigsw = p.trigsw;
+    // The stage runs the steps its pulses cover: the last shot lies at the end of the path.
+    if (p.ok && o_axo)
+        sfs_length = p.movesteps * o_axo->ax(axis).mindist;
     return p.ok ? p.fak : 1.0f;
 }
 
@@ -346,9 +378,18 @@ bool sfs_prepare_line(bool centred)
             ct_xaxis[static_cast<std::size_t>(i)] = i * double(step);
     }
     sfs_expected = static_cast<float>(pc.anz);
-    const float fak = sfs_trigger_spacing(rounded(w.ev_length->value() * 1e6), rounded(step * 1e6), 1);
+    const float fak = sfs_trigger_spacing(rounded((pc.anz - 1) * double(step) * 1e6), rounded(step * 1e6), 1);
     if (o_orvi)
         o_orvi->Tarr->scan_fak = fak;
+    // The shots lie a whole number of motor steps apart, a little less than the step where
+    // the step is not one: the points carry where the shots are, from the line's start in the
+    // scan's direction (a line to the left ends on the lowest point).
+    if (sfs_trigsw >= 1 && o_axo && pc.anz > 1) {
+        const double d = sfs_trigsw * double(o_axo->ax(1).mindist) * 1e-6;
+        const double first = sfs_dir < 0 ? -double(sfs_startoff) - (pc.anz - 1) * d : double(sfs_startoff);
+        for (int i = 0; i < pc.anz; ++i)
+            ct_xaxis[static_cast<std::size_t>(i)] = first + i * d;
+    }
     w.ev_length->set_value((pc.anz - 1) * double(step));
     sfs_busy = false;
     return sfs_trigsw >= 1;
@@ -586,7 +627,8 @@ void line_scan()
             int idx = 0;
             for (int i = 0; i < count && !scan_cancel; ++i) {
                 get_messzeile(std::min(i, wpos));
-                idx = std::min(sfs_line_index(i, sfs_dir, wpos), pos_anz - 1);
+                // Row i is the shot of pulse i: to the left the line runs from its last point.
+                idx = std::min(sfs_line_index(i, sfs_dir, count - 1), pos_anz - 1);
                 const double x = ct_xaxis[static_cast<std::size_t>(idx)];
                 aparaset.rzeile.headrow.reserve[1] = 0;
                 aparaset.rzeile.headrow.reserve[2] = static_cast<float>(x);

@@ -413,12 +413,20 @@ void Tf_sfs::image_axes()
     sonavix::PlotAxis* across = w->vertical() ? w->YAxis() : static_cast<sonavix::PlotAxis*>(w->XAxis());
     up->setLabel(QStringLiteral("Depth"));
     across->setLabel(QStringLiteral("Time [s]"));
-    // An arc's cells lie across the scan width around the beam, also before the first scan.
-    const double half = ev_width->value() / 2;
+    // An arc's cells lie across the scan width around the beam, also before the first scan:
+    // one accuracy each, centred on the positions they hold.
+    const double half = sfs_row_half_extent(static_cast<float>(ev_accuw->value()),
+                                            sfs_row_cells(static_cast<float>(ev_width->value()), static_cast<float>(ev_accuw->value())));
     w->YAxis()->Min()->setAutoScale(false);
     w->YAxis()->Max()->setAutoScale(false);
     w->YAxis()->Min()->setDataValue(-half);
     w->YAxis()->Max()->setDataValue(half);
+    // A row per millimetre of depth, row k centred on k mm.
+    const int rows = w->samples();
+    w->XAxis()->Min()->setAutoScale(false);
+    w->XAxis()->Max()->setAutoScale(false);
+    w->XAxis()->Min()->setDataValue(-0.5);
+    w->XAxis()->Max()->setDataValue(rows - 0.5);
     w->update();
 }
 

@@ -153,10 +153,24 @@ void OrviUnit::async_shot(std::uint8_t command, std::int64_t at_us)
     shot_channel(code, rt_of(slot), at_us, async_tail);
 }
 
+void OrviUnit::note_shot(std::int64_t t_us, bool sent)
+{
+    if (!log_shots)
+        return;
+    ShotSeen seen;
+    seen.counter = allz_;
+    seen.time_us = t_us;
+    if (stage_position_)
+        seen.stage = stage_position_(t_us);
+    seen.sent = sent;
+    shot_log.push_back(seen);
+}
+
 void OrviUnit::shot(int slot, std::int64_t t_us, int tail)
 {
     if (lose_shots > 0) {
         --lose_shots;
+        note_shot(t_us, false);
         ++allz_;
         return;
     }
@@ -175,6 +189,7 @@ void OrviUnit::shot_channel(std::uint8_t code, std::uint8_t rt, std::int64_t t_u
     const std::int64_t acquired = t_us + std::lrint(delay_us + n * 1e6 / fs);
     const std::int64_t due = std::max(acquired, last_due_us_) + std::lrint(static_cast<double>(bytes) / usb_bytes_per_us);
     if (backlog() + bytes > fifo_bytes || due - t_us > max_transfer_lag_us) {
+        note_shot(t_us, false);
         ++allz_; // the shot happened, its frame did not fit
         ++leerz_;
         return;
@@ -199,6 +214,7 @@ void OrviUnit::shot_channel(std::uint8_t code, std::uint8_t rt, std::int64_t t_u
         s.stage_known = true;
         s.stage_microsteps = stage_position_(t_us);
     }
+    note_shot(t_us, true);
     render_.resize(static_cast<std::size_t>(n));
     values_.resize(static_cast<std::size_t>(n));
     signal_->render(s, render_.data(), n);

@@ -171,6 +171,18 @@ public:
     // After n more frames, half a frame goes out and the unit is unplugged (-1: off).
     int unplug_after_frames = -1;
 
+    // --- what every shot saw (tests) ---
+    // While log_shots is set, every shot is noted: its counter, its time, where the stage stood
+    // (micro-steps X, Y, Z; zeros without a stage) and whether its frame went out.
+    struct ShotSeen {
+        std::uint32_t counter = 0;
+        std::int64_t time_us = 0;
+        std::array<std::int64_t, 3> stage{};
+        bool sent = false;
+    };
+    bool log_shots = false;
+    std::vector<ShotSeen> shot_log;
+
     // TriggerSink: a pulse on the external trigger input.
     void trigger_pulse(std::int64_t at_us) override;
 
@@ -203,6 +215,7 @@ private:
     void async_shot(std::uint8_t command, std::int64_t at_us);
     // One shot of the channel at index slot of the recorded channels, at clock time t_us.
     void shot(int slot, std::int64_t t_us, int tail);
+    void note_shot(std::int64_t t_us, bool sent);
     void shot_channel(std::uint8_t code, std::uint8_t rt, std::int64_t t_us, int tail);
     std::int64_t next_shot_us() const;
     std::size_t backlog();

@@ -21,6 +21,27 @@ std::vector<std::uint8_t> three(std::int32_t v)
 }
 
 std::int64_t ceil_div(std::int64_t a, std::int64_t b) { return (a + b - 1) / b; }
+
+// Clock time (whole us) at which step k of a move started at t0 is done; its trigger pulse is
+// dated the same.
+std::int64_t step_done_at(std::int64_t t0, double period, std::int64_t k)
+{
+    return t0 + std::llround(static_cast<double>(k) * period);
+}
+
+// Steps done by clock time t: the largest k whose step_done_at is not after t, so that a shot
+// dated by its pulse sees the axis at that pulse's step.
+std::int64_t steps_done_by(std::int64_t t0, double period, std::int64_t t)
+{
+    if (t < t0 || !(period > 0))
+        return 0;
+    auto k = static_cast<std::int64_t>(std::floor(static_cast<double>(t - t0) / period));
+    while (step_done_at(t0, period, k + 1) <= t)
+        ++k;
+    while (k > 0 && step_done_at(t0, period, k) > t)
+        --k;
+    return k;
+}
 } // namespace
 
 bool StageAxis::switch_active(int idx) const
@@ -133,12 +154,12 @@ void StageController::settle(std::int64_t t)
 {
     if (move_.axis < 0 || t < move_.t0)
         return;
-    const auto by_time = static_cast<std::int64_t>(std::floor(static_cast<double>(t - move_.t0) / move_.period));
+    const std::int64_t by_time = steps_done_by(move_.t0, move_.period, t);
     const std::int64_t end_steps = std::min(move_.target, move_.limit);
     const std::int64_t done = std::min(by_time, end_steps);
     if (!move_.manual && trigger_on_) {
         while (move_.next_pulse <= done) {
-            emit_pulse(move_.t0 + std::llround(static_cast<double>(move_.next_pulse) * move_.period));
+            emit_pulse(step_done_at(move_.t0, move_.period, move_.next_pulse));
             move_.next_pulse = trigger_spacing_ > 0 ? move_.next_pulse + trigger_spacing_ : unlimited;
         }
     }
@@ -203,8 +224,7 @@ std::array<std::int64_t, 3> StageController::position_at(std::int64_t t_us) cons
                 p[static_cast<std::size_t>(axis)] = it->pos0;
                 continue;
             }
-            std::int64_t steps = static_cast<std::int64_t>(std::floor(static_cast<double>(t_us - it->t0) / it->period));
-            steps = std::clamp<std::int64_t>(steps, 0, it->done);
+            const std::int64_t steps = std::clamp<std::int64_t>(steps_done_by(it->t0, it->period, t_us), 0, it->done);
             p[static_cast<std::size_t>(axis)] = it->moves ? it->pos0 + it->dir * steps * it->micro : it->pos0;
             break;
         }

@@ -19,7 +19,9 @@
 // gives a pulse at its start (step 0) and one at every step k = s, 2s, ... it completes, so a
 // move of n steps gives floor(n / s) + 1 pulses, the last one at step n when s divides n (a
 // move cut short by a stop or a switch after m steps: floor(m / s) + 1). Spacing 0 gives the
-// start pulse only. A pulse at step k is dated start + k * period. Pulses go to the connected
+// start pulse only. Step k is done, and its pulse dated, at start + round(k * period) in whole
+// us; the position at any time counts the steps done by then, so a shot at a pulse's time sees
+// the axis at exactly that pulse's step. Pulses go to the connected
 // TriggerSink as the model advances, that is whenever the host writes, reads or purges the
 // port, or advance_to is called.
 #include "emulator/core/timed_port.h"

@@ -58,6 +58,12 @@ void calc_axis(r_axis& a)
     a.direction = a.dirinvert ? 1 : -1;
 }
 
+double step_angle_deg(const r_axis& a)
+{
+    const int f = a.stepsizeindex == 0 ? 16 : 1;
+    return a.steps > 0 ? 360.0 / a.steps / f : 0.0;
+}
+
 double axis_speed(const r_axis& a, int p, int speedfak)
 {
     const speed_bytes b = speed_timing(a.minpause, p, speedfak);

@@ -31,6 +31,9 @@ double step_period_us(std::uint8_t coarse, std::uint8_t fine);
 
 // Derived values of one axis: mindist, minangle, minpause and direction (vmax needs the speed).
 void calc_axis(r_axis& a);
+// Exact angle of one step in degrees: 360 / steps / micro-steps. minangle is this in whole
+// millidegrees for showing; conversions use this one (112 for 112.5 would be 0.44 % off).
+double step_angle_deg(const r_axis& a);
 // Speed in mm/s of axis a at p percent.
 double axis_speed(const r_axis& a, int p, int speedfak);
 // Steps for weg nm at fak nm per step: 0 when either is 0, else |round(weg / fak)|.

@@ -5,7 +5,9 @@
 #include "app/bmode/bmode_rules.h"
 #include "app/bmode/uf_bmode.h"
 #include "app/diagrams/ufr_2dia.h"
+#include "app/main/uf_main.h"
 #include "app/scanner/scanner_panel.h"
+#include "app/scanner/scanner_tab.h"
 #include "emulator/signal/plate_scene.h"
 #include "instrument/stage/k_axo.h"
 #include "platform/plot/waterfall.h"
@@ -21,6 +23,7 @@
 #include <cmath>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace {
 
@@ -84,6 +87,42 @@ protected:
         return n;
     }
 
+    // X of the stage in mm (its own sign) from the virtual stage's micro-steps.
+    double stage_mm(std::int64_t microsteps) const
+    {
+        const r_axis& x = o_axo->ax(1);
+        return microsteps / (x.direction * 1e6 / x.mindist);
+    }
+
+    // Centre of image column k on the image's width axis.
+    double column_centre(int k) const
+    {
+        const sonavix::TSLWaterfall* w = f_bmode->fr_2dia->wscope;
+        double a = 0, b = 0;
+        w->XAxis()->homeRange(a, b);
+        return a + (k + 0.5) * (b - a) / w->samples();
+    }
+
+    // Runs f once the stage is at least mm from its start.
+    void once_past(double mm, std::function<void()> f)
+    {
+        during_run([this, mm, f] {
+            if (std::fabs(stage_mm(lab->stage.axes[0].position)) < mm)
+                return false;
+            f();
+            return true;
+        });
+    }
+
+    std::vector<std::vector<float>> image_lines() const
+    {
+        std::vector<std::vector<float>> out;
+        const sonavix::TSLWaterfall* w = f_bmode->fr_2dia->wscope;
+        for (int i = 0; i < w->LineCount(); ++i)
+            out.push_back(w->Line(i));
+        return out;
+    }
+
     bool info_shown(const std::string& text) const
     {
         for (const Trace& t : trace)
@@ -98,11 +137,6 @@ TEST_F(BmodeTest, ContinuousScanOfThePlate)
     start_bmode(true);
     const r_axis& x = o_axo->ax(1);
     const bmode::run_quantities q = bmode::quantities(100, 1, x.mindist);
-    int max_rows = 0;
-    during_run([&] {
-        max_rows = std::max(max_rows, o_orvi->Tarr->datarr.wpos);
-        return false;
-    });
     click_start();
 
     EXPECT_EQ(f_bmode->run_state, bmode::st_ok);
@@ -115,55 +149,54 @@ TEST_F(BmodeTest, ContinuousScanOfThePlate)
     EXPECT_FALSE(lab->stage.trigger_output());
     EXPECT_EQ(lab->stage.trigger_spacing(), q.spacing);
 
+    // One column per line, every one of them an image line.
     sonavix::TSLWaterfall* w = f_bmode->fr_2dia->wscope;
-    const int rows = max_rows; // the ring as the run left it (the restored measurement lays it out anew)
-    EXPECT_GE(rows, q.lines);
-    EXPECT_EQ(w->samples(), std::max(rows - 1, q.lines) + 1);
-    EXPECT_EQ(w->LineCount(), w->samples() - 1);
+    EXPECT_EQ(w->samples(), q.lines);
+    EXPECT_EQ(w->LineCount(), q.lines);
 
-    // Where the model puts the step and the hole: the front echo of every line (first sample
-    // over a third of the line's largest value), the hole's echo below it.
+    // The front echo of every column (first sample over a third of the line's largest value)
+    // and whether the hole's echo is there: where they change, between two column centres,
+    // lies the step of the front face at 40 mm and the hole from 60 to 70 mm, to within half a
+    // column.
     const int danz = static_cast<int>(ascan_x.size()) - 1;
     ASSERT_GT(danz, 100);
-    const double mm_per_line = q.spacing * double(x.mindist) * 1e-6;
-    int checked = 0, holes = 0, clear = 0;
+    std::vector<double> front(std::size_t(w->LineCount()));
+    std::vector<bool> hole(std::size_t(w->LineCount()));
     for (int L = 0; L < w->LineCount(); ++L) {
         const std::vector<float>& line = w->Line(L);
         ASSERT_EQ(static_cast<int>(line.size()), danz);
-        const double xl = L * mm_per_line;
         float peak = 0;
         for (float v : line)
             peak = std::max(peak, std::fabs(v));
-        int front = -1;
-        for (int i = 0; i < danz && front < 0; ++i) {
-            const int j = danz - 1 - i; // image row of sample i
-            if (std::fabs(line[std::size_t(j)]) > peak / 3)
-                front = i;
-        }
-        ASSERT_GE(front, 0);
-        if (std::fabs(xl - scene->step_at_mm) < 2)
-            continue;
-        const double t_front = 2 * scene->water_at(xl) * 1e3 / scene->plate.water_m_s;
-        EXPECT_NEAR(ascan_x[std::size_t(front)], t_front, 0.8) << "line " << L << " at " << xl << " mm";
-        ++checked;
-        if (xl > scene->step_at_mm + 2 && std::fabs(xl - 65) < 8) {
-            // The hole's echo time, and how large the line is there.
-            const double t_hole = t_front + 2 * scene->hole_depth_mm * 1e3 / scene->plate.plate_m_s;
-            float around = 0;
-            for (int i = 0; i < danz; ++i)
-                if (std::fabs(ascan_x[std::size_t(i)] - t_hole) < 0.15)
-                    around = std::max(around, std::fabs(line[std::size_t(danz - 1 - i)]));
-            if (std::fabs(xl - 65) < 3) {
-                EXPECT_GT(around, peak * 0.15) << "hole missing at " << xl << " mm";
-                ++holes;
-            } else if (std::fabs(xl - 65) > 7) {
-                EXPECT_LT(around, peak * 0.1) << "echo without hole at " << xl << " mm";
-                ++clear;
-            }
-        }
+        int f = -1;
+        for (int i = 0; i < danz && f < 0; ++i)
+            if (std::fabs(line[std::size_t(danz - 1 - i)]) > peak / 3) // image row of sample i
+                f = i;
+        ASSERT_GE(f, 0);
+        front[std::size_t(L)] = ascan_x[std::size_t(f)];
+        // The hole's echo time below the stepped front face.
+        const double t_hole = 2 * (scene->water_at(50)) * 1e3 / scene->plate.water_m_s +
+                              2 * scene->hole_depth_mm * 1e3 / scene->plate.plate_m_s;
+        float around = 0;
+        for (int i = 0; i < danz; ++i)
+            if (std::fabs(ascan_x[std::size_t(i)] - t_hole) < 0.15)
+                around = std::max(around, std::fabs(line[std::size_t(danz - 1 - i)]));
+        hole[std::size_t(L)] = around > peak * 0.15;
     }
-    EXPECT_GT(checked, 80);
-    EXPECT_GT(holes, 3);
+    const double t_near = 2 * scene->water_at(20) * 1e3 / scene->plate.water_m_s;
+    const double t_far = 2 * scene->water_at(50) * 1e3 / scene->plate.water_m_s;
+    std::vector<double> edges;
+    for (int L = 1; L < w->LineCount(); ++L) {
+        // The front echo comes later by the step's water path there.
+        const bool step = front[std::size_t(L)] - front[std::size_t(L - 1)] > (t_far - t_near) / 2;
+        if (step || hole[std::size_t(L)] != hole[std::size_t(L - 1)])
+            edges.push_back((column_centre(L - 1) + column_centre(L)) / 2);
+    }
+    const double half_column = column_centre(1) - column_centre(0);
+    ASSERT_EQ(edges.size(), 3u);
+    EXPECT_NEAR(edges[0], scene->step_at_mm, half_column / 2 + 1e-9);
+    EXPECT_NEAR(edges[1], scene->hole_from_mm, half_column / 2 + 1e-9);
+    EXPECT_NEAR(edges[2], scene->hole_to_mm, half_column / 2 + 1e-9);
 
     // The picture of the image.
     const QString out = qEnvironmentVariable("SONAVIX_TEST_OUTPUT");
@@ -175,62 +208,164 @@ TEST_F(BmodeTest, ContinuousScanOfThePlate)
     }
 }
 
-TEST_F(BmodeTest, ContinuousScanWithLostPulses)
+// Every shot of a stage run, as the virtual lab saw it, against the centre of the column that
+// shows it: both kinds, both directions, two line widths.
+TEST_F(BmodeTest, EveryColumnLiesWhereItsShotWas)
 {
     start_bmode(true);
-    const bmode::run_quantities q = bmode::quantities(100, 1, o_axo->ax(1).mindist);
-    // A few lost shots: the scan is good, a closing row fills the count.
-    lab->orvi.lose_shots = 5;
+    lab->orvi.log_shots = true;
+    struct Case {
+        bool continuous;
+        int direction; // 0 left, 1 right
+        double line_mm;
+    };
+    std::vector<Case> cases;
+    for (bool continuous : {true, false})
+        for (int direction : {0, 1})
+            for (double line_mm : {1.0, 0.7})
+                cases.push_back({continuous, direction, line_mm});
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.continuous ? "continuous" : "step-and-shoot") << ", "
+                                        << (c.direction ? "right" : "left") << ", " << c.line_mm << " mm");
+        f_bmode->cb_externaltrigger->setChecked(c.continuous);
+        f_bmode->rg_direction->set_ItemIndex(c.direction);
+        f_bmode->ev_ctwidth->set_value(30);
+        f_bmode->ev_ctaccu->set_value(c.line_mm);
+        lab->orvi.shot_log.clear();
+        click_start();
+        if (c.continuous) {
+            EXPECT_EQ(f_bmode->run_state, bmode::st_ok);
+        }
+        // Where the shots were: a stop takes a shot per recorded channel, all at one place.
+        std::vector<double> at;
+        for (const auto& shot : lab->orvi.shot_log)
+            if (at.empty() || stage_mm(shot.stage[0]) != at.back())
+                at.push_back(stage_mm(shot.stage[0]));
+        const sonavix::TSLWaterfall* w = f_bmode->fr_2dia->wscope;
+        ASSERT_EQ(static_cast<int>(at.size()), w->samples());
+        ASSERT_EQ(w->LineCount(), w->samples());
+        for (int k = 0; k < w->samples(); ++k) {
+            EXPECT_EQ(at[std::size_t(k)] < 0, c.direction == 0 && k > 0) << k;
+            EXPECT_NEAR(column_centre(k), std::fabs(at[std::size_t(k)]), 0.01) << "column " << k;
+        }
+        // The columns reach the path's end: the last shot within one spacing of 30 mm.
+        EXPECT_GT(std::fabs(at.back()), 30 - c.line_mm / 2);
+        EXPECT_EQ(lab->stage.axes[0].position, 0);
+    }
+    lab->orvi.log_shots = false;
+}
+
+// Shots lost at the start, in the middle and near the end of a continuous scan leave a gap
+// where they were and every other column as it is without them; the losses are counted.
+TEST_F(BmodeTest, LostShotsLeaveEveryOtherColumnInPlace)
+{
+    start_bmode(true);
+    scene->plate.noise = 0; // equal positions give equal lines
+    f_bmode->ev_ctwidth->set_value(60);
+    lab->orvi.log_shots = true;
     click_start();
-    EXPECT_EQ(f_bmode->run_state, bmode::st_ok);
-    const TOrviarr& ring = *o_orvi->Tarr;
-    // "Shot numbers": lost | lines.
-    ASSERT_NE(scanner_panel, nullptr);
-    const QStringList shown = scanner_panel->sv_shots->l1_text().split(QLatin1Char('|'));
-    ASSERT_EQ(shown.size(), 2);
-    EXPECT_GE(shown[0].toInt(), 1); // the lost shots come first: the closing row counts them
-    EXPECT_EQ(shown[1].toInt(), q.lines);
-    (void)ring;
-    EXPECT_EQ(lab->stage.axes[0].position, 0);
+    ASSERT_EQ(f_bmode->run_state, bmode::st_ok);
+    const std::vector<std::vector<float>> reference = image_lines();
+    ASSERT_EQ(reference.size(), 61u);
+
+    // The last case loses the shots of the path's end, its last one too.
+    for (double at_mm : {0.0, 30.0, 55.0}) {
+        SCOPED_TRACE(at_mm);
+        lab->orvi.shot_log.clear();
+        if (at_mm == 0)
+            lab->orvi.lose_shots = 5;
+        else
+            once_past(at_mm, [this] { lab->orvi.lose_shots = 5; });
+        click_start();
+        EXPECT_EQ(lab->orvi.lose_shots, 0);
+        EXPECT_EQ(f_bmode->run_state, bmode::st_ok);
+        ASSERT_NE(scanner_panel, nullptr);
+        EXPECT_EQ(scanner_panel->sv_shots->l1_text(), QStringLiteral("5|61"));
+        const std::vector<std::vector<float>> lines = image_lines();
+        ASSERT_EQ(lines.size(), reference.size());
+        const auto& log = lab->orvi.shot_log;
+        ASSERT_EQ(log.size(), reference.size());
+        int lost = 0;
+        for (std::size_t k = 0; k < lines.size(); ++k) {
+            if (!log[k].sent) {
+                ++lost;
+                continue;
+            }
+            ASSERT_EQ(lines[k].size(), reference[k].size());
+            float diff = 0;
+            for (std::size_t i = 0; i < lines[k].size(); ++i)
+                diff = std::max(diff, std::fabs(lines[k][i] - reference[k][i]));
+            EXPECT_LT(diff, 1e-4f) << "column " << k;
+        }
+        EXPECT_EQ(lost, 5);
+    }
+    lab->orvi.log_shots = false;
 
     // More than a tenth lost: the error and its message, the stage back all the same.
     script.clear();
-    lab->orvi.lose_shots = q.lines / 10 + 5;
+    once_past(10, [this] { lab->orvi.lose_shots = 7; });
     click_start();
     EXPECT_EQ(f_bmode->run_state, bmode::st_lost);
     EXPECT_EQ(messages_with(QStringLiteral("error: 3\rmore than 10% Ascans lost!\rNow moving back to start point")), 1);
     EXPECT_EQ(lab->stage.axes[0].position, 0);
-    EXPECT_GT(f_bmode->fr_2dia->wscope->LineCount(), 0);
+    EXPECT_EQ(f_bmode->fr_2dia->wscope->LineCount(), 61);
 }
 
+// The user's cancel, by the run's own button or by "Cancel moving" of the scanner panel: the
+// stage stops and comes back, the run says it was canceled (not that the path ended short at an
+// end switch) and the image stays empty, as Stop leaves it.
 TEST_F(BmodeTest, CancelStopsTheStageAndBringsItBack)
 {
     start_bmode(true);
     f_bmode->rg_direction->set_ItemIndex(0); // left: X runs negative
-    // Stop once the stage is 30 mm out.
-    const double per_mm = std::fabs(o_axo->ax(1).direction * 1e6 / o_axo->ax(1).mindist);
-    bool stopped = false;
+    for (bool by_cancel_moving : {false, true}) {
+        SCOPED_TRACE(by_cancel_moving ? "Cancel moving" : "Stop B-scan");
+        script.clear();
+        lab->stage.clear_move_log();
+        bool stopped = false;
+        once_past(30, [&] {
+            stopped = true;
+            if (by_cancel_moving) {
+                f_main->scanner_tab->b_movecancelClick();
+            } else {
+                f_bmode->bsw_start->set_Down(false);
+                f_bmode->bsw_startClick(f_bmode->bsw_start);
+            }
+        });
+        click_start();
+        ASSERT_TRUE(stopped);
+        EXPECT_EQ(f_bmode->run_state, bmode::st_canceled);
+        EXPECT_EQ(messages_with(QStringLiteral("error: 5\rscan canceled\rNow moving back to start point")), 1);
+        EXPECT_EQ(messages_with(QStringLiteral("end point switch")), 0);
+        EXPECT_EQ(lab->stage.axes[0].position, 0);
+        // The move was cut short: well before the end of the 100 mm.
+        bool short_move = false;
+        for (const auto& m : lab->stage.move_log())
+            if (m.axis == 0 && m.steps < bmode::quantities(100, 1, o_axo->ax(1).mindist).steps / 2 && m.steps > 0)
+                short_move = true;
+        EXPECT_TRUE(short_move);
+        EXPECT_FALSE(f_bmode->bsw_start->Down());
+        EXPECT_EQ(f_bmode->fr_2dia->wscope->LineCount(), 0);
+    }
+}
+
+// While the stage comes back after a scan, the "info" message stands and the program keeps
+// answering: events run all along the way back, not once before it.
+TEST_F(BmodeTest, ProgramAnswersWhileTheStageComesBack)
+{
+    start_bmode(true);
+    f_bmode->ev_ctwidth->set_value(40);
+    int turns = 0;
     during_run([&] {
-        if (std::llabs(lab->stage.axes[0].position) < 30 * per_mm)
-            return false;
-        stopped = true;
-        f_bmode->bsw_start->set_Down(false);
-        f_bmode->bsw_startClick(f_bmode->bsw_start);
-        return true;
+        if (info_shown("Ok, scan finished\rmoving back to start point") && lab->stage.moving_axis() == 0)
+            ++turns;
+        return false;
     });
     click_start();
-    ASSERT_TRUE(stopped);
-    EXPECT_EQ(f_bmode->run_state, bmode::st_canceled);
-    EXPECT_EQ(messages_with(QStringLiteral("error: 5\rscan canceled\rNow moving back to start point")), 1);
+    EXPECT_EQ(f_bmode->run_state, bmode::st_ok);
     EXPECT_EQ(lab->stage.axes[0].position, 0);
-    // The move was cut short: well before the end of the 100 mm.
-    bool short_move = false;
-    for (const auto& m : lab->stage.move_log())
-        if (m.axis == 0 && m.steps < bmode::quantities(100, 1, o_axo->ax(1).mindist).steps / 2 && m.steps > 0)
-            short_move = true;
-    EXPECT_TRUE(short_move);
-    EXPECT_FALSE(f_bmode->bsw_start->Down());
-    EXPECT_EQ(f_bmode->fr_2dia->wscope->LineCount(), 0);
+    // 40 mm back at 18.75 mm/s take about 2 s; events ran every 10 ms of it.
+    EXPECT_GT(turns, 50);
 }
 
 // Hangs in the shutdown while the controller keeps reporting a move; left off until mended.
@@ -271,10 +406,12 @@ TEST_F(BmodeTest, StepAndShootStopsAtEveryLine)
     f_bmode->ev_ctaccu->set_value(3);
     click_start();
     const int m = o_axo->ax(1).mindist;
-    // 0, 3, 6 and 9 mm, one column and one line each.
+    // 0, 3, 6 and 9 mm, one column and one line each, each column centred on its stop.
     ASSERT_EQ(f_bmode->shot_positions.size(), 4u);
-    for (int k = 0; k < 4; ++k)
+    for (int k = 0; k < 4; ++k) {
         EXPECT_NEAR(f_bmode->shot_positions[std::size_t(k)], k * 3000000, m) << k;
+        EXPECT_NEAR(column_centre(k), k * 3.0, 1e-9) << k;
+    }
     EXPECT_EQ(f_bmode->fr_2dia->wscope->samples(), 4);
     EXPECT_EQ(f_bmode->fr_2dia->wscope->LineCount(), 4);
     EXPECT_EQ(f_bmode->xpos, 4);

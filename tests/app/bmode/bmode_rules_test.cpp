@@ -17,10 +17,11 @@ TEST(BmodeRules, LinesStepsAndSpacing)
         int m;
         int lines, steps, spacing;
     } cases[] = {
-        {100, 1, 50000, 101, 2000, 19},     // 2000 steps per 100 mm
-        {100, 1, 1875, 101, 53333, 528},    // 1/16 micro-steps of a 6 mm pitch
-        {10, 3, 1875, 4, 5333, 1333},
-        {10, 4, 1875, 3, 5333, 1777},       // 2.5 rounds to 2
+        // N shots lie N - 1 spacings apart: the first pulse comes at the start of the move.
+        {100, 1, 50000, 101, 2000, 20},     // 2000 steps per 100 mm
+        {100, 1, 1875, 101, 53333, 533},    // 1/16 micro-steps of a 6 mm pitch
+        {10, 3, 1875, 4, 5333, 1777},
+        {10, 4, 1875, 3, 5333, 2666},       // 2.5 rounds to 2
         {10, 25, 1875, 1, 5333, 5333},      // line wider than the path
         {100, 1, 0, 101, 0, 0},             // no step distance known
         {0, 1, 1875, 1, 0, 0},
@@ -44,16 +45,21 @@ TEST(BmodeRules, RingLengthsOfTheRunKinds)
     bool raised = true;
     run_quantities q = continuous_quantities(100, 1, 50000, &raised);
     EXPECT_FALSE(raised);
-    EXPECT_EQ(continuous_ring_rows(q), 2000 / 19 + 1); // 106 pulses for 101 lines
+    EXPECT_EQ(continuous_pulses(q), 101); // one pulse per line, the last at the path's end
+    EXPECT_EQ(continuous_ring_rows(q), 101);
     q = continuous_quantities(100, 1, 1875, &raised);
-    EXPECT_EQ(continuous_ring_rows(q), 102);
+    EXPECT_EQ(continuous_pulses(q), 101); // 53333 / 533: the last 33 steps give no pulse
+    EXPECT_EQ(continuous_ring_rows(q), 101);
+    q = continuous_quantities(10, 0.05, 1875, &raised); // finer than N steps a line: more pulses
+    EXPECT_EQ(q.spacing, 26);
+    EXPECT_EQ(continuous_pulses(q), 5333 / 26 + 1);
 
     // Fewer lines than the ring's minimum are raised, said so, and the spacing follows.
     q = continuous_quantities(10, 25, 1875, &raised);
     EXPECT_TRUE(raised);
     EXPECT_EQ(q.lines, ring_min_rows);
-    EXPECT_EQ(q.spacing, 533);
-    EXPECT_EQ(continuous_ring_rows(q), 11);
+    EXPECT_EQ(q.spacing, 592);
+    EXPECT_EQ(continuous_ring_rows(q), 10);
 }
 
 TEST(BmodeRules, StepAndShootStopsAreTheImageColumns)

@@ -10,6 +10,7 @@
 #include "app/scanner/scanner_tab.h"
 #include "app/scanner/u_scanner.h"
 #include "emulator/signal/ct_phantom.h"
+#include "instrument/stage/axo_wire.h"
 #include "instrument/stage/k_axo.h"
 #include "platform/plot/waterfall.h"
 #include "tests/app/program/program_fixture.h"
@@ -59,7 +60,7 @@ protected:
         // The phantom reads the stage's micro-steps as the program's stage model counts them
         // (the motors turn by the axes' direction).
         ph->x_microsteps_per_mm = o_axo->ax(1).direction * 1e6 / o_axo->ax(1).mindist;
-        ph->z_microsteps_per_degree = o_axo->ax(3).direction * 1000.0 / o_axo->ax(3).minangle;
+        ph->z_microsteps_per_degree = o_axo->ax(3).direction / step_angle_deg(o_axo->ax(3));
         f_main->bsw_ctmode->set_Down(true);
         f_main->modeshow(f_main->bsw_ctmode);
         ASSERT_EQ(mode_nr, 4);

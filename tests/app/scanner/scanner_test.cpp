@@ -1,5 +1,6 @@
 #include "app/scanner/scanner_panel.h"
 #include "app/scanner/u_scanner.h"
+#include "instrument/stage/axo_wire.h"
 
 #include "tests/instrument/stagewin/stagewin_fixture.h"
 
@@ -13,11 +14,13 @@ namespace {
 
 using Bytes = std::vector<std::uint8_t>;
 
-r_axis z_axis(int mindist, int minangle)
+r_axis z_axis(int mindist, int steps)
 {
     r_axis a;
+    a.slope = mindist * steps * 16 / 1000;
+    a.steps = steps;
+    calc_axis(a);
     a.mindist = mindist;
-    a.minangle = minangle;
     return a;
 }
 
@@ -66,11 +69,14 @@ protected:
 
 TEST(ScannerAngle, AngleAndZOfTheRotationAxis)
 {
-    const r_axis z = z_axis(1875, 112); // 1/16 steps of a 6 mm pitch, 0.112 degrees a step
+    // 1/16 steps of a 6 mm pitch, 200 steps a turn: 0.1125 degrees a step, shown as 112
+    // millidegrees; the conversion takes the exact angle (a turn is 3200 steps, not 3214).
+    const r_axis z = z_axis(1875, 200);
+    ASSERT_EQ(z.minangle, 112);
     const struct {
         float angle;
         float z_nm;
-    } cases[] = {{0, 0}, {90, 1506696.4f}, {-90, -1506696.4f}, {0.112f, 1875}, {-360, -6026785.5f}};
+    } cases[] = {{0, 0}, {90, 1500000}, {-90, -1500000}, {0.1125f, 1875}, {-360, -6000000}, {336, 5600000}};
     for (const auto& c : cases) {
         SCOPED_TRACE(c.angle);
         EXPECT_NEAR(angle_to_z(z, c.angle), c.z_nm, std::fabs(c.z_nm) * 1e-6 + 1e-3);
@@ -80,7 +86,7 @@ TEST(ScannerAngle, AngleAndZOfTheRotationAxis)
     EXPECT_EQ(std::lrint(angle_to_z(z, 0)), 0);
     // An axis without step data gives 0, not a number that cannot be rounded.
     EXPECT_EQ(angle_to_z(z_axis(1875, 0), 90), 0.0f);
-    EXPECT_EQ(z_to_angle(z_axis(0, 112), 1000), 0.0f);
+    EXPECT_EQ(z_to_angle(z_axis(0, 200), 1000), 0.0f);
     // Without a stage object there is no axis.
     ASSERT_EQ(o_axo, nullptr);
     EXPECT_EQ(angle_to_z(90.0f), 0.0f);

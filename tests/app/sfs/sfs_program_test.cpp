@@ -12,6 +12,7 @@
 #include "app/sfs/uf_sfs.h"
 #include "emulator/signal/beam_field.h"
 #include "instrument/raw/orvi_arr.h"
+#include "instrument/stage/axo_wire.h"
 #include "instrument/stage/k_axo.h"
 #include "platform/plot/scope.h"
 #include "platform/plot/waterfall.h"
@@ -73,6 +74,18 @@ Profile profile_of(const std::vector<double>& x, const std::vector<double>& y)
     return p;
 }
 
+// x of a Gaussian's maximum from the point of the largest y and its neighbours (a parabola
+// through their logarithms is exact for a Gaussian).
+double gauss_axis(const std::vector<double>& x, const std::vector<double>& y)
+{
+    const int k = int(std::max_element(y.begin(), y.end()) - y.begin());
+    if (k <= 0 || k + 1 >= int(y.size()) || y[std::size_t(k - 1)] <= 0 || y[std::size_t(k + 1)] <= 0)
+        return x[std::size_t(k)];
+    const double a = std::log(y[std::size_t(k - 1)]), b = std::log(y[std::size_t(k)]), c = std::log(y[std::size_t(k + 1)]);
+    const double d = a - 2 * b + c;
+    return d < 0 ? x[std::size_t(k)] + 0.5 * (a - c) / d * (x[std::size_t(k + 1)] - x[std::size_t(k)]) : x[std::size_t(k)];
+}
+
 struct RawRow {
     float allz, res1, res2;
 };
@@ -132,7 +145,7 @@ protected:
         start_program();
         ASSERT_NE(f_sfs, nullptr);
         beam->x_microsteps_per_mm = o_axo->ax(1).direction * 1e6 / o_axo->ax(1).mindist;
-        beam->z_microsteps_per_degree = o_axo->ax(3).direction * 1000.0 / o_axo->ax(3).minangle;
+        beam->z_microsteps_per_degree = o_axo->ax(3).direction / step_angle_deg(o_axo->ax(3));
         f_main->bsw_SFS->set_Down(true);
         f_main->modeshow(f_main->bsw_SFS);
         ASSERT_EQ(mode_nr, 6);
@@ -187,23 +200,17 @@ TEST_F(SfsProgramTest, LineScanShowsTheBeamAxisAndWidth)
     EXPECT_TRUE(asked_text(script, QStringLiteral("Scan finished!")));
     ASSERT_EQ(pos_anz, 41);
     EXPECT_DOUBLE_EQ(ct_xaxis.front(), -10);
-    EXPECT_DOUBLE_EQ(ct_xaxis.back(), 10);
+    EXPECT_NEAR(ct_xaxis.back(), 10, 0.25); // whole motor steps between the shots
     save_picture(f_sfs->fr_dia3, QStringLiteral("line_scan.png"));
-    // The line's shots stand a little closer than its points (the trigger spacing is rounded
-    // down to whole motor steps): the axis within one step, the width within 8 %.
     const Profile p = profile_of(ct_xaxis, ct_att);
-    EXPECT_NEAR(p.axis, beam->axis_mm, 0.5);
+    EXPECT_NEAR(gauss_axis(ct_xaxis, ct_att), beam->axis_mm, 0.1);
     EXPECT_NEAR(p.fwhm, model_fwhm(60), 0.08 * model_fwhm(60));
     EXPECT_NEAR(p.peak, beam->amplitude * beam->waist_mm / beam->width_at(60), 0.05);
     // Every point has an A-scan of its own: the last one too.
     const std::vector<RawRow> rows = read_raw(sfs_linescan_raw());
     ASSERT_EQ(rows.size(), 41u);
-    for (std::size_t i = 0; i < rows.size(); ++i) {
+    for (std::size_t i = 0; i < rows.size(); ++i)
         EXPECT_FLOAT_EQ(rows[i].res2, float(ct_xaxis[i]));
-        if (i > 0) {
-            EXPECT_GT(rows[i].allz, rows[i - 1].allz) << i;
-        }
-    }
     EXPECT_GT(ct_att[40], 0);
     // The CT keeps its own second raw file.
     EXPECT_EQ(QFileInfo(o_orvi->Tarr->rawdat2).fileName(), ct_raw);
@@ -214,6 +221,46 @@ TEST_F(SfsProgramTest, LineScanShowsTheBeamAxisAndWidth)
     EXPECT_FALSE(o_orvi->Tarr->simul);
     EXPECT_FALSE(o_orvi->Tarr->scan_mode);
     EXPECT_EQ(f_sfs->b_startls->width(), 100);
+}
+
+// A centred line of 12 mm in both directions and two steps, and one that loses its first
+// shots: every shot, where the virtual lab saw the receiver, against the point that shows it,
+// and the beam's axis where the beam is.
+TEST_F(SfsProgramTest, EveryPointLiesWhereItsShotWas)
+{
+    start_sfs(false);
+    beam->axis_mm = 2;
+    lab->orvi.log_shots = true;
+    struct Case {
+        int direction; // 0 left, 1 right
+        double step;
+        int lost_first;
+    };
+    const Case cases[] = {{1, 1, 0}, {0, 1, 0}, {1, 0.5, 0}, {0, 0.5, 0}, {1, 0.5, 2}, {0, 1, 1}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << (c.direction ? "right" : "left") << ", " << c.step << " mm, " << c.lost_first << " lost");
+        f_sfs->rg_direction->set_ItemIndex(c.direction);
+        f_sfs->ev_length->set_value(12);
+        f_sfs->ev_accul->set_value(c.step);
+        f_sfs->ev_acculvaluechanged();
+        script.clear();
+        lab->orvi.shot_log.clear();
+        lab->orvi.lose_shots = c.lost_first;
+        run(1);
+        ASSERT_TRUE(asked_text(script, QStringLiteral("Scan finished!")));
+        const int n = static_cast<int>(std::lrint(12 / c.step)) + 1;
+        ASSERT_EQ(pos_anz, n);
+        const auto& shots = lab->orvi.shot_log;
+        ASSERT_EQ(static_cast<int>(shots.size()), n);
+        for (int k = 0; k < n; ++k) {
+            const double x = shots[std::size_t(k)].stage[0] / beam->x_microsteps_per_mm;
+            const int point = c.direction == 1 ? k : n - 1 - k;
+            EXPECT_NEAR(ct_xaxis[std::size_t(point)], x, 0.01) << "shot " << k;
+        }
+        EXPECT_NEAR(gauss_axis(ct_xaxis, ct_att), beam->axis_mm, 0.1);
+        EXPECT_EQ(o_axo->aktpos()[0], 0);
+    }
+    lab->orvi.log_shots = false;
 }
 
 TEST_F(SfsProgramTest, LostShotsRepeatTheLineSlowerAndLeftRunsBackwards)
@@ -236,7 +283,7 @@ TEST_F(SfsProgramTest, LostShotsRepeatTheLineSlowerAndLeftRunsBackwards)
     EXPECT_TRUE(asked_text(script, QStringLiteral("Scan finished!")));
     // Right to left: the points are written from the end backwards, so the beam stays where it is.
     const Profile p = profile_of(ct_xaxis, ct_att);
-    EXPECT_NEAR(p.axis, beam->axis_mm, 0.5);
+    EXPECT_NEAR(gauss_axis(ct_xaxis, ct_att), beam->axis_mm, 0.1);
     EXPECT_NEAR(p.fwhm, model_fwhm(60), 0.08 * model_fwhm(60));
     EXPECT_EQ(o_axo->aktpos()[0], 0);
 }
@@ -329,16 +376,20 @@ TEST_F(SfsProgramTest, AngleScanShowsTheBeamAndWritesItsTable)
     // every row of the second raw file has the same length.
     f_main->ev_beginms->set_value(17);
     f_main->ev_endms->set_value(37);
-    const sfs_arc a40 = sfs_angle_steps(40, 20, 0.5, o_axo->ax(3).minangle);
-    const sfs_arc a50 = sfs_angle_steps(50, 20, 0.5, o_axo->ax(3).minangle);
+    const sfs_arc a40 = sfs_angle_steps(40, 20, 0.5, step_angle_deg(o_axo->ax(3)) * 1000.0);
+    const sfs_arc a50 = sfs_angle_steps(50, 20, 0.5, step_angle_deg(o_axo->ax(3)) * 1000.0);
     ASSERT_GT(a40.count + 1, 11);
 
     QByteArray tables[2];
     const QLocale locales[2] = {QLocale(QLocale::English, QLocale::UnitedStates), QLocale(QLocale::German, QLocale::Germany)};
+    lab->orvi.log_shots = true;
+    std::int64_t z_start = 0;
     for (int l = 0; l < 2; ++l) {
         QLocale::setDefault(locales[l]);
         script.clear();
         w.cb_angledat->setChecked(true);
+        lab->orvi.shot_log.clear();
+        z_start = lab->stage.axes[2].position;
         run(2);
         EXPECT_TRUE(asked_text(script, QStringLiteral("Scan finished!")));
         EXPECT_FALSE(w.cb_angledat->isChecked());
@@ -372,24 +423,45 @@ TEST_F(SfsProgramTest, AngleScanShowsTheBeamAndWritesItsTable)
         EXPECT_NEAR(p.axis, beam->axis_mm * z[k] / std::sqrt(z[k] * z[k] - 4), 0.25);
         EXPECT_NEAR(p.fwhm, model_fwhm(z[k]), 0.1 * model_fwhm(z[k]));
     }
-    // Waterfall rows: the arcs' rows carry the beam in the cell of its axis.
+    // Waterfall rows: the arcs' rows lie at their radii and carry the beam in the cell of its
+    // axis; every cell is centred on the positions it holds, to within half a cell.
     const sonavix::TSLWaterfall* wf = w.fr_2dia->wscope;
+    double lo = 0, hi = 0, a0 = 0, a1 = 0;
+    wf->YAxis()->homeRange(lo, hi);
+    wf->XAxis()->homeRange(a0, a1);
     int arcs = 0;
     for (int i = 0; i < wf->LineCount(); ++i) {
         const std::vector<float>& row = wf->Line(i);
         if (row.empty() || *std::max_element(row.begin(), row.end()) <= 0)
             continue;
-        ++arcs;
         EXPECT_EQ(int(row.size()), 41);
-        EXPECT_NEAR(int(std::max_element(row.begin(), row.end()) - row.begin()), sfs_row_cell(2.0, 0.5, 41), 1);
+        EXPECT_NEAR(a0 + (i + 0.5) * (a1 - a0) / wf->samples(), z[std::min(arcs, 1)], 0.5) << "row " << i;
+        ++arcs;
+        const double axis_x = beam->axis_mm * 40 / std::sqrt(40.0 * 40 - 4);
+        EXPECT_NEAR(lo + (std::max_element(row.begin(), row.end()) - row.begin() + 0.5) * (hi - lo) / 41, axis_x, 0.5 + 0.25);
     }
     EXPECT_EQ(arcs, 2);
+    for (int k = 0; k < 2; ++k) {
+        const sonavix::ScopeChannel* c = (*ch)[k];
+        for (double x : c->XData()) {
+            const int cell = sfs_row_cell(x, 0.5f, 41);
+            if (cell >= 0) {
+                EXPECT_NEAR(lo + (cell + 0.5) * (hi - lo) / 41, x, 0.25 + 1e-6);
+            }
+        }
+    }
+    // Each shot's angle label against the angle the virtual lab turned the transducer to.
+    const auto& shots = lab->orvi.shot_log;
+    lab->orvi.log_shots = false;
     save_picture(w.fr_2dia, QStringLiteral("angle_scan_waterfall.png"));
     save_picture(w.fr_dia3, QStringLiteral("angle_scan_arcs.png"));
 
     // The second raw file: every shot with its angle and radius.
     const std::vector<RawRow> rows = read_raw(sfs_anglescan_raw());
     ASSERT_EQ(int(rows.size()), (a40.count + 1) + (a50.count + 1));
+    ASSERT_EQ(shots.size(), rows.size());
+    for (std::size_t i = 0; i < rows.size(); ++i)
+        EXPECT_NEAR(rows[i].res1, (shots[i].stage[2] - z_start) / beam->z_microsteps_per_degree, 0.01) << "shot " << i;
     EXPECT_FLOAT_EQ(rows.front().res2, 40);
     EXPECT_FLOAT_EQ(rows.back().res2, 50);
     EXPECT_NEAR(rows.front().res1, -a40.count / 2 * a40.increment, 1e-4);
@@ -458,8 +530,8 @@ TEST_F(SfsProgramTest, LostShotsRepeatTheArcSlower)
     w.cb_centerl->setChecked(false);
     // 20 % turns with speed code 2, 15 % with code 1.
     w.ev_speed->set_value(20);
-    const sfs_arc a40 = sfs_angle_steps(40, 20, 0.5, o_axo->ax(3).minangle);
-    const sfs_arc a50 = sfs_angle_steps(50, 20, 0.5, o_axo->ax(3).minangle);
+    const sfs_arc a40 = sfs_angle_steps(40, 20, 0.5, step_angle_deg(o_axo->ax(3)) * 1000.0);
+    const sfs_arc a50 = sfs_angle_steps(50, 20, 0.5, step_angle_deg(o_axo->ax(3)) * 1000.0);
     bool lost = false;
     during_run watch([&] {
         if (!lost && scan_active) {
@@ -509,8 +581,8 @@ TEST_F(SfsProgramTest, FailedArcIsReportedAndTheNextArcFollows)
     Tf_sfs& w = *f_sfs;
     two_arcs();
     w.cb_centerl->setChecked(false);
-    const sfs_arc a40 = sfs_angle_steps(40, 20, 0.5, o_axo->ax(3).minangle);
-    const sfs_arc a50 = sfs_angle_steps(50, 20, 0.5, o_axo->ax(3).minangle);
+    const sfs_arc a40 = sfs_angle_steps(40, 20, 0.5, step_angle_deg(o_axo->ax(3)) * 1000.0);
+    const sfs_arc a50 = sfs_angle_steps(50, 20, 0.5, step_angle_deg(o_axo->ax(3)) * 1000.0);
     for (const Case& c : cases) {
         SCOPED_TRACE(c.answer == sonavix::mb_yes ? "Yes" : "No");
         script.clear();
@@ -598,16 +670,21 @@ TEST_F(SfsProgramTest, WindowLimitsTheBasinAndFollowsTheExpertFlag)
     w.ev_length->set_value(80);
     w.ev_accul->set_value(0.5);
     EXPECT_EQ(pos_anz, 161);
+    // The points lie where the shots are: a trigger spacing of whole motor steps apart from the
+    // line's start, the last one short of the end by less than a step's rounding.
+    const double d = sfs_trigsw * o_axo->ax(1).mindist * 1e-6;
     EXPECT_DOUBLE_EQ(ct_xaxis.front(), -40);
-    EXPECT_DOUBLE_EQ(ct_xaxis.back(), 40);
+    EXPECT_NEAR(ct_xaxis[1] - ct_xaxis[0], d, 1e-9);
+    EXPECT_NEAR(ct_xaxis.back(), 40, 0.25);
     EXPECT_FLOAT_EQ(sfs_startoff, -40);
     EXPECT_FLOAT_EQ(sfs_expected, 161);
     EXPECT_GE(sfs_trigsw, 1);
+    EXPECT_EQ(sfs_length, 160 * sfs_trigsw * o_axo->ax(1).mindist); // the stage runs just the shots' path
     w.cb_centerl->setChecked(false);
     w.ev_acculvaluechanged();
     EXPECT_EQ(pos_anz, 161);
     EXPECT_DOUBLE_EQ(ct_xaxis.front(), 0);
-    EXPECT_DOUBLE_EQ(ct_xaxis.back(), 80);
+    EXPECT_NEAR(ct_xaxis.back(), 80, 0.25);
     EXPECT_FLOAT_EQ(sfs_startoff, 0);
     w.ev_length->set_value(21.3); // to whole steps
     EXPECT_DOUBLE_EQ(w.ev_length->value(), 21.5);
@@ -656,8 +733,12 @@ TEST_F(SfsProgramTest, AngleScanImageCarriesItsLabelsAndValues)
     }
     double lo = 0, hi = 0;
     w->YAxis()->homeRange(lo, hi);
-    EXPECT_DOUBLE_EQ(lo, -f_sfs->ev_width->value() / 2);
-    EXPECT_DOUBLE_EQ(hi, f_sfs->ev_width->value() / 2);
+    // A cell of the accuracy beyond the width's half on each side: the end cells are centred on
+    // the width's ends.
+    const float acc = static_cast<float>(f_sfs->ev_accuw->value());
+    const double half = f_sfs->ev_width->value() / 2 + acc / 2.0;
+    EXPECT_DOUBLE_EQ(lo, -half);
+    EXPECT_DOUBLE_EQ(hi, half);
     double step = 0;
     EXPECT_GE(w->YAxis()->ticks(300, 40, step).size(), 3u);
 }

@@ -17,14 +17,17 @@ TEST(SfsRules, TriggerSpacingOfALine)
         float expected;
         int pathsteps;
         bool ok;
-        int trigsw;
-        double fak;
+        int trigsw, movesteps;
     } const cases[] = {
-        {161, 40000, true, 248, 161.0 / (40000.0 / 248)},
-        {161, 1000, true, 6, 161.0 / (1000.0 / 6)},
-        {161, -40000, true, 248, 161.0 / (40000.0 / 248)}, // a line to the left
-        {161, 100, false, 0, 0},                            // finer than a motor step
+        // N shots need N - 1 spacings; the stage runs just those, so its N pulses are the N shots.
+        {161, 40000, true, 250, 40000},
+        {161, 1000, true, 6, 960},
+        {161, -40000, true, 250, 40000}, // a line to the left
+        {13, 6400, true, 533, 6396},     // 12 mm in 1 mm steps of 1875 nm
+        {25, 6400, true, 266, 6384},     // the same in 0.5 mm steps
+        {161, 100, false, 0, 0},         // finer than a motor step
         {161, 0, false, 0, 0},
+        {1, 1000, false, 0, 0},          // one shot has no spacing
         {0, 1000, false, 0, 0},
     };
     for (const Case& c : cases) {
@@ -32,8 +35,9 @@ TEST(SfsRules, TriggerSpacingOfALine)
         const sfs_trigger_plan p = sfs_plan_trigger(c.expected, c.pathsteps);
         EXPECT_EQ(p.ok, c.ok);
         EXPECT_EQ(p.trigsw, c.trigsw);
+        EXPECT_EQ(p.movesteps, c.movesteps);
         if (c.ok)
-            EXPECT_NEAR(p.fak, c.fak, 1e-6);
+            EXPECT_EQ(p.fak, 1.0f); // one row per pulse
         else
             EXPECT_FALSE(p.message.isEmpty());
     }
@@ -80,13 +84,20 @@ TEST(SfsRules, CellsOfARow)
     EXPECT_EQ(sfs_row_cells(50, 0.5), 101);
     EXPECT_EQ(sfs_row_cells(20, 1), 21);
     EXPECT_EQ(sfs_row_cells(20, 0), 0);
-    // round(x / accuracy + cols / 2), halves to even; outside the row: -1.
+    // The cell whose centre is nearest: round(x / accuracy + (cols - 1) / 2), halves to even;
+    // the middle cell on 0, both ends on the half width; outside the row: -1.
     struct Case {
         double x;
         int cell;
-    } const cases[] = {{0, 50}, {0.25, 51}, {0.5, 52}, {25, 100}, {25.3, -1}, {-25, 0}, {-25.5, 0}, {-26, -1}, {1e9, -1}, {NAN, -1}};
+    } const cases[] = {{0, 50},  {0.25, 50},  {0.5, 51},   {25, 100}, {25.3, -1}, {-25, 0},
+                       {-25.25, 0}, {-25.5, -1}, {-26, -1}, {1e9, -1}, {NAN, -1}};
     for (const Case& c : cases)
         EXPECT_EQ(sfs_row_cell(c.x, 0.5f, 101), c.cell) << c.x;
+    // Drawn over cols cells of the accuracy: each cell's centre lies on the positions it takes.
+    const double half = sfs_row_half_extent(0.5f, 101);
+    EXPECT_DOUBLE_EQ(half, 25.25);
+    for (double x : {-25.0, -12.3, 0.0, 0.7, 24.9})
+        EXPECT_NEAR(-half + (sfs_row_cell(x, 0.5f, 101) + 0.5) * 0.5, x, 0.25 + 1e-9) << x;
     std::vector<double> row = {0, 1, 0, 0, 3, 0};
     sfs_fill_row(row.data(), int(row.size()));
     EXPECT_EQ(row, (std::vector<double>{0, 1, 1, 1, 3, 3}));

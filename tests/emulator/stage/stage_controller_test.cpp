@@ -188,6 +188,13 @@ TEST_F(StageControllerTest, TriggerPulsesAtStartAndEverySpacingSteps)
         EXPECT_GE(sink.at[0], t0);
         for (std::size_t k = 1; k < sink.at.size(); ++k)
             EXPECT_NEAR(static_cast<double>(sink.at[k] - sink.at[0]), k * c.spacing * mc.period_us(), 1.0);
+        // A shot at a pulse's time sees the axis at that pulse's step, not one short of it
+        // (the period is not a whole number of us).
+        const std::int64_t p0 = mc.position_at(sink.at[0])[0];
+        for (std::size_t k = 1; k < sink.at.size(); ++k) {
+            EXPECT_EQ(mc.position_at(sink.at[k])[0] - p0, std::int64_t(k) * c.spacing) << k;
+            EXPECT_EQ(mc.position_at(sink.at[k] - 1)[0] - p0, std::int64_t(k) * c.spacing - 1) << k;
+        }
     }
     // A stop after m steps: floor(m / s) + 1; output off: none.
     sink.at.clear();

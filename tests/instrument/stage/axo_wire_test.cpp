@@ -40,11 +40,13 @@ TEST(AxoWire, AxisArithmetic)
         int steps, index;
         int mindist, minangle, minpause;
         double speed100;
+        double step_deg; // exact, where minangle is rounded
     };
     const Case cases[] = {
-        {6000, 200, 0, 1875, 112, 100, 18.75},
-        {6000, 200, 1, 30000, 1800, 1600, 30000.0 / 1600},
-        {4000, 200, 0, 1250, 112, 100, 12.5},
+        {6000, 200, 0, 1875, 112, 100, 18.75, 0.1125},
+        {6000, 200, 1, 30000, 1800, 1600, 30000.0 / 1600, 1.8},
+        {4000, 200, 0, 1250, 112, 100, 12.5, 0.1125},
+        {6000, 400, 0, 938, 56, 100, 9.38, 0.05625},
     };
     for (const auto& c : cases) {
         r_axis a;
@@ -55,6 +57,7 @@ TEST(AxoWire, AxisArithmetic)
         EXPECT_EQ(a.mindist, c.mindist);
         EXPECT_EQ(a.minangle, c.minangle);
         EXPECT_EQ(a.minpause, c.minpause);
+        EXPECT_DOUBLE_EQ(step_angle_deg(a), c.step_deg);
         EXPECT_DOUBLE_EQ(axis_speed(a, 100, 1), c.speed100);
         EXPECT_EQ(a.direction, -1);
         a.dirinvert = true;
