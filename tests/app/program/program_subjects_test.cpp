@@ -381,6 +381,10 @@ TEST_F(SubjectsTest, FirstLiveRunAfterAReplayWorksAsTheSecond)
         std::function<void()> check; // the subject in the run's result
     };
     auto line_scan = [this] {
+        // The beam arrives after some 34 us: the range the program folder kept from the cases
+        // before would miss it.
+        f_main->ev_beginms->set_value(0);
+        f_main->ev_endms->set_value(50);
         f_sfs->ev_lineoffset->set_value(50);
         f_sfs->ev_length->set_value(20);
         f_sfs->ev_accul->set_value(1);
