@@ -315,8 +315,9 @@ protected:
         return f;
     }
 
-    // A free M-scan run for ticks measuring steps of 10 ms, then stopped by its own button.
-    void run_mscan(int ticks)
+    // A free M-scan run for ticks measuring steps of 10 ms, then stopped by its own button;
+    // before_stop sees the image as the run left it.
+    void run_mscan(int ticks, const std::function<void()>& before_stop = nullptr)
     {
         QTimer pacer;
         int n = 0;
@@ -324,6 +325,8 @@ protected:
             clock.advance_us(10000);
             f_def->messtimerTimer();
             if (++n == ticks && f_bmode->bsw_start->Down()) {
+                if (before_stop)
+                    before_stop();
                 f_bmode->bsw_start->set_Down(false);
                 f_bmode->bsw_startClick(f_bmode->bsw_start);
             }
@@ -436,11 +439,17 @@ TEST_F(SubjectsTest, FirstLiveRunAfterAReplayWorksAsTheSecond)
     }
 }
 
-// The M-mode recording (the plate moving to and fro by 1.5 mm) replayed by an M-scan: chosen with
-// "Simulation" while the unit is online, or without a unit, the image shows the motion.
+// The M-mode recording (the plate moving to and fro by 1.5 mm) replayed by an M-scan, chosen with
+// "Simulation" while the unit is online or without a unit: both routes replay at the measuring
+// timer's pace and give the same image, which shows the motion.
 TEST_F(SubjectsTest, MScanReplayShowsTheMotionOnBothRoutes)
 {
-    for (bool unit : {true, false}) {
+    struct Image {
+        int lines = 0, capacity = 0, spread = 0;
+    };
+    Image seen[2];
+    for (int route = 0; route < 2; ++route) {
+        const bool unit = route == 0;
         SCOPED_TRACE(unit ? "Simulation chosen, unit online" : "no unit");
         if (!unit)
             lab->orvi.unplug();
@@ -450,16 +459,31 @@ TEST_F(SubjectsTest, MScanReplayShowsTheMotionOnBothRoutes)
             f_main->rg_ascanonline->set_ItemIndex(1);
         }
         switch_mode(f_main->bsw_mmode, 3);
-        run_mscan(400);
-        const std::vector<int> rows = echo_rows();
-        ASSERT_GE(rows.size(), 60u);
-        const auto [lo, hi] = std::minmax_element(rows.begin(), rows.end());
+        f_bmode->ev_mmodewidth->set_value(20);
+        Image& im = seen[route];
+        run_mscan(400, [&] {
+            const std::vector<int> rows = echo_rows();
+            const sonavix::TSLWaterfall* w = f_bmode->fr_2dia->wscope;
+            im.lines = w->LineCount();
+            im.capacity = w->samples();
+            if (!rows.empty()) {
+                const auto [lo, hi] = std::minmax_element(rows.begin(), rows.end());
+                im.spread = *hi - *lo;
+            }
+        });
+        EXPECT_GE(im.lines, 60);
+        // 4 s of a 20 s image: the replay has not filled it.
+        EXPECT_LT(im.lines, im.capacity);
         // 1.5 mm of water either way: the echo moves by some 2 us to each side, 100 samples at
         // 50 MHz; the image's rows are at least a quarter as fine as the samples.
-        EXPECT_GT(*hi - *lo, 40);
+        EXPECT_GT(im.spread, 40);
         close_program();
         lab->orvi.plug();
     }
+    // The unit's start queries shift the online route's first row by a few shots.
+    EXPECT_NEAR(seen[0].lines, seen[1].lines, seen[1].lines / 10);
+    EXPECT_EQ(seen[0].capacity, seen[1].capacity);
+    EXPECT_EQ(seen[0].spread, seen[1].spread);
 }
 
 TEST_F(SubjectsTest, CtReplayShowsTheCylinderAndItsBore)
