@@ -45,8 +45,8 @@ struct Trace {
 };
 
 // What a test may change on the virtual lab, kept at its start and put back at its end: the lab
-// lives as long as the test program, and one test's subject, knobs or faults must not reach the
-// next one when the whole program runs in one process.
+// lives as long as the test program, and one test's subject, knobs, faults or the place where it
+// left the stage must not reach the next one when the whole program runs in one process.
 class LabKeeper {
 public:
     // Keeps the lab's state; the unit gets the default plate in water meanwhile.
@@ -60,7 +60,7 @@ public:
                      u.short_frame_bytes, u.stream_silent, u.unplug_after_frames};
         for (std::size_t i = 0; i < axes_.size(); ++i) {
             const sonavix::emu::StageAxis& a = lab.stage.axes[i];
-            axes_[i] = Axis{a.limit_plus, a.limit_minus, a.forced};
+            axes_[i] = Axis{a.position, a.limit_plus, a.limit_minus, a.forced};
         }
         stage_silent_ = lab.stage.silent;
         refuse_ = lab.stage.refuse;
@@ -97,6 +97,7 @@ public:
         u.set_signal(std::move(signal_));
         for (std::size_t i = 0; i < axes_.size(); ++i) {
             sonavix::emu::StageAxis& a = lab_->stage.axes[i];
+            a.position = axes_[i].position;
             a.limit_plus = axes_[i].limit_plus;
             a.limit_minus = axes_[i].limit_minus;
             a.forced = axes_[i].forced;
@@ -123,7 +124,7 @@ private:
         int unplug_after_frames;
     };
     struct Axis {
-        std::int64_t limit_plus = 0, limit_minus = 0;
+        std::int64_t position = 0, limit_plus = 0, limit_minus = 0;
         std::array<std::optional<bool>, 2> forced;
     };
     sonavix::emu::VirtualLab* lab_ = nullptr;
@@ -170,6 +171,9 @@ protected:
         lab = sonavix::emu::virtual_lab();
         ASSERT_NE(lab, nullptr);
         lab_kept.keep(*lab);
+        // The stage keeps the time line of its moves for the whole test program while each
+        // test's clock starts anew: this one starts after anything an earlier test moved.
+        clock.advance_us(std::int64_t{1000} * 3600 * 1'000'000 * ++program_tests);
         lab->orvi.plug();
         lab->orvi.silent = false;
         lab->orvi.stream_silent = false;
@@ -263,5 +267,6 @@ protected:
     sonavix::ScopedUi use_ui{script};
     sonavix::emu::VirtualLab* lab = nullptr;
     LabKeeper lab_kept;
+    static inline int program_tests = 0;
     std::vector<Trace> trace;
 };
