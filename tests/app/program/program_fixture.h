@@ -8,6 +8,7 @@
 #include "app/diagrams/ufr_diaf.h"
 #include "app/main/uf_main.h"
 #include "app/orvi/uf_orvi.h"
+#include "app/scanner/u_scanner.h"
 #include "app/spectra/uf_fft.h"
 #include "emulator/lab/virtual_lab.h"
 #include "foundation/about/k_about.h"
@@ -36,6 +37,7 @@
 #include <map>
 #include <memory>
 #include <optional>
+#include <utility>
 #include <string>
 #include <vector>
 
@@ -168,6 +170,8 @@ protected:
         QDir().mkpath(env.temp_root);
         oreg_env() = env;
         koenner = false;
+        // A run an earlier test cancelled leaves its flag set until the next run starts.
+        scan_cancel = false;
         lab = sonavix::emu::virtual_lab();
         ASSERT_NE(lab, nullptr);
         lab_kept.keep(*lab);
@@ -181,10 +185,15 @@ protected:
         omessage_tool::trace_hook = [this](const QString& w, const QString& t, const QString& x, double p) {
             trace.push_back({w.toStdString(), t.toStdString(), x.toStdString(), p});
         };
-        // The program's names of its files become absolute at each start.
-        for (QString* n : {&rawdat_file, &simamode_file, &simbmode_file, &simmmode_file, &simctmode_file,
-                           &simanglescan_file, &simlinescan_file, &colors_file})
-            *n = QFileInfo(*n).fileName();
+        // The program's names of its files become absolute at each start, and a test may have
+        // chosen other files: every test starts from the names a new process has.
+        const std::pair<QString*, const char*> names[] = {
+            {&rawdat_file, "rawdat.barr"},         {&simamode_file, "simamode.barr"},
+            {&simbmode_file, "simbmode.barr"},     {&simmmode_file, "simmmode.barr"},
+            {&simctmode_file, "simctmode.barr"},   {&simanglescan_file, "simanglescan.barr"},
+            {&simlinescan_file, "simlinescan.barr"}, {&colors_file, "colors.xml"}};
+        for (const auto& [n, name] : names)
+            *n = QString::fromLatin1(name);
     }
 
     void TearDown() override
