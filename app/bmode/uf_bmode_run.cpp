@@ -222,11 +222,18 @@ void Tf_bmode::run_start()
     f_main->bsw_measure->set_Down(true);
 
     // A replay stands in for the unit: the stage scans take the recording's rows where their
-    // shots lie; the free scans show it as it streams.
-    if (ring.simul && run_kind != k_step && run_kind != k_continuous) {
+    // shots lie; the free scans show it as it streams. "Simulation" chosen on the USB tab takes
+    // effect at this start, as at the measure button's: a free run then replays at the
+    // measuring timer's pace instead of reading the file as fast as its loop turns.
+    const bool free_run = run_kind != k_step && run_kind != k_continuous;
+    if (free_run && f_main->rg_ascanonline->ItemIndex() == 1)
+        ring.simul = true;
+    if (ring.simul && free_run) {
         bfirstz = 0;
         ring.fsimul.fclose();
         f_main->starten(1);
+        // The image spans the recording's ring, which the start has just laid out.
+        timewidthchange(this);
         sonavix::wait_events([this] { return !f_main->bsw_measure->Down() || !bsw_start->Down() || f_main->closing; });
         if (!bsw_start->Down()) {
             // The image's own stop: the replay ends with it.

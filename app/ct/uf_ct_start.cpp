@@ -51,8 +51,12 @@ void Tf_ct::b_startClick(QObject*)
     const bool echo_ready = f_main->rg_ascanonline->ItemIndex() == 0;
     const bool stage_ready = f_main->rg_ctonline->ItemIndex() == 0;
     const bool simulate = !(echo_ready && stage_ready);
-    if (!simulate)
+    if (!simulate) {
         o_orvi->Tarr->simul = false;
+        // The run's set-up starts from the unit's state, not from a replay's recording.
+        if (f_orvi->take_unit_state())
+            f_main->update_infos(f_main);
+    }
     const QString text = scan_start_question(
         echo_ready, stage_ready, cb_externaltrigger->isChecked(), true,
         QStringLiteral("Please check the USB connection and selections\r\rProgram can only start in simulation mode !\r\r"));

@@ -494,6 +494,9 @@ void Tf_main::b_refreshClick()
         if (was_running)
             o_orvi->start_adc(rg_ascanonline->ItemIndex() == 0 ? 1 : 0);
     }
+    // Back online after a replay: the unit's own state, shown, before anything is measured.
+    if (f_orvi && f_orvi->take_unit_state())
+        update_infos(this);
     if (o_axo && o_axo->connected() > 0) {
         rg_ctonline->setEnabled(true);
         bsw_openscanner->set_Down(true);

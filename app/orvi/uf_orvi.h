@@ -61,6 +61,12 @@ public:
     void update_mcinfo();
     bool Start_ADC();
     void Stop_ADC();
+    // After a replay the controls hold the recording's settings (its T/R, gain, switch source).
+    // Once the unit is back, its own state is taken as the end of a live run takes it: the front
+    // switches chosen and the unit's information read. True when it was taken (the caller shows
+    // it); nothing happens while the ring still replays, without a unit, or when no replay set
+    // the controls since.
+    bool take_unit_state();
     // Handler of the driver's change notification.
     void update_usb(QObject* Sender);
     void show_it();
@@ -286,4 +292,5 @@ private:
     std::unique_ptr<Link> link_;
     bool in_mcinfo_ = false; // get_mcinfo runs (inside the driver's start)
     bool hold_follow_ = false; // a restart through a passing change: the main window stays
+    bool replay_settings_ = false; // a replay's file header set the controls
 };

@@ -136,8 +136,25 @@ bool Tf_orvi::Start_ADC()
         lparaset.headarr = aparaset.headarr;
         lparaset.rzeile.headrow = aparaset.rzeile.headrow;
         set_time_axis();
+        replay_settings_ = true;
     }
     return r;
+}
+
+bool Tf_orvi::take_unit_state()
+{
+    if (!replay_settings_ || !o_orvi || o_orvi->Tarr->simul || !o_orvi->are_open || o_orvi->running())
+        return false;
+    replay_settings_ = false;
+    // The set takes the front switches (the controls were skipped while the ring replayed),
+    // then the unit's switches and probes come in over the recording's.
+    {
+        ChangeGuard g(para_changing);
+        rg_Schalter->set_ItemIndex(1);
+    }
+    take_form_values();
+    get_mcinfo();
+    return true;
 }
 
 void Tf_orvi::Stop_ADC()

@@ -183,9 +183,12 @@ void Tscannertab::b_move2zeroClick()
         reached = drive_x_to_end(rg_zerodir->ItemIndex() == 1);
     show_scanner_status();
     if (reached) {
-        // The new zero lies the zero path away from the end switch.
+        // The new zero lies the zero path away from the end switch, whatever its sign: "Define
+        // zero point" stores it signed (negative towards "Left"), the default is positive, and
+        // either must lead off the switch, never further into it.
+        const int away = rg_zerodir->ItemIndex() == 1 ? -1 : 1;
         o_axo->set_zero();
-        o_axo->move_to(100, int3arr{whole_nm(-ev_zeropath->value() * 1e6), 0, 0});
+        o_axo->move_to(100, int3arr{whole_nm(away * std::fabs(ev_zeropath->value()) * 1e6), 0, 0});
         o_axo->set_zero();
     }
     info_close();

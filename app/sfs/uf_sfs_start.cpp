@@ -94,8 +94,12 @@ void Tf_sfs::startClick(int kind)
     }
     // 4.
     const bool simulate = !(echo_ready && stage_ready);
-    if (!simulate)
+    if (!simulate) {
         o_orvi->Tarr->simul = false;
+        // The run's set-up starts from the unit's state, not from a replay's recording.
+        if (f_orvi->take_unit_state())
+            f_main->update_infos(f_main);
+    }
     const QString text = scan_start_question(
         echo_ready, stage_ready, cb_externaltrigger->isChecked(), false,
         QStringLiteral("Please check the USB connection and selections\r\rProgram can start in simulation mode !\r"));

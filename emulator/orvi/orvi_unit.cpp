@@ -48,6 +48,14 @@ OrviUnit::OrviUnit(std::string serial_base, std::string description, std::uint32
 
 OrviUnit::~OrviUnit() = default;
 
+std::unique_ptr<OrviSignal> OrviUnit::set_signal(std::unique_ptr<OrviSignal> s)
+{
+    if (!s)
+        s = std::make_unique<PlateInWater>();
+    signal_.swap(s);
+    return s;
+}
+
 std::uint8_t OrviUnit::info_byte1() const
 {
     return static_cast<std::uint8_t>((rt_switch & 3) | ((output_switch & 7) << 2) | ((gain_switch & 7) << 5));

@@ -144,9 +144,11 @@ public:
     // the driver reads per frame. Its decoding counts on those bytes (it never keeps the last
     // pair), and frames of only getbyte bytes sent back to back would shift every following
     // read by 4 bytes until no head is found any more.
-    // The signal the receiver sees (by default a plate in water).
+    // The signal the receiver sees (by default a plate in water). The unit always has one:
+    // nullptr puts the default back. The signal it had is handed back, so that whoever swapped
+    // it in can leave the unit as it found it.
     OrviSignal& signal() { return *signal_; }
-    void set_signal(std::unique_ptr<OrviSignal> s) { signal_ = std::move(s); }
+    std::unique_ptr<OrviSignal> set_signal(std::unique_ptr<OrviSignal> s);
     // Where the stage stood at a clock time: scene models that depend on the position read it
     // from each shot.
     using StagePositionSource = std::function<std::array<std::int64_t, 3>(std::int64_t t_us)>;

@@ -37,12 +37,6 @@ protected:
         QDir().mkpath(out);
     }
 
-    void TearDown() override
-    {
-        lab->orvi.set_signal(nullptr);
-        ProgramTest::TearDown();
-    }
-
     // The program in CT mode with the phantom in the water tank, geometry small.
     void start_ct(double centre_x_mm, double centre_y_mm)
     {

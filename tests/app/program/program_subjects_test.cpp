@@ -22,6 +22,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <functional>
 #include <memory>
 #include <numbers>
 #include <optional>
@@ -85,13 +86,6 @@ protected:
         // clock starts anew.
         clock.advance_us(std::int64_t{3600} * 1'000'000 * ++test_hours);
         scenes = compose_virtual_lab(*lab, QString());
-    }
-
-    void TearDown() override
-    {
-        ProgramTest::TearDown();
-        lab->orvi.set_signal(std::make_unique<sonavix::emu::PlateInWater>());
-        lab->stage.plug();
     }
 
     // The first n arcs of the angle-scan diagram, named "R= <r0 + k dr>mm", each peaking where
@@ -292,6 +286,73 @@ protected:
         }
     }
 
+    // What the program shows and what the unit was told when a live run's first frame left the
+    // unit: the Info column's T/R, gain and output, and the block's T/R and gain bytes.
+    struct FirstRow {
+        std::string rt, gain, output;
+        int wire_rt = -1, wire_gain = -1;
+        bool seen = false;
+    };
+
+    FirstRow first_row_of(const std::function<void()>& run)
+    {
+        FirstRow f;
+        const int frames = lab->orvi.frames_sent();
+        QTimer watch;
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            if (f.seen || lab->orvi.frames_sent() == frames || !lab->orvi.streaming())
+                return;
+            f.seen = true;
+            f.rt = f_main->sv_rt->l1_text().toStdString() + " " + f_main->sv_rt->l2_text().toStdString();
+            f.gain = f_main->sv_gain->l1_text().toStdString();
+            f.output = f_main->sv_output->l1_text().toStdString();
+            f.wire_rt = lab->orvi.params().rt;
+            f.wire_gain = lab->orvi.params().gain;
+        });
+        watch.start(0);
+        run();
+        watch.stop();
+        return f;
+    }
+
+    // A free M-scan run for ticks measuring steps of 10 ms, then stopped by its own button;
+    // before_stop sees the image as the run left it.
+    void run_mscan(int ticks, const std::function<void()>& before_stop = nullptr)
+    {
+        QTimer pacer;
+        int n = 0;
+        QObject::connect(&pacer, &QTimer::timeout, [&] {
+            clock.advance_us(10000);
+            f_def->messtimerTimer();
+            if (++n == ticks && f_bmode->bsw_start->Down()) {
+                if (before_stop)
+                    before_stop();
+                f_bmode->bsw_start->set_Down(false);
+                f_bmode->bsw_startClick(f_bmode->bsw_start);
+            }
+        });
+        pacer.start(0);
+        f_bmode->bsw_start->set_Down(true);
+        f_bmode->bsw_startClick(f_bmode->bsw_start);
+        pacer.stop();
+    }
+
+    // Where the strongest sample of each image line lies: the plate's front echo.
+    std::vector<int> echo_rows() const
+    {
+        std::vector<int> rows;
+        const sonavix::TSLWaterfall* w = f_bmode->fr_2dia->wscope;
+        for (int L = 0; L < w->LineCount(); ++L) {
+            const std::vector<float>& line = w->Line(L);
+            int top = 0;
+            for (int i = 0; i < int(line.size()); ++i)
+                if (std::fabs(line[std::size_t(i)]) > std::fabs(line[std::size_t(top)]))
+                    top = i;
+            rows.push_back(top);
+        }
+        return rows;
+    }
+
     sonavix::emu::LabScenes* scenes = nullptr;
     static inline int test_hours = 0;
 };
@@ -308,6 +369,121 @@ TEST_F(SubjectsTest, CtRunShowsTheCylinderAndItsBore)
     EXPECT_FALSE(o_orvi->Tarr->simul);
     check_cylinder();
     keep_page(f_main->ts_ctmode, QStringLiteral("ct_subject.png"));
+}
+
+// After a replay the program shows the recording's settings. The first live run of each kind
+// after it takes the unit's state before its first row, shows it in the Info column, measures
+// in it and shows its subject as the second run does.
+TEST_F(SubjectsTest, FirstLiveRunAfterAReplayWorksAsTheSecond)
+{
+    struct Case {
+        const char* what;
+        sonavix::TFlatSpeedButton* Tf_main::*mode;
+        int mode_nr;
+        std::function<void()> run;
+        std::function<void()> check; // the subject in the run's result
+    };
+    auto line_scan = [this] {
+        // The beam arrives after some 34 us: the range the program folder kept from the cases
+        // before would miss it.
+        f_main->ev_beginms->set_value(0);
+        f_main->ev_endms->set_value(50);
+        f_sfs->ev_lineoffset->set_value(50);
+        f_sfs->ev_length->set_value(20);
+        f_sfs->ev_accul->set_value(1);
+        f_sfs->cb_centerl->setChecked(true);
+        f_sfs->ev_acculvaluechanged();
+        f_sfs->rg_direction->set_ItemIndex(1);
+        script.answer(sonavix::mb_yes);
+        f_sfs->startClick(1);
+        ASSERT_TRUE(asked_text(QStringLiteral("Scan finished!")));
+    };
+    const Case cases[] = {
+        {"CT", &Tf_main::bsw_ctmode, 4, [this] { run_ct(); }, [this] { check_cylinder(); }},
+        {"B-scan", &Tf_main::bsw_bmode, 2, [this] { run_bscan(true); }, [this] { check_plate(continuous_mm_per_line()); }},
+        {"M-scan", &Tf_main::bsw_mmode, 3, [this] { run_mscan(100); }, [this] { EXPECT_GT(echo_rows().size(), 10u); }},
+        {"line scan", &Tf_main::bsw_SFS, 6, line_scan,
+         [this] {
+             const Profile p = profile_of(ct_xaxis, ct_att);
+             EXPECT_NEAR(p.axis, scenes->beam.axis_mm, 1.0);
+             EXPECT_GT(p.peak, 0.1);
+         }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        start_program();
+        f_ct->ev_velorange->set_value(20);
+        switch_mode(f_main->*c.mode, c.mode_nr);
+        f_main->rg_ascanonline->set_ItemIndex(1); // "Echoscope": Simulation
+        c.run();
+        f_main->rg_ascanonline->set_ItemIndex(0);
+        f_main->b_refreshClick();
+        ASSERT_FALSE(o_orvi->Tarr->simul);
+        // Refresh shows the unit's switches: T1-R1 (reflection) at gain step 2.
+        EXPECT_EQ(f_main->sv_rt->l2_text(), QStringLiteral("reflection"));
+        EXPECT_EQ(f_main->sv_gain->l1_text(), f_orvi->rg_gain->Items().value(lab->orvi.gain_switch) + QStringLiteral(" dB"));
+        FirstRow rows[2];
+        for (FirstRow& r : rows) {
+            script.clear();
+            r = first_row_of(c.run);
+            SCOPED_TRACE(&r == rows ? "first live run" : "second live run");
+            c.check();
+        }
+        ASSERT_TRUE(rows[0].seen);
+        EXPECT_EQ(rows[0].rt, rows[1].rt);
+        EXPECT_EQ(rows[0].gain, rows[1].gain);
+        EXPECT_EQ(rows[0].output, rows[1].output);
+        EXPECT_EQ(rows[0].wire_rt, rows[1].wire_rt);
+        EXPECT_EQ(rows[0].wire_gain, rows[1].wire_gain);
+        close_program();
+    }
+}
+
+// The M-mode recording (the plate moving to and fro by 1.5 mm) replayed by an M-scan, chosen with
+// "Simulation" while the unit is online or without a unit: both routes replay at the measuring
+// timer's pace and give the same image, which shows the motion.
+TEST_F(SubjectsTest, MScanReplayShowsTheMotionOnBothRoutes)
+{
+    struct Image {
+        int lines = 0, capacity = 0, spread = 0;
+    };
+    Image seen[2];
+    for (int route = 0; route < 2; ++route) {
+        const bool unit = route == 0;
+        SCOPED_TRACE(unit ? "Simulation chosen, unit online" : "no unit");
+        if (!unit)
+            lab->orvi.unplug();
+        start_program();
+        if (unit) {
+            ASSERT_TRUE(o_orvi->are_open);
+            f_main->rg_ascanonline->set_ItemIndex(1);
+        }
+        switch_mode(f_main->bsw_mmode, 3);
+        f_bmode->ev_mmodewidth->set_value(20);
+        Image& im = seen[route];
+        run_mscan(400, [&] {
+            const std::vector<int> rows = echo_rows();
+            const sonavix::TSLWaterfall* w = f_bmode->fr_2dia->wscope;
+            im.lines = w->LineCount();
+            im.capacity = w->samples();
+            if (!rows.empty()) {
+                const auto [lo, hi] = std::minmax_element(rows.begin(), rows.end());
+                im.spread = *hi - *lo;
+            }
+        });
+        EXPECT_GE(im.lines, 60);
+        // 4 s of a 20 s image: the replay has not filled it.
+        EXPECT_LT(im.lines, im.capacity);
+        // 1.5 mm of water either way: the echo moves by some 2 us to each side, 100 samples at
+        // 50 MHz; the image's rows are at least a quarter as fine as the samples.
+        EXPECT_GT(im.spread, 40);
+        close_program();
+        lab->orvi.plug();
+    }
+    // The unit's start queries shift the online route's first row by a few shots.
+    EXPECT_NEAR(seen[0].lines, seen[1].lines, seen[1].lines / 10);
+    EXPECT_EQ(seen[0].capacity, seen[1].capacity);
+    EXPECT_EQ(seen[0].spread, seen[1].spread);
 }
 
 TEST_F(SubjectsTest, CtReplayShowsTheCylinderAndItsBore)

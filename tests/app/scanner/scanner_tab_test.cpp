@@ -24,6 +24,7 @@
 #include <cstdlib>
 #include <functional>
 #include <map>
+#include <optional>
 #include <string>
 #include <tuple>
 
@@ -375,6 +376,72 @@ TEST_F(ScannerTabTest, DefinedZeroPathBringsMoveToZeroBackToTheSamePlace)
     EXPECT_EQ(lab->stage.axes[0].position, start);
     EXPECT_EQ(o_axo->aktpos(), (int3arr{0, 0, 0}));
     EXPECT_EQ(f_main->cp_scannerstatus->sv_xpos->l0_text(), QStringLiteral("0.00mm"));
+}
+
+// "Move to zero point" ends the zero path away from the switch of "Zero Point Direction",
+// whatever the sign of the zero path: the default +50, a negative one, or the signed one "Define
+// zero point" stored. The stage stands off both switches, and a CT and a line scan start there.
+TEST_F(ScannerTabTest, MoveToZeroEndsTheZeroPathOffTheSwitchInEitherDirection)
+{
+    struct Case {
+        const char* what;
+        int dir; // 0 "Left", 1 "Right"
+        std::optional<double> zero_path_mm; // none: "Define zero point" sets it
+    };
+    const Case cases[] = {
+        {"Left, +50", 0, 50.0}, {"Left, -50", 0, -50.0}, {"Left, defined", 0, std::nullopt},
+        {"Right, +50", 1, 50.0}, {"Right, -50", 1, -50.0}, {"Right, defined", 1, std::nullopt},
+    };
+    const int steps_per_mm = 200; // 5000 nm a step
+    const int direction = o_axo->ax(1).direction;
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.what);
+        // End switches 100 mm either side of the middle; the stage 30 mm off it.
+        lab->stage.axes[0].limit_plus = 20000;
+        lab->stage.axes[0].limit_minus = -20000;
+        lab->stage.axes[0].position = 6000;
+        tab->rg_zerodir->set_ItemIndex(c.dir);
+        if (c.zero_path_mm) {
+            tab->ev_zeropath->set_value(*c.zero_path_mm);
+        } else {
+            tab->b_defzero->click();
+            ASSERT_TRUE(told(QStringLiteral("New ZeroPoint was defined")));
+        }
+        const double zp = tab->ev_zeropath->value();
+        script.clear();
+        tab->b_move2zero->click();
+        EXPECT_TRUE(told(QStringLiteral("ZeroPoint reached")));
+        const std::int64_t x = lab->stage.axes[0].position;
+        EXPECT_FALSE(lab->stage.axes[0].switch_active(0));
+        EXPECT_FALSE(lab->stage.axes[0].switch_active(1));
+        EXPECT_FALSE(o_axo->eps(-1) || o_axo->eps(1));
+        EXPECT_EQ(o_axo->aktpos()[0], 0);
+        // The switch of the chosen side lies |zero path| away, on that side of the program's X.
+        const std::int64_t sw = (c.dir == 0) == (direction > 0) ? lab->stage.axes[0].limit_minus : lab->stage.axes[0].limit_plus;
+        EXPECT_EQ(std::llabs(sw - x), std::llround(std::fabs(zp) * steps_per_mm));
+        EXPECT_EQ((sw - x) * direction < 0, c.dir == 0);
+        if (!c.zero_path_mm) {
+            EXPECT_EQ(x, 6000); // back where "Define zero point" started
+        }
+
+        // A run starts from there: the first line goes 5 mm towards "Left".
+        const std::vector<RunKind> runs = run_kinds();
+        for (const RunKind& k : runs) {
+            const std::string what = k.what;
+            if (what != (c.dir == 0 ? "CT continuous" : "sound-field line"))
+                continue;
+            script.clear();
+            k.run();
+            for (const auto& a : script.asked()) {
+                EXPECT_FALSE(a.text.contains(QStringLiteral("moving to start position"), Qt::CaseInsensitive)) << what;
+                EXPECT_FALSE(a.text.contains(QStringLiteral("Error moving"))) << what;
+            }
+            if (what == "CT continuous") {
+                EXPECT_TRUE(told(QStringLiteral("CT finished!")));
+            }
+            EXPECT_EQ(lab->stage.axes[0].position, x);
+        }
+    }
 }
 
 TEST_F(ScannerTabTest, DefineZeroWithoutSwitchKeepsTheZeroPath)

@@ -123,12 +123,6 @@ protected:
         QDir().mkpath(out);
     }
 
-    void TearDown() override
-    {
-        lab->orvi.set_signal(nullptr);
-        ProgramTest::TearDown();
-    }
-
     // The program in the sound-field mode with the beam in the basin.
     void start_sfs(bool along_beam)
     {

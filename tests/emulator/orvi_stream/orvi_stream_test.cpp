@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 using namespace sonavix;
@@ -189,3 +190,35 @@ TEST_F(OrviStreamTest, FullFifoLosesShotsUntilTheHostReads)
 }
 
 } // namespace
+
+namespace {
+
+// A signal of one constant amplitude.
+class Level final : public OrviSignal {
+public:
+    explicit Level(float v) : v_(v) {}
+    void render(const OrviShot&, float* out, int n) override { std::fill(out, out + n, v_); }
+
+private:
+    float v_;
+};
+
+} // namespace
+
+// The unit always has a signal: taking it away puts the plate back, and what a swap hands back
+// is the signal that was there, so the one who swapped can leave the unit as found.
+TEST_F(OrviStreamTest, UnitNeverStreamsWithoutASignal)
+{
+    std::unique_ptr<OrviSignal> before = unit.set_signal(std::make_unique<Level>(0.5f));
+    ASSERT_NE(before, nullptr);
+    EXPECT_NE(dynamic_cast<PlateInWater*>(before.get()), nullptr);
+    std::unique_ptr<OrviSignal> level = unit.set_signal(nullptr);
+    EXPECT_NE(dynamic_cast<Level*>(level.get()), nullptr);
+    EXPECT_NE(dynamic_cast<PlateInWater*>(&unit.signal()), nullptr);
+    start_sync();
+    clock.advance_us(2000);
+    EXPECT_EQ(frames(take_a(), 1068).size(), 2u);
+    OrviSignal* kept = before.get();
+    unit.set_signal(std::move(before));
+    EXPECT_EQ(&unit.signal(), kept);
+}
