@@ -79,13 +79,30 @@ void complete_line(bool repeat)
     d.errorsum = arr.error_sum();
 }
 
-// Follows a started move: measuring steps, live position, panel, cursor, messages.
-void follow_move(bool measure)
+// Motor steps of X the stage has done since it stood at from.
+std::int64_t x_steps_since(const int3arr& from)
+{
+    const int m = o_axo->ax(1).mindist;
+    return m > 0 ? std::abs(std::int64_t{o_axo->aktpos()[0]} - from[0]) / m : 0;
+}
+
+// The ring's newest row, -1 while none came.
+int newest_row()
+{
+    const TOrviarr& arr = *o_orvi->Tarr;
+    return arr.scan_firstallz < 0 ? -1 : arr.datarr.wpos;
+}
+
+// Follows a started move: measuring steps, live position, panel, cursor, messages. With an
+// anchor, the step count read after the rows came bounds the pulses they stem from.
+void follow_move(bool measure, PulseAnchor* anchor = nullptr, const int3arr* from = nullptr)
 {
     while (!o_axo->ende_fahren()) {
         if (measure && !scan_cancel)
             do_messung();
         o_axo->get_livepos();
+        if (anchor && from)
+            anchor->note(x_steps_since(*from), newest_row());
         scan_zpos = o_axo->aktpos();
         show_scanner_status();
         dia3_cursor(0, stage_x_mm());
@@ -258,10 +275,14 @@ void ct_run_continuous()
             // 3.3 The line.
             ok = o_axo->simul;
             if (!o_axo->simul && ready) {
+                // Rows sit at their shots' pulses counted from the move's start, also when the
+                // first shots of the line were lost.
+                PulseAnchor anchor(ct_trigsw);
+                const int3arr from = o_axo->aktpos();
                 ok = o_axo->move_los(window_speed(), 1, weg) == 0;
                 if (ok) {
                     try {
-                        follow_move(true);
+                        follow_move(true, &anchor, &from);
                     } catch (...) {
                         ok = false;
                     }
@@ -273,8 +294,14 @@ void ct_run_continuous()
                     ok = false;
                 if (!scan_cancel) {
                     do_messung();
-                    if (!scan_cancel)
+                    if (!scan_cancel) {
+                        o_axo->get_livepos();
+                        const std::int64_t steps = x_steps_since(from);
+                        anchor.note(steps, newest_row());
+                        const int given = std::min(rounded(ct_expected), pulses_of(steps, ct_trigsw));
+                        shift_scan_rows(arr, anchor.leading_lost(given, newest_row()));
                         complete_line(true);
+                    }
                     show_scan_shots(arr.datarr.errorsum, ct_expected);
                 }
                 scan_zpos = o_axo->aktpos();
