@@ -474,3 +474,126 @@ TEST_F(CtProgramTest, CancelMovingInAContinuousLineEndsTheCtWithoutTheLossQuesti
 }
 
 } // namespace
+
+namespace {
+
+// The projections of the amplitude table, one per angle, as the run appended them.
+std::vector<std::vector<double>> table_rows(const QString& file)
+{
+    std::vector<std::vector<double>> rows;
+    QFile f(file);
+    if (!f.open(QIODevice::ReadOnly))
+        return rows;
+    const QStringList lines = QString::fromUtf8(f.readAll()).split(QLatin1Char('\n'), Qt::SkipEmptyParts);
+    for (qsizetype k = 1; k < lines.size(); ++k) {
+        std::vector<double> v;
+        const QStringList cells = lines[k].trimmed().split(QLatin1Char('\t'));
+        for (qsizetype c = 1; c < cells.size(); ++c)
+            v.push_back(QString(cells[c]).replace(QLatin1Char(','), QLatin1Char('.')).toDouble());
+        rows.push_back(v);
+    }
+    return rows;
+}
+
+// Shots the unit loses in the lines of a continuous CT, at their start, in the middle and at
+// the end, in both directions: every row is labelled with where the stage stood at its shot,
+// and every row whose shot came holds that shot's echo (the projection of the cylinder there).
+// Only the line that lost more than a tenth of its shots is questioned.
+TEST_F(CtProgramTest, ContinuousRowsSitAtTheirShotsWhateverShotsAreLost)
+{
+    start_ct(3, 0);
+    // 0.75 mm is a whole number of the X axis' motor steps: the pulses fall on the points.
+    f_ct->ev_length->set_value(30);
+    f_ct->ev_accu->set_value(0.75);
+    f_ct->ev_angle->set_value(30); // twelve lines
+    lab->orvi.log_shots = true;
+    lab->orvi.shot_log.clear();
+    enum Where { start, middle, end };
+    struct Loss {
+        int line;
+        Where where;
+        int count;
+    };
+    // Odd lines run towards -X, even ones towards +X; a line of 41 shots takes up to four lost.
+    const Loss losses[] = {{1, start, 3}, {2, start, 4}, {3, middle, 3}, {4, end, 3}, {5, start, 6}};
+    const auto& log = lab->orvi.shot_log;
+    int line_seen = -1;
+    std::size_t line_base = 0;
+    std::vector<bool> armed(std::size(losses), false);
+    during_run watch([&] {
+        if (!scan_active || scan_nr < 1)
+            return;
+        if (scan_nr != line_seen) {
+            line_seen = scan_nr;
+            line_base = log.size();
+        }
+        for (std::size_t k = 0; k < std::size(losses); ++k) {
+            const Loss& l = losses[k];
+            if (armed[k] || l.line != scan_nr)
+                continue;
+            const std::size_t n = static_cast<std::size_t>(pos_anz);
+            const std::size_t from = l.where == start ? 0 : l.where == middle ? n / 2 : n - static_cast<std::size_t>(l.count);
+            // Armed before the shot it is meant for; a late arming shows in the log below.
+            if (log.size() >= line_base + from) {
+                lab->orvi.lose_shots = l.count;
+                armed[k] = true;
+            }
+        }
+    });
+    f_ct->cb_externaltrigger->setChecked(true);
+    // "Start Scans?", then the loss question of line 5: go on without a repeat.
+    script.answer(sonavix::mb_yes).answer(sonavix::mb_no).cancel_save();
+    f_ct->b_startClick(f_ct->b_start);
+    lab->orvi.log_shots = false;
+    ASSERT_TRUE(asked_text(script, QStringLiteral("CT finished!")));
+    int questions = 0;
+    for (const auto& a : script.asked())
+        questions += a.text == QStringLiteral("More than 10% Ascan lost!\rRepeat this scan?");
+    EXPECT_EQ(questions, 1);
+    const int n = pos_anz;
+    ASSERT_EQ(n, 41);
+    const int lines = scan_last + 1;
+    ASSERT_EQ(lines, 12);
+    // The lines' shots close the log, n each; the first pass's come before them.
+    ASSERT_GE(static_cast<int>(log.size()), lines * n);
+    const std::size_t first_line = log.size() - static_cast<std::size_t>(lines * n);
+    EXPECT_EQ(first_line, static_cast<std::size_t>(pos_half + 1));
+    const auto table = table_rows(ct_amp_name());
+    ASSERT_EQ(static_cast<int>(table.size()), lines);
+    const double baseline = table[0][0];
+    for (int line = 0; line < lines; ++line) {
+        SCOPED_TRACE(testing::Message() << "line " << line);
+        const float angle = ct_angle_at(line, static_cast<float>(f_ct->ev_angle->value()));
+        int lost = 0;
+        std::vector<int> lost_at;
+        for (int k = 0; k < n; ++k) {
+            const auto& shot = log[first_line + static_cast<std::size_t>(line * n + k)];
+            const double x = shot.stage[0] / ph->x_microsteps_per_mm;
+            const int idx = line % 2 == 0 ? k : n - 1 - k;
+            EXPECT_NEAR(ct_xaxis[std::size_t(idx)], x, 0.01) << "shot " << k;
+            if (!shot.sent) {
+                ++lost;
+                lost_at.push_back(k);
+                continue;
+            }
+            const double want = baseline + ph->mu_per_mm * ph->path_at(x, angle).chord_mm;
+            ASSERT_LT(std::size_t(idx), table[std::size_t(line)].size());
+            EXPECT_NEAR(table[std::size_t(line)][std::size_t(idx)], want, 0.05) << "shot " << k << " at " << x << " mm";
+        }
+        // The losses happened where they were meant to.
+        std::vector<int> want_lost;
+        for (const Loss& l : losses)
+            if (l.line == line) {
+                const int from = l.where == start ? 0 : l.where == middle ? n / 2 : n - l.count;
+                for (int j = 0; j < l.count; ++j)
+                    want_lost.push_back(from + j);
+            }
+        if (line < 3 || line == 5)
+            EXPECT_EQ(lost_at, want_lost);
+        else
+            EXPECT_EQ(lost, static_cast<int>(want_lost.size())); // polled: the place may slip a shot
+    }
+    EXPECT_EQ(o_axo->aktpos()[0], 0);
+}
+
+} // namespace
