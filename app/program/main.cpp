@@ -6,6 +6,7 @@
 #include "app/program/display_check.h"
 #include "app/program/lab_subjects.h"
 #include "app/program/ui_map.h"
+#include "app/program/window_gone.h"
 #include "emulator/lab/virtual_lab.h"
 #include "foundation/about/k_about.h"
 #include "foundation/globals/bktools.h"
@@ -79,6 +80,7 @@ int main(int argc, char* argv[])
     install_colour_scheme();
     if (QStyle* s = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(s);
+    close_windows_destroyed_from_outside();
     TFautoform::create<Tf_main>(nullptr);
     const int rc = app.exec();
     // The windows' last settings are written as they close, after the event loop.

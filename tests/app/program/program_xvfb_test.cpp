@@ -381,6 +381,28 @@ TEST(ProgramUnderX, StartsOnAServerThatEndsWithItsLastClient)
     x.close_and_end(main->id);
 }
 
+// Another client destroys the main window's X window (xdotool windowclose does): the program
+// ends as after the window manager's close, and writes its settings.
+TEST(ProgramUnderX, MainWindowDestroyedByAnotherClientEndsTheProgram)
+{
+    if (!have_xvfb())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+    ProgramOnX x;
+    ASSERT_NO_FATAL_FAILURE(x.start("1024x768x24", {}));
+    std::optional<UiWindow> main = x.await_control(QStringLiteral("sonavix: A-mode"), QStringLiteral("button"), QStringLiteral("Start A-scan"));
+    ASSERT_TRUE(main);
+    XDestroyWindow(x.d, main->id);
+    XFlush(x.d);
+    const bool ended = x.app.waitForFinished(30000);
+    const QByteArray log = x.app.readAll();
+    ASSERT_TRUE(ended) << log.toStdString();
+    EXPECT_EQ(x.app.exitStatus(), QProcess::NormalExit) << log.toStdString();
+    EXPECT_EQ(x.app.exitCode(), 0) << log.toStdString();
+    QFile ini(x.prog + QStringLiteral("/sonavix.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    EXPECT_TRUE(ini.readAll().contains("[f_main]"));
+}
+
 // A small laptop screen: the main window, the B-mode, CT and sound-field pages, the control
 // window and a CT in simulation held at a line break lie wholly on the screen, under the titles
 // of their pages; their pictures are kept for a look.
