@@ -52,7 +52,7 @@ int rounded(double v) { return static_cast<int>(std::lrint(v)); }
 std::unique_ptr<sonavix::WholeFile> angle_file;
 bool angle_failed = false;
 
-void angle_fail(const QString& why)
+void angle_fail(QString why) // a copy: the reason may live in the file object reset here
 {
     angle_file.reset(); // removes the temporary file
     if (angle_failed)
