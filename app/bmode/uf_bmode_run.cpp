@@ -112,6 +112,8 @@ void Tf_bmode::run_start()
     }
 
     const bool was_measuring = f_main->bsw_measure->Down();
+    // The user's start of the run: its rows are recorded with raw saving on.
+    f_main->release_raw_hold();
     stop_freeze_and_measurement();
     f_main->b_refreshClick();
 
@@ -283,8 +285,7 @@ void Tf_bmode::run_start()
     holding.release();
     give_back_trigger();
 
-    f_main->bsw_measure->set_Down(was_measuring);
-    f_main->bsw_measureClick();
+    resume_measurement(was_measuring);
 }
 
 void Tf_bmode::run_stop()

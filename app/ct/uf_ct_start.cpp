@@ -67,6 +67,8 @@ void Tf_ct::b_startClick(QObject*)
     f_main->ts_params->setEnabled(false);
 
     if (yes) {
+        // The user's start of the run: its rows are recorded with raw saving on.
+        f_main->release_raw_hold();
         // 6. The acquisition for the mode of the run.
         if (simulate) {
             f_main->rg_ascanonline->set_ItemIndex(1);

@@ -115,6 +115,9 @@ void do_messung()
             if (o_orvi->Tarr->simende())
                 f_orvi->release_measure();
         } else if (o_orvi->open_usb()) {
+            // The program's own restart: the recording up to the loss stays as it is.
+            if (f_main)
+                f_main->hold_raw_saving();
             o_orvi->restart_adc(o_orvi->adcmode());
         }
     }

@@ -145,7 +145,11 @@ void Tf_main::build_left()
     auto* r = row(cp_paramain, "p_measure", 34);
     bsw_measure = toggle(r, "bsw_measure", QStringLiteral("&Start A-scan"), alLeft, 125);
     bsw_freeze = toggle(r, "bsw_freeze", QStringLiteral("&Freeze"), alClient, 0);
-    connect(bsw_measure, &TFlatSpeedButton::OnClick, this, [this] { bsw_measureClick(); });
+    connect(bsw_measure, &TFlatSpeedButton::OnClick, this, [this] {
+        if (bsw_measure->Down())
+            release_raw_hold();
+        bsw_measureClick();
+    });
     connect(bsw_freeze, &TFlatSpeedButton::OnClick, this, [this] { bsw_freezeClick(); });
     rg_hfamp = choice(cp_paramain, "rg_hfamp", QStringLiteral("A-scan selection"),
                       {QStringLiteral("HF"), QStringLiteral("Amp"), QStringLiteral("HF + Amp")}, 1, alTop, 44, 3);
@@ -343,6 +347,9 @@ void Tf_main::build_right()
     connect(cp_navir, &Tcollapse::Oncollapse, this, [this] { switch_side_panel(false, false); });
     l_workplace = label(cp_navir, "l_workplace", {}, alTop, 20);
     l_workplace->hide();
+    l_rawhold = label(cp_navir, "l_rawhold", {}, alTop, 20);
+    l_rawhold->setStyleSheet(QStringLiteral("color: red;"));
+    l_rawhold->hide();
     fb_refreshfront = button(cp_navir, "fb_refreshfront", QStringLiteral("Refresh"), alBottom, 28);
     connect(fb_refreshfront, &Tb::OnClick, this, [this] { fb_refreshfrontClick(); });
     // The right mouse button on "Refresh" toggles raw saving.

@@ -72,6 +72,15 @@ public:
     void rg_ctonlineClick();
     void rg_ascanonlineClick();
     void m_getdataClick();
+    // The program restarts the acquisition on its own (a run gives the A-scan back, the cycle
+    // recovers from lost data): with raw saving on, the recording on disk is kept and nothing
+    // is recorded until the user starts the A-scan, a run or raw saving again, as the Info
+    // column says meanwhile.
+    void hold_raw_saving();
+    // A start the user makes: the next row begins a recording again.
+    void release_raw_hold();
+    // The Info column's note while raw saving is held.
+    void show_raw_hold();
     void m_StartStopClick();
     void m_selectsimdatClick();
     void m_useselectedsimdatClick();
@@ -197,6 +206,7 @@ public:
     Tcollapse* cp_navir = nullptr;
     sonavix::TFlatPanel* fp_navir = nullptr;
     QLabel* l_workplace = nullptr;
+    QLabel* l_rawhold = nullptr; // shown while raw saving is held
     QScrollArea* sb_info = nullptr;
     Tcollapse* cp_warnings = nullptr;
     Tsv* sv_warnsimul = nullptr;

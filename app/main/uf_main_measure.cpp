@@ -198,7 +198,31 @@ void Tf_main::bsw_measureClick()
 void Tf_main::m_getdataClick()
 {
     bsw_measure->set_Down(!bsw_measure->Down());
+    if (bsw_measure->Down())
+        release_raw_hold();
     bsw_measureClick();
+}
+
+void Tf_main::hold_raw_saving()
+{
+    if (!o_orvi || !o_orvi->Tarr->rawsave)
+        return;
+    TOrviarr& ring = *o_orvi->Tarr;
+    if (ring.raw_held)
+        return;
+    // The recording ends on its last whole row; the restart that follows must not create the
+    // file anew.
+    ring.fraw.fclose();
+    ring.raw_held = true;
+    show_raw_hold();
+}
+
+void Tf_main::release_raw_hold()
+{
+    if (!o_orvi || !o_orvi->Tarr->raw_held)
+        return;
+    o_orvi->Tarr->raw_held = false;
+    show_raw_hold();
 }
 
 void Tf_main::m_StartStopClick()

@@ -26,6 +26,7 @@
 #include <QApplication>
 #include <QCloseEvent>
 #include <QCoreApplication>
+#include <QFileInfo>
 #include <QMenuBar>
 #include <QMouseEvent>
 #include <QPointer>
@@ -212,11 +213,21 @@ void Tf_main::show_it()
     const QString wp = f_config ? f_config->ed_workplace->text() : QString();
     l_workplace->setText(wp);
     l_workplace->setVisible(!wp.isEmpty());
+    show_raw_hold();
     // The info column scrolls to its last panel.
     if (sb_info && sb_info->widget()) {
         appbuild::fit_to_contents(sb_info->widget());
         fit_info_column();
     }
+}
+
+void Tf_main::show_raw_hold()
+{
+    const bool held = o_orvi && o_orvi->Tarr->rawsave && o_orvi->Tarr->raw_held;
+    if (held)
+        l_rawhold->setText(QStringLiteral("raw save paused: ") + QFileInfo(o_orvi->Tarr->rawdat).fileName() +
+                           QStringLiteral(" keeps the last recording; start the A-scan or raw save again to record"));
+    l_rawhold->setVisible(held);
 }
 
 void Tf_main::isidle()

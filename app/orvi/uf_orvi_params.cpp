@@ -283,6 +283,11 @@ void Tf_orvi::cb_rawsaveClick(QObject*)
         arr->fraw.fclose();
         arr->fraw2.fclose();
     }
+    // The user's own switch ends a hold: switched on, the next row begins a recording.
+    if (f_main)
+        f_main->release_raw_hold();
+    else
+        arr->raw_held = false;
 }
 
 void Tf_orvi::raw_saving_stopped(const QString& text)

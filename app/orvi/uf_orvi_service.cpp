@@ -120,6 +120,8 @@ void Tf_orvi::bp_measureClick(QObject*)
     rg_typ->setEnabled(!bp_measure->checked());
     if (bp_measure->checked()) {
         short_count = 0;
+        if (f_main)
+            f_main->release_raw_hold();
         para_change(this);
         if (o_orvi)
             o_orvi->get_MCstatus();

@@ -42,6 +42,7 @@ bool choose_scan_acquisition(bool continuous, bool external)
 void ScanBorrow::take(Tmcb* page_dia12)
 {
     ring_simul = o_orvi->Tarr->simul;
+    head_reserve = aparaset.headarr.reserve;
     f_main->panelonoff(false);
     measure_down = f_main->bsw_measure->Down();
     yoff = f_main->cb_yoff->isChecked();
@@ -75,11 +76,19 @@ void ScanBorrow::give_back_display(Tmcb* page_dia12) const
 void ScanBorrow::give_back_measurement() const
 {
     o_orvi->Tarr->simul = ring_simul;
+    aparaset.headarr.reserve = head_reserve;
     f_main->rg_ascanonline->set_ItemIndex(ascan_online);
     f_main->rg_ctonline->set_ItemIndex(ct_online);
-    f_main->bsw_measure->set_Down(measure_down);
-    f_main->bsw_measureClick();
+    resume_measurement(measure_down);
     f_main->ts_params->setEnabled(true);
+}
+
+void resume_measurement(bool down)
+{
+    if (down)
+        f_main->hold_raw_saving();
+    f_main->bsw_measure->set_Down(down);
+    f_main->bsw_measureClick();
 }
 
 QString scan_start_question(bool echo_ready, bool stage_ready, bool external, bool trigger_note,

@@ -2,6 +2,8 @@
 // What a CT or sound-field run borrows from the other windows at its Start and gives back at
 // its end: the measurement and its freeze, the zero line, the TGC diagrams, the online choices
 // and the ring buffer's simulation switch; and the question that starts the run.
+#include "instrument/params/orvi_type.h"
+
 #include <QString>
 
 class Tmcb;
@@ -14,6 +16,9 @@ struct ScanBorrow {
     bool ascan_dia2 = true;
     int ascan_online = 0;
     int ct_online = 0;
+    // The header's run fields: a run writes its own into the parameter set for its recording;
+    // a recording after the run must not carry them.
+    arr1<float, 12> head_reserve;
 
     // Remembers them, hides the main window's panels, stops the freeze and the measurement,
     // refreshes the connections and hides the TGC diagrams (the page's own and the A-scan's).
@@ -22,10 +27,14 @@ struct ScanBorrow {
     void note_online();
     // The main window's panels, the zero line and the TGC diagrams back.
     void give_back_display(Tmcb* page_dia12) const;
-    // The ring buffer's simulation switch, the online choices and the measurement back; the
-    // parameter tabs enabled again.
+    // The ring buffer's simulation switch, the header's run fields, the online choices and the
+    // measurement back; the parameter tabs enabled again.
     void give_back_measurement() const;
 };
+
+// The measurement as it was before a run (down: running). The program's own restart keeps the
+// run's recording: raw saving holds until the user starts again.
+void resume_measurement(bool down);
 
 // The freeze and the measurement switched off, as a run's start needs them.
 void stop_freeze_and_measurement();

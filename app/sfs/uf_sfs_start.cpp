@@ -86,8 +86,7 @@ void Tf_sfs::startClick(int kind)
                 end_sfs_ui();
                 all_axes_current(ct_currents_wanted());
                 refresh_scanner(true);
-                f_main->bsw_measure->set_Down(remembered.measure_down);
-                f_main->bsw_measureClick();
+                resume_measurement(remembered.measure_down);
                 return;
             }
         }
@@ -108,6 +107,8 @@ void Tf_sfs::startClick(int kind)
     // 5.-6.
     f_main->ts_params->setEnabled(false);
     if (yes) {
+        // The user's start of the run: its rows are recorded with raw saving on.
+        f_main->release_raw_hold();
         omessage->show(QStringLiteral("moment please"), QStringLiteral("prepare scan !"));
         if (simulate) {
             f_main->rg_ascanonline->set_ItemIndex(1);

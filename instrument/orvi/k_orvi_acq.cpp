@@ -64,6 +64,10 @@ bool TOrvi::sim_start()
     Tarr->fsimul.fclose();
     const int n = Tarr->load_zeile(&aparaset);
     aparaset.headarr.triggerset = 0;
+    // The first row only proves the file: the first step replays it again, so that the replay
+    // (and a recording of it) holds every row of the file.
+    if (n > 0)
+        Tarr->sim_goto(0);
     return n > 0;
 }
 

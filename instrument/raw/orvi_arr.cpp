@@ -220,7 +220,7 @@ void TOrviarr::add_zeile(p_paraset pparaset)
     r_headrow& hr = pparaset->rzeile.headrow;
     if (!(hr.allz >= 0)) // a step without a frame (also a NaN counter from a file)
         return;
-    if (rawsave)
+    if (rawsave && !raw_held)
         save_zeile(pparaset);
     const int allz = rint_int(hr.allz);
     if (scan_firstallz < 0)

@@ -52,7 +52,7 @@ public:
     bool init_zeile1(p_paraset pparaset, p_zeile pzeile);
 
     // Stores p's row (ring or scan mode); rows without a frame (allz < 0) are ignored. Appends it
-    // to the raw file while rawsave is on.
+    // to the raw file while rawsave is on and the recording is not held.
     void add_zeile(p_paraset pparaset);
     // Row at posi into p; false when there is no such row.
     bool get_zeile(int posi, p_paraset pparaset);
@@ -117,6 +117,10 @@ public:
     QString simdat = QStringLiteral("simdat.barr");
     QString simdat_save, arrdat;
     bool rawsave = false;
+    // Raw saving stays on, but rows are not recorded: set when the program restarts the
+    // acquisition on its own (after a run), so that the recording on disk is not begun anew
+    // behind the user's back; cleared by the user's next start.
+    bool raw_held = false;
     bool autoname = false;
     bool simul = false;
     bool simrepeat = false;
