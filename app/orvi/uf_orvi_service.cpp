@@ -227,8 +227,8 @@ void Tf_orvi::b_triggertestClick(QObject*)
         hold.release();
         if (!self)
             return;
-        if (switched)
-            measure(measuring);
+        if (switched && f_main)
+            resume_measurement(measuring);
         if (switched && o_orvi) {
             set_rg_trigger(trigger);
             rg_Schalter->set_ItemIndex(schalter);
@@ -249,6 +249,9 @@ void Tf_orvi::b_triggertestClick(QObject*)
         return; // a zero step gives no pulses to count
     TOrviarr* arr = o_orvi->Tarr;
     switched = true;
+    // The user's start of the test: its rows are recorded with raw saving on.
+    if (f_main)
+        f_main->release_raw_hold();
     // The unit takes its trigger while it does not stream: a running measurement stops first.
     if (measuring)
         measure(false);

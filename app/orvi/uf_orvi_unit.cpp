@@ -146,6 +146,9 @@ bool Tf_orvi::take_unit_state()
     if (!replay_settings_ || !o_orvi || o_orvi->Tarr->simul || !o_orvi->are_open || o_orvi->running())
         return false;
     replay_settings_ = false;
+    // The recording's run fields (a CT's geometry, a B-scan's row travel) describe its rows,
+    // not the unit's: a recording made online must not carry them.
+    aparaset.headarr.reserve = zero_headarr.reserve;
     // The set takes the front switches (the controls were skipped while the ring replayed),
     // then the unit's switches and probes come in over the recording's.
     {

@@ -170,7 +170,32 @@ bool TOrviarr::init_arr1(p_paraset pparaset)
     if (!ok && total == 0)
         message(QStringLiteral("ring buffer"), oom_text);
     d.lanz = b - 10;
+    renew_head(out1, pparaset);
     return ok;
+}
+
+void TOrviarr::renew_head(raw_out& o, p_paraset p)
+{
+    // A run sets up the ring for its own set after the acquisition has started (and its first
+    // row may already be recorded): the open recording's header takes the set its rows are now
+    // taken with, so that the file carries the run's values. Rows of another layout could not
+    // be described by one header; those keep the file's.
+    if (!o.f->is_open() || o.failed || count_of(p->headarr.sc_anz, orvi_max_channels) != o.nch ||
+        count_of(p->headarr.danz, orvi_max_danz) != o.ndanz)
+        return;
+    const std::vector<std::uint8_t> front = raw_front_bytes(p->headarr);
+    const int fd = o.f->ff.handle();
+    std::size_t done = 0;
+    while (done < front.size()) {
+        const ssize_t k = ::pwrite(fd, front.data() + done, front.size() - done, static_cast<off_t>(done));
+        if (k < 0 && errno == EINTR)
+            continue;
+        if (k <= 0) {
+            out_fail(o, k < 0 ? QString::fromLocal8Bit(std::strerror(errno)) : QStringLiteral("nothing written"));
+            return;
+        }
+        done += static_cast<std::size_t>(k);
+    }
 }
 
 int TOrviarr::nachher(int z, int* pvz) const

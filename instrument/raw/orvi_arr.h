@@ -155,6 +155,7 @@ private:
         std::vector<iovec> parts;
     };
     bool out_head(raw_out& o, p_paraset p);
+    void renew_head(raw_out& o, p_paraset p);
     bool out_row(raw_out& o, p_paraset p);
     void out_fail(raw_out& o, const QString& why);
     void store_at(int pos, p_paraset p, int err);

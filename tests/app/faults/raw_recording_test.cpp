@@ -19,11 +19,11 @@
 
 namespace {
 
-enum class Run { b_continuous, b_step, m_scan, ct, line, angle };
+enum class Kind { b_continuous, b_step, m_scan, ct, line, angle };
 
 struct RecCase {
     const char* name;
-    Run run;
+    Kind run;
     bool ascan_before; // the A-scan streams (and records) when the run starts
 };
 
@@ -83,6 +83,17 @@ protected:
 
     QString raw_name() const { return o_orvi->Tarr->rawdat; }
 
+    // The measuring timer's ticks for a while: none while the measurement is off.
+    void ticks(int n)
+    {
+        for (int i = 0; i < n; ++i) {
+            if (f_def->messtimer->isActive())
+                tick(20000);
+            else
+                clock.advance_us(20000);
+        }
+    }
+
     // The user's own start of the A-scan, as the button's click gives it.
     void user_starts_ascan()
     {
@@ -129,9 +140,9 @@ protected:
         ASSERT_FALSE(o_axo->simul);
     }
 
-    void run_bmode(Run r)
+    void run_bmode(Kind r)
     {
-        if (r == Run::m_scan) {
+        if (r == Kind::m_scan) {
             to_mode(f_main->bsw_mmode, 3);
             // The M-scan runs until its button is released.
             auto* t = new QTimer(f_main);
@@ -155,9 +166,9 @@ protected:
         to_mode(f_main->bsw_bmode, 2);
         f_bmode->show_it();
         f_bmode->rg_scantyp->set_ItemIndex(1);
-        f_bmode->cb_externaltrigger->setChecked(r == Run::b_continuous);
-        f_bmode->ev_ctwidth->set_value(r == Run::b_continuous ? 20 : 6);
-        f_bmode->ev_ctaccu->set_value(r == Run::b_continuous ? 1 : 3);
+        f_bmode->cb_externaltrigger->setChecked(r == Kind::b_continuous);
+        f_bmode->ev_ctwidth->set_value(r == Kind::b_continuous ? 20 : 6);
+        f_bmode->ev_ctaccu->set_value(r == Kind::b_continuous ? 1 : 3);
         f_bmode->rg_direction->set_ItemIndex(1);
         f_bmode->ev_ctspeed->set_value(100);
         f_bmode->return_margin_ms = 2000;
@@ -207,15 +218,15 @@ protected:
         w.startClick(kind);
     }
 
-    void run(Run r)
+    void run(Kind r)
     {
         switch (r) {
-        case Run::b_continuous:
-        case Run::b_step:
-        case Run::m_scan: run_bmode(r); break;
-        case Run::ct: run_ct(); break;
-        case Run::line: run_sfs(1); break;
-        case Run::angle: run_sfs(2); break;
+        case Kind::b_continuous:
+        case Kind::b_step:
+        case Kind::m_scan: run_bmode(r); break;
+        case Kind::ct: run_ct(); break;
+        case Kind::line: run_sfs(1); break;
+        case Kind::angle: run_sfs(2); break;
         }
     }
 
@@ -262,8 +273,7 @@ TEST_P(RawRecording, RunKeepsItsRecordingUntilTheUserStartsANewOne)
     ASSERT_TRUE(o_orvi->Tarr->rawsave);
     if (c.ascan_before) {
         user_starts_ascan();
-        for (int i = 0; i < 5; ++i)
-            tick(20000);
+        ticks(5);
         ASSERT_GT(read_file(raw_name()).rows.size(), 0u);
     }
 
@@ -282,26 +292,28 @@ TEST_P(RawRecording, RunKeepsItsRecordingUntilTheUserStartsANewOne)
     {
         SCOPED_TRACE("the run's recording");
         expect_describes(scan, run_set);
-        if (c.run == Run::ct) {
+        if (c.run == Kind::ct) {
             for (int i = 1; i <= 3; ++i)
                 EXPECT_EQ(scan.head.reserve[i], run_reserve[i]) << i;
             EXPECT_EQ(scan.head.reserve[1], 90);
         }
-        if (c.run == Run::line || c.run == Run::angle)
+        if (c.run == Kind::line || c.run == Kind::angle) {
             for (int i = 1; i <= 9; ++i)
                 EXPECT_EQ(scan.head.reserve[i], run_reserve[i]) << i;
+        }
     }
 
     // The given-back A-scan streams but records nothing; the Info column says why.
-    for (int i = 0; i < 10; ++i)
-        tick(20000);
+    EXPECT_EQ(f_def->messtimer->isActive(), c.ascan_before);
+    ticks(10);
     QApplication::processEvents();
     EXPECT_EQ(read_file(raw_name()).bytes, scan.bytes) << "the run's recording was replaced";
     EXPECT_TRUE(o_orvi->Tarr->rawsave);
     EXPECT_TRUE(f_orvi->cb_rawsave->isChecked());
     EXPECT_EQ(f_main->l_rawhold->isVisibleTo(f_main), c.ascan_before);
-    if (c.ascan_before)
+    if (c.ascan_before) {
         EXPECT_TRUE(f_main->l_rawhold->text().contains(QFileInfo(raw_name()).fileName()));
+    }
 
     // The user's start begins a new recording, described by its own header.
     if (f_main->bsw_measure->Down())
@@ -310,8 +322,7 @@ TEST_P(RawRecording, RunKeepsItsRecordingUntilTheUserStartsANewOne)
     to_mode(f_main->bsw_amode, 1);
     user_starts_ascan();
     EXPECT_FALSE(f_main->l_rawhold->isVisibleTo(f_main));
-    for (int i = 0; i < 10; ++i)
-        tick(20000);
+    ticks(10);
     const r_syncpara now = aparaset.syncpara;
     const float ring_spl = o_orvi->Tarr->datarr.headarr.spl;
     user_stops_ascan();
@@ -324,12 +335,12 @@ TEST_P(RawRecording, RunKeepsItsRecordingUntilTheUserStartsANewOne)
 }
 
 const RecCase rec_cases[] = {
-    {"BContinuousAfterAScan", Run::b_continuous, true}, {"BContinuousAlone", Run::b_continuous, false},
-    {"BStepAfterAScan", Run::b_step, true},             {"BStepAlone", Run::b_step, false},
-    {"MScanAfterAScan", Run::m_scan, true},             {"MScanAlone", Run::m_scan, false},
-    {"CtAfterAScan", Run::ct, true},                    {"CtAlone", Run::ct, false},
-    {"LineAfterAScan", Run::line, true},                {"LineAlone", Run::line, false},
-    {"AngleAfterAScan", Run::angle, true},              {"AngleAlone", Run::angle, false},
+    {"BContinuousAfterAScan", Kind::b_continuous, true}, {"BContinuousAlone", Kind::b_continuous, false},
+    {"BStepAfterAScan", Kind::b_step, true},             {"BStepAlone", Kind::b_step, false},
+    {"MScanAfterAScan", Kind::m_scan, true},             {"MScanAlone", Kind::m_scan, false},
+    {"CtAfterAScan", Kind::ct, true},                    {"CtAlone", Kind::ct, false},
+    {"LineAfterAScan", Kind::line, true},                {"LineAlone", Kind::line, false},
+    {"AngleAfterAScan", Kind::angle, true},              {"AngleAlone", Kind::angle, false},
 };
 
 INSTANTIATE_TEST_SUITE_P(Runs, RawRecording, ::testing::ValuesIn(rec_cases),

@@ -100,8 +100,9 @@ TEST_F(SimTest, StartWithoutAUnitReplaysTheSimulationFile)
     EXPECT_TRUE(drv->Tarr->simul);
     EXPECT_EQ(aparaset.headarr.danz, 4); // the file's header is the set now
     EXPECT_EQ(aparaset.headarr.triggerset, 0);
-    // The start read the first row; the steps go on from there.
-    EXPECT_EQ(steps(3), (std::vector<float>{11, -1, -1}));
+    // The start read the first row to prove the file; the steps replay it again, so that the
+    // replay (and a recording of it) holds every row.
+    EXPECT_EQ(steps(3), (std::vector<float>{10, 11, -1}));
     EXPECT_TRUE(drv->Tarr->simende());
     EXPECT_EQ(newest().headrow.allz, 11);
     EXPECT_EQ(drv->stop_adc(), 1);
@@ -114,7 +115,7 @@ TEST_F(SimTest, ReplayWithRepeatStartsOverAtTheEnd)
     drv->Tarr->simrepeat = true;
     ASSERT_TRUE(drv->start_adc(0)); // simulation asked for, unit present
     EXPECT_EQ(drv->adcmode(), 0);
-    EXPECT_EQ(steps(4), (std::vector<float>{11, 10, 11, 10}));
+    EXPECT_EQ(steps(5), (std::vector<float>{10, 11, 10, 11, 10}));
     EXPECT_EQ(drv->Tarr->simloop, 2);
     EXPECT_FALSE(drv->Tarr->simende());
 }
@@ -125,7 +126,7 @@ TEST_F(SimTest, RestartOfAReplayGoesOnWhereItStood)
 {
     write_sim({10, 11, 12, 13, 14});
     ASSERT_TRUE(drv->start_adc(0));
-    EXPECT_EQ(steps(1), (std::vector<float>{11}));
+    EXPECT_EQ(steps(2), (std::vector<float>{10, 11}));
     aparaset.headarr.spl = 20;
     EXPECT_TRUE(drv->restart_adc(0));
     EXPECT_TRUE(drv->running());

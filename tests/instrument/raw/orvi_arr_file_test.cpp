@@ -96,6 +96,48 @@ TEST_F(RawFileTest, RecordedRowsReplayWithAndWithoutRepeat)
     EXPECT_TRUE(messages.empty());
 }
 
+// The ring set up anew while a recording is open (a run's own set after its start): the file's
+// header takes the new set when its rows keep their layout, and keeps its own otherwise. A held
+// recording takes no rows and is not created anew.
+TEST_F(RawFileTest, RecordingHeaderFollowsTheRingAndHoldKeepsTheFile)
+{
+    make_set(aparaset, 1, 3, 10);
+    ASSERT_TRUE(arr.init_arr1(&aparaset));
+    arr.rawdat = path("run.barr");
+    arr.rawsave = true;
+    fill_row(aparaset, 1);
+    arr.add_zeile(&aparaset);
+    aparaset.headarr.spl = 40;
+    aparaset.headarr.reserve[1] = 22.5f;
+    ASSERT_TRUE(arr.init_arr1(&aparaset));
+    fill_row(aparaset, 2);
+    arr.add_zeile(&aparaset);
+    r_paraset other;
+    make_set(other, 2, 3, 7); // another layout: the file's header stays
+    ASSERT_TRUE(arr.init_arr1(&other));
+    ASSERT_TRUE(arr.init_arr1(&aparaset));
+
+    // Held: the rows of a restarted acquisition leave the file as it is.
+    arr.close_files();
+    arr.raw_held = true;
+    const std::vector<std::uint8_t> before = file_bytes(arr.rawdat);
+    ASSERT_TRUE(arr.init_arr1(&aparaset));
+    fill_row(aparaset, 3);
+    arr.add_zeile(&aparaset);
+    EXPECT_EQ(file_bytes(arr.rawdat), before);
+    EXPECT_EQ(arr.datarr.lines[std::size_t(arr.datarr.wpos)].headrow.allz, 3); // the ring still takes it
+
+    arr.raw_held = false;
+    arr.close_files();
+    arr.rawsave = false;
+    make_set(aparaset, 1, 1, 1);
+    EXPECT_EQ(replay(arr.rawdat, 3), (std::vector<float>{1, 2, -1}));
+    EXPECT_EQ(arr.sim_head().spl, 40);
+    EXPECT_EQ(arr.sim_head().reserve[1], 22.5f);
+    EXPECT_EQ(arr.sim_head().sc_anz, 1);
+    EXPECT_TRUE(messages.empty());
+}
+
 // A replay may go to any whole row of its file; a row it does not hold leaves it where it stood.
 TEST_F(RawFileTest, ReplayGoesToAnyWholeRow)
 {
