@@ -315,12 +315,16 @@ TEST_P(RawRecording, RunKeepsItsRecordingUntilTheUserStartsANewOne)
         EXPECT_TRUE(f_main->l_rawhold->text().contains(QFileInfo(raw_name()).fileName()));
     }
 
-    // The user's start begins a new recording, described by its own header.
-    if (f_main->bsw_measure->Down())
-        user_stops_ascan();
-    EXPECT_EQ(read_file(raw_name()).bytes, scan.bytes);
-    to_mode(f_main->bsw_amode, 1);
-    user_starts_ascan();
+    // The user's start begins a new recording, described by its own header: raw saving switched
+    // off and on while the given-back A-scan runs, or the A-scan started.
+    if (c.ascan_before) {
+        f_main->m_rawsaveClick();
+        f_main->m_rawsaveClick();
+        ASSERT_TRUE(o_orvi->Tarr->rawsave);
+    } else {
+        to_mode(f_main->bsw_amode, 1);
+        user_starts_ascan();
+    }
     EXPECT_FALSE(f_main->l_rawhold->isVisibleTo(f_main));
     ticks(10);
     const r_syncpara now = aparaset.syncpara;
@@ -329,6 +333,7 @@ TEST_P(RawRecording, RunKeepsItsRecordingUntilTheUserStartsANewOne)
     const RawFile ascan = read_file(raw_name());
     SCOPED_TRACE("the A-scan's recording after the run");
     ASSERT_GT(ascan.rows.size(), 0u);
+    EXPECT_NE(ascan.bytes, scan.bytes);
     expect_describes(ascan, now);
     EXPECT_EQ(ascan.head.spl, ring_spl);
     EXPECT_EQ(ascan.head.reserve, own_reserve) << "the run's fields in the A-scan's header";
