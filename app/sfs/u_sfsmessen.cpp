@@ -67,6 +67,14 @@ void take_recorded_settings(Tf_sfs& w)
     arr.fsimul.fclose();
     arr.scan_firstallz = -1;
     o_orvi->hole_Data(f_orvi->cb_bufleer->isChecked());
+    // The recording's data number, rate and delay are the replay's: the run started on the
+    // A-mode's recording, and its rows would be read as that one's.
+    arr.head2para(&aparaset);
+    f_orvi->paraset_to_controls(&aparaset);
+    if (f_main) {
+        f_main->get_forvi();
+        f_main->change_it_paramain(1);
+    }
     const auto& r = aparaset.headarr.reserve;
     if (r[1] > 0 && r[2] > 0) {
         w.inchange_length = true;
@@ -346,8 +354,21 @@ void replay_rows(int count)
     if (arr.fsimul.is_open() || arr.load_head(&aparaset))
         arr.sim_goto(replay_next);
     replay_next += count;
-    for (int i = 0; i < count && arr.load_zeile(&aparaset) > 0; ++i)
+    // A recording of a sweep an end switch cut short ends with its last row: it does not start
+    // over.
+    // Its rows stand one per point in the order of the sweep: row k is the point of pulse k,
+    // whatever counter and scale the run that wrote it had.
+    const bool repeat = std::exchange(arr.simrepeat, false);
+    const float fak = std::exchange(arr.scan_fak, 1.0f);
+    int read = 0;
+    for (; read < count && arr.load_zeile(&aparaset) > 0; ++read) {
+        aparaset.rzeile.headrow.allz = static_cast<float>(read);
         arr.add_zeile(&aparaset);
+    }
+    arr.simrepeat = repeat;
+    arr.scan_fak = fak;
+    if (read < count)
+        sweep_given = read;
 }
 
 bool scan_ring(int count)
@@ -474,6 +495,7 @@ void sfs_scan(bool simulate, int kind)
     res[9] = static_cast<float>(w.rg_direction->ItemIndex());
     if (arr.simul)
         take_recorded_settings(w);
+
     // Settings that cannot run are refused before anything moves.
     const QString why = refused(w, kind);
     if (!why.isEmpty()) {

@@ -362,6 +362,23 @@ TEST_F(SfsProgramTest, LineStoppedByTheEndSwitchKeepsTheRowsMeasured)
                 EXPECT_LE(std::fabs(x), past ? 12.02 : 20.02);
             EXPECT_EQ(lab->stage.axes[0].position, start);
             EXPECT_EQ(o_axo->aktpos()[0], 0);
+            if (!past || direction == 0)
+                continue;
+            // The replay of the line cut short shows the same points.
+            const std::vector<double> x0 = amp->XData(), y0 = amp->YData();
+            QFile::remove(simlinescan_file);
+            ASSERT_TRUE(QFile::copy(sfs_linescan_raw(), simlinescan_file));
+            f_main->rg_ascanonline->set_ItemIndex(1);
+            script.clear();
+            run(1);
+            f_main->rg_ascanonline->set_ItemIndex(0);
+            EXPECT_TRUE(asked_text(script, QStringLiteral("Scan finished!")));
+            ASSERT_EQ(amp->XData().size(), x0.size());
+            const double m0 = *std::max_element(y0.begin(), y0.end()), m1 = *std::max_element(amp->YData().begin(), amp->YData().end());
+            for (std::size_t k = 0; k < x0.size(); ++k) {
+                EXPECT_NEAR(amp->XData()[k], x0[k], 1e-6) << "point " << k;
+                EXPECT_NEAR(amp->YData()[k] / m1, y0[k] / m0, 0.05) << "point " << k;
+            }
         }
     lab->orvi.log_shots = false;
 }
