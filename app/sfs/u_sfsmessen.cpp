@@ -338,6 +338,7 @@ void save_raw_row()
     sfs_unwritten << name + QStringLiteral(": ") + why;
 }
 
+// Row of the recording the next sweep starts at.
 qint64 replay_next = 0;
 
 void replay_rows(int count)
@@ -347,17 +348,15 @@ void replay_rows(int count)
     arr.datarr.wpos = 0;
     arr.scan_firstallz = -1;
     // The sweeps of the recording follow each other: this one's rows start where the last
-    // one's ended, whatever the replay's starts read meanwhile. The rows go straight into the
-    // ring: a measuring step sets the ring up anew when the recording's header differs from
-    // the set the program measures with (rows of another length), and the rows before would
-    // be lost.
+    // one's ended, whatever the replay's starts read meanwhile.
     if (arr.fsimul.is_open() || arr.load_head(&aparaset))
         arr.sim_goto(replay_next);
     replay_next += count;
-    // A recording of a sweep an end switch cut short ends with its last row: it does not start
-    // over.
     // Its rows stand one per point in the order of the sweep: row k is the point of pulse k,
-    // whatever counter and scale the run that wrote it had.
+    // whatever counter and scale the run that wrote it had. They go straight into the ring (a
+    // measuring step would set the ring up anew on a header that differs from the set, losing
+    // the rows before). A sweep an end switch cut short ends with its last row: the recording
+    // does not start over.
     const bool repeat = std::exchange(arr.simrepeat, false);
     const float fak = std::exchange(arr.scan_fak, 1.0f);
     int read = 0;
@@ -495,7 +494,6 @@ void sfs_scan(bool simulate, int kind)
     res[9] = static_cast<float>(w.rg_direction->ItemIndex());
     if (arr.simul)
         take_recorded_settings(w);
-
     // Settings that cannot run are refused before anything moves.
     const QString why = refused(w, kind);
     if (!why.isEmpty()) {

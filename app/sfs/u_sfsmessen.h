@@ -87,7 +87,6 @@ int swept_rows(int count);
 // The next count rows of the recording replayed into the ring (ring simulated); the first
 // sweep of a run starts at the recording's first row.
 void replay_rows(int count);
-extern qint64 replay_next; // row of the recording the next sweep starts at
 // Ring for count rows; false when it could not be set up.
 bool scan_ring(int count);
 } // namespace sfs_detail
