@@ -67,7 +67,7 @@ public:
     // Distance in mm between the columns of a stage run's image (0: the columns spread over the
     // path length); each column is centred on its shot's X.
     double column_pitch_mm = 0;
-    // State of the last continuous run (bmode::run_state), -1 before any.
+    // State of the last stage-driven run (bmode::run_state), -1 before any.
     int run_state = -1;
     // Longest wait for the stage's return beyond the expected move time, ms.
     int return_margin_ms = 5000;

@@ -342,11 +342,24 @@ void Tf_bmode::loop_step_and_shoot(double w, double a, int d, int speed)
     shot_positions.clear();
     let_messages_run();
     const bool replay = o_orvi->Tarr->simul;
+    const bool stage_real = o_axo && !o_axo->simul;
+    int state = bmode::st_ok;
+    // A stop of an earlier move must not read as this run's cancel.
+    if (stage_real)
+        o_axo->movecanceled = false;
     for (std::size_t k = 0; k < stops.size() && bsw_start->Down() && !replay_lost_; ++k) {
         scan_zpos[0] = stops[k];
-        if (o_axo)
-            o_axo->move_to(stage_speed(speed), scan_zpos);
-        shot_positions.push_back(o_axo && !o_axo->simul ? o_axo->aktpos()[0] : scan_zpos[0]);
+        const bool moved = !o_axo || o_axo->move_to(stage_speed(speed), scan_zpos);
+        // A stop the stage did not reach (an end switch, a failed move) gets no shot: the run
+        // ends there with what it measured. A switch that sits just at the stop lets it shoot.
+        if (stage_real && !moved && std::abs(std::int64_t{o_axo->aktpos()[0]} - stops[k]) >= std::max(1, o_axo->ax(1).mindist)) {
+            if (o_axo->movecanceled)
+                state = bmode::st_canceled;
+            else
+                state = x_end_switch_active() ? bmode::st_short : bmode::st_move;
+            break;
+        }
+        shot_positions.push_back(stage_real ? o_axo->aktpos()[0] : scan_zpos[0]);
         // Where the recording has no row, the line shows the shot before again.
         if (!replay || replay_goto(std::abs(stops[k]) * 1e-6, static_cast<int>(k)))
             o_orvi->hole_Data(f_orvi->cb_bufleer->isChecked());
@@ -357,7 +370,14 @@ void Tf_bmode::loop_step_and_shoot(double w, double a, int d, int speed)
         image_line_from_arrays();
         let_messages_run();
     }
+    run_state = state;
+    // The image spans the columns measured.
+    const int measured = static_cast<int>(shot_positions.size());
+    if (measured < static_cast<int>(stops.size()))
+        fr_2dia->wscope->setSamples(std::max(1, measured));
     show_scanner_status();
+    if (state != bmode::st_ok && state != bmode::st_canceled)
+        sonavix::ui().message(product_name, bmode::state_report(state), sonavix::MsgKind::Warning);
     scan_zpos[0] = 0;
     if (o_axo)
         o_axo->move_to(stage_speed(speed), scan_zpos);

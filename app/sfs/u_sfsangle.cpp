@@ -27,6 +27,7 @@
 
 #include <QFile>
 #include <QFileInfo>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -35,6 +36,7 @@
 #include <cstring>
 #include <memory>
 #include <numbers>
+#include <utility>
 
 using namespace sfs_detail;
 
@@ -105,6 +107,28 @@ void empty_rows(int from, int to)
 
 double sound_velocity() { return f_main && f_main->ev_soundspeed ? f_main->ev_soundspeed->value() : 1480.0; }
 
+// The measuring range (begin, end in us) of an arc after the first: 20 us around the transit
+// time of its radius.
+std::pair<int, int> arc_range(float r)
+{
+    const double t = r / sound_velocity() * 1000.0;
+    return {std::max(rounded(t - 10), 3), std::max(rounded(t + 10), 3)};
+}
+
+// Samples per channel of the scan's longest row: the first arc keeps the range it starts with
+// (first_danz samples), the others take the range of their radius.
+int widest_row(int first_danz, float r, double delta, int scans)
+{
+    const double sps = TOrvi::get_sps(aparaset.syncpara.samplerate);
+    int widest = first_danz;
+    for (int k = 1; k < scans; ++k) {
+        r = static_cast<float>(r + delta);
+        const auto [b, e] = arc_range(r);
+        widest = std::max(widest, static_cast<int>(std::ceil(sps / 1e6 * (e - b))));
+    }
+    return std::clamp(widest, 0, orvi_max_danz);
+}
+
 } // namespace
 
 qint64 sfs_angle_bytes() { return angle_file ? angle_file->device().pos() : 0; }
@@ -127,7 +151,12 @@ void angle_line(int sign, float r)
     // The controller pulses at the start and after every spacing: count + 1 pulses.
     arr.scan_fak = 1.0f;
     const float sweep = static_cast<float>(a.count * a.increment);
-    // 2. Arc attempts.
+    // 2. Arc attempts. The rows of the raw-data file carry their angle and radius as they come.
+    arr.scan_row_label = [a, sign, r](r_headrow& h, int t) {
+        h.reserve[1] = static_cast<float>((t - a.count / 2.0) * a.increment * sign);
+        h.reserve[2] = r;
+    };
+    const auto unlabel = qScopeGuard([&arr] { arr.scan_row_label = nullptr; });
     bool ok = false;
     for (;;) {
         if (!arr.simul)
@@ -140,6 +169,7 @@ void angle_line(int sign, float r)
         }
         blocks_read = 0;
         scan_rows = 0;
+        sweep_given = -1;
         show_scanner_status();
         ok = o_axo->simul;
         if (!o_axo->simul) {
@@ -175,7 +205,9 @@ void angle_line(int sign, float r)
     try {
         // 4.
         const int wpos = arr.datarr.wpos;
-        for (int i = 0; i < count && !scan_cancel; ++i) {
+        // A sweep cut short has rows only for the pulses the stage gave.
+        const int rows = swept_rows(count);
+        for (int i = 0; i < rows && !scan_cancel; ++i) {
             get_messzeile(std::min(i, wpos));
             const float phi = static_cast<float>((i - a.count / 2.0) * a.increment * sign);
             aparaset.rzeile.headrow.reserve[1] = phi;
@@ -271,6 +303,14 @@ void angle_scan()
     int sign = 1;
     const int scans = std::max(1, rounded(w.ev_anganz->value()));
     const double delta = w.ev_angdl->value();
+    // The range changes from arc to arc, and with it the rows' length: the raw files hold every
+    // arc in rows of the longest, and the range's restarts go on in the raw-data file.
+    arr.raw_pad_danz = widest_row(static_cast<int>(std::lrint(aparaset.headarr.danz)), r, delta, scans);
+    arr.raw_keep = true;
+    const auto rows_as_they_were = qScopeGuard([&arr] {
+        arr.raw_pad_danz = 0;
+        arr.raw_keep = false;
+    });
     // 7. The arcs.
     for (int k = 0; k < scans;) {
         scan_nr = k;
@@ -291,9 +331,9 @@ void angle_scan()
             previous = r;
             // Outwards on the start direction's side: the radius grows either way.
             r = static_cast<float>(r + delta);
-            const double t = r / sound_velocity() * 1000.0;
-            f_main->ev_beginms->set_value(std::max(rounded(t - 10), 3));
-            f_main->ev_endms->set_value(std::max(rounded(t + 10), 3));
+            const auto [b, e] = arc_range(r);
+            f_main->ev_beginms->set_value(b);
+            f_main->ev_endms->set_value(e);
             if (!o_axo->simul) {
                 o_axo->get_livepos();
                 scan_zpos = o_axo->aktpos();

@@ -30,9 +30,11 @@
 #include <QCoreApplication>
 #include <QFileInfo>
 #include <QLocale>
+#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
+#include <utility>
 
 int sfs_state = 0;
 int sfs_dir = 1;
@@ -65,6 +67,14 @@ void take_recorded_settings(Tf_sfs& w)
     arr.fsimul.fclose();
     arr.scan_firstallz = -1;
     o_orvi->hole_Data(f_orvi->cb_bufleer->isChecked());
+    // The recording's data number, rate and delay are the replay's: the run started on the
+    // A-mode's recording, and its rows would be read as that one's.
+    arr.head2para(&aparaset);
+    f_orvi->paraset_to_controls(&aparaset);
+    if (f_main) {
+        f_main->get_forvi();
+        f_main->change_it_paramain(1);
+    }
     const auto& r = aparaset.headarr.reserve;
     if (r[1] > 0 && r[2] > 0) {
         w.inchange_length = true;
@@ -118,6 +128,9 @@ namespace sfs_detail {
 // Where the rows of the sweep under way begin among its pulses, and the axis it runs on.
 PulseAnchor sweep_anchor{0};
 int sweep_axis = 1;
+int sweep_given = -1;
+
+int swept_rows(int count) { return sweep_given < 0 ? count : std::min(count, sweep_given); }
 
 // Motor steps the sweep has done, from the stage's step count.
 std::int64_t sweep_steps(int progress_nm)
@@ -207,6 +220,7 @@ void wait_move_quietly()
 
 bool end_sweep(bool trigger, bool moving)
 {
+    sweep_given = -1;
     sweep_anchor = PulseAnchor(sfs_trigsw);
     sweep_axis = std::clamp(std::abs(o_axo->last_rachse), 1, 3);
     bool ok = trigger && moving;
@@ -251,12 +265,14 @@ void finish_rows()
     const std::int64_t steps = sweep_steps(o_axo->get_livepos());
     sweep_anchor.note(steps, sweep_newest());
     const int given = std::min(want, pulses_of(steps, sfs_trigsw));
+    sweep_given = given;
     shift_scan_rows(arr, sweep_anchor.leading_lost(given, sweep_newest()));
     // A ring that got no row yet takes a first one, so the padded row lands at the end: the
-    // row of the last point.
-    for (int guard = 0; guard < 2 && d.wpos + 1 < want; ++guard) {
+    // row of the last pulse the stage gave (short of the line's end when an end switch
+    // stopped it).
+    for (int guard = 0; guard < 2 && given > 0 && d.wpos + 1 < given; ++guard) {
         const bool first = arr.scan_firstallz < 0;
-        aparaset.rzeile.headrow.allz = static_cast<float>((sfs_expected - 1) / arr.scan_fak + std::max(arr.scan_firstallz, 0));
+        aparaset.rzeile.headrow.allz = static_cast<float>((given - 1) / arr.scan_fak + std::max(arr.scan_firstallz, 0));
         if (first)
             aparaset.rzeile.headrow.allz = 0;
         arr.add_zeile(&aparaset);
@@ -309,10 +325,21 @@ void save_raw_row()
 {
     TOrviarr& arr = *o_orvi->Tarr;
     const bool ok = (arr.fraw2.is_open() || arr.save_head2(&aparaset)) && arr.save_zeile2(&aparaset);
-    // The ring's message said why; the final text says the file is not whole.
-    if (!ok && !sfs_unwritten.contains(arr.rawdat2))
-        sfs_unwritten << arr.rawdat2;
+    if (ok)
+        return;
+    // The final text says the file is not whole, and why.
+    const QString name = arr.rawdat2;
+    for (const QString& told : std::as_const(sfs_unwritten))
+        if (told.startsWith(name + QStringLiteral(": ")))
+            return;
+    const QString mine = QStringLiteral("unable to write ") + name + u'\r';
+    const QString why = arr.raw_error().startsWith(mine) ? arr.raw_error().mid(mine.size())
+                                                         : QStringLiteral("a row of another length than the file's rows");
+    sfs_unwritten << name + QStringLiteral(": ") + why;
 }
+
+// Row of the recording the next sweep starts at.
+qint64 replay_next = 0;
 
 void replay_rows(int count)
 {
@@ -320,8 +347,27 @@ void replay_rows(int count)
     arr.datarr.rpos = 0;
     arr.datarr.wpos = 0;
     arr.scan_firstallz = -1;
-    for (int i = 0; i < count; ++i)
-        do_messung();
+    // The sweeps of the recording follow each other: this one's rows start where the last
+    // one's ended, whatever the replay's starts read meanwhile.
+    if (arr.fsimul.is_open() || arr.load_head(&aparaset))
+        arr.sim_goto(replay_next);
+    replay_next += count;
+    // Its rows stand one per point in the order of the sweep: row k is the point of pulse k,
+    // whatever counter and scale the run that wrote it had. They go straight into the ring (a
+    // measuring step would set the ring up anew on a header that differs from the set, losing
+    // the rows before). A sweep an end switch cut short ends with its last row: the recording
+    // does not start over.
+    const bool repeat = std::exchange(arr.simrepeat, false);
+    const float fak = std::exchange(arr.scan_fak, 1.0f);
+    int read = 0;
+    for (; read < count && arr.load_zeile(&aparaset) > 0; ++read) {
+        aparaset.rzeile.headrow.allz = static_cast<float>(read);
+        arr.add_zeile(&aparaset);
+    }
+    arr.simrepeat = repeat;
+    arr.scan_fak = fak;
+    if (read < count)
+        sweep_given = read;
 }
 
 bool scan_ring(int count)
@@ -492,6 +538,7 @@ void sfs_scan(bool simulate, int kind)
     if (scanner_panel)
         scanner_panel->sv_shots->show();
     const QString raw2 = arr.rawdat2;
+    replay_next = 0;
     if (sfs_state == 0 && !scan_cancel) {
         if (kind == 1)
             line_scan();
@@ -570,7 +617,13 @@ void line_scan()
     arr.rawdat2 = sfs_linescan_raw();
     arr.fsimul.fclose();
     arr.fraw2.fclose();
-    // 2. Line attempts.
+    // 2. Line attempts. The rows of the raw-data file carry their points as they come.
+    const int points = rounded(sfs_expected);
+    arr.scan_row_label = [points](r_headrow& h, int t) {
+        h.reserve[1] = 0;
+        h.reserve[2] = static_cast<float>(ct_xaxis[static_cast<std::size_t>(std::clamp(sfs_line_index(t, sfs_dir, points - 1), 0, pos_anz - 1))]);
+    };
+    const auto unlabel = qScopeGuard([&arr] { arr.scan_row_label = nullptr; });
     bool ok = false;
     for (;;) {
         if (!arr.simul)
@@ -584,6 +637,7 @@ void line_scan()
         }
         blocks_read = 0;
         scan_rows = 0;
+        sweep_given = -1;
         show_scanner_status();
         dia3_cursor_visible(0, true);
         ok = o_axo->simul;
@@ -624,8 +678,10 @@ void line_scan()
             dia3_cursor_visible(1, true);
             const int wpos = arr.datarr.wpos;
             const int div = show_divisor();
+            // A line an end switch cut short has rows only for the pulses the stage gave.
+            const int rows = swept_rows(count);
             int idx = 0;
-            for (int i = 0; i < count && !scan_cancel; ++i) {
+            for (int i = 0; i < rows && !scan_cancel; ++i) {
                 get_messzeile(std::min(i, wpos));
                 // Row i is the shot of pulse i: to the left the line runs from its last point.
                 idx = std::min(sfs_line_index(i, sfs_dir, count - 1), pos_anz - 1);
@@ -650,10 +706,18 @@ void line_scan()
                 shot_break(x);
             }
             dia3_cursor(1, ct_xaxis[static_cast<std::size_t>(std::clamp(idx, 0, pos_anz - 1))]);
+            // The curves hold the points measured: from the line's start on, to the left
+            // from its last point down.
+            const int first = sfs_dir < 0 ? count - rows : 0;
+            auto part = [&](const std::vector<double>& v) {
+                const auto from = v.begin() + std::clamp(first, 0, static_cast<int>(v.size()));
+                return std::vector<double>(from, from + std::clamp(rows, 0, static_cast<int>(v.end() - from)));
+            };
+            const std::vector<double> xs = part(ct_xaxis);
             if ((*ch)[0])
-                (*ch)[0]->SetXYData(ct_xaxis, ct_att);
+                (*ch)[0]->SetXYData(xs, part(ct_att));
             if ((*ch)[1])
-                (*ch)[1]->SetXYData(ct_xaxis, ct_vel);
+                (*ch)[1]->SetXYData(xs, part(ct_vel));
         } catch (...) {
             // A display fault ends the evaluation, not the run.
         }

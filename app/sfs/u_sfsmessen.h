@@ -23,7 +23,7 @@ extern float sfs_expected; // A-scans expected per line or arc
 extern int sfs_trigsw;     // trigger spacing in motor steps
 extern bool sfs_busy;      // guard of sfs_prepare_line
 extern QString sfs_simdat; // the ring's simulation file before the run
-extern QStringList sfs_unwritten; // files of this run that stopped taking rows
+extern QStringList sfs_unwritten; // files of this run that stopped taking rows, with the reason
 
 // --- angle scan ---
 extern std::vector<double> sfs_row; // one waterfall row: amplitude per lateral cell
@@ -77,9 +77,15 @@ bool end_sweep(bool trigger, bool moving);
 // failed move back sets scan_cancel.
 bool ask_repeat(bool attempt_ok, const int3arr& start, bool arc);
 // The current A-scan appended to the second raw file (created at the first row); a file that
-// fails joins sfs_unwritten.
+// fails joins sfs_unwritten with the reason ("<file>: <reason>").
 void save_raw_row();
-// Rows of the ring replayed from the simulation file (ring simulated).
+// Pulses the stage gave in the last sweep; -1 while not known (a simulated stage): all rows.
+extern int sweep_given;
+// Rows of the last sweep to evaluate of count: those of the pulses the stage gave (all of
+// them when the stage is simulated).
+int swept_rows(int count);
+// The next count rows of the recording replayed into the ring (ring simulated); the first
+// sweep of a run starts at the recording's first row.
 void replay_rows(int count);
 // Ring for count rows; false when it could not be set up.
 bool scan_ring(int count);

@@ -396,7 +396,8 @@ void Tf_sfs::evp_sfscolorvaluechanged(QObject*)
     fr_2dia->wscope->update();
 }
 
-void Tf_sfs::cb_inverseClick(QObject*) { fr_2dia->wscope->YAxis()->setReversed(!cb_inverse->isChecked()); }
+// The image's positions run as the curve's beside it, positive to the right; "Y inverse" mirrors them.
+void Tf_sfs::cb_inverseClick(QObject*) { fr_2dia->wscope->YAxis()->setReversed(cb_inverse->isChecked()); }
 
 void Tf_sfs::cb_verticalClick(QObject*)
 {
@@ -407,12 +408,10 @@ void Tf_sfs::cb_verticalClick(QObject*)
 void Tf_sfs::image_axes()
 {
     sonavix::TSLWaterfall* w = fr_2dia->wscope;
-    // The labels stay with the screen's sides: "Depth" up the left, where the arcs' radii
-    // run when the image is drawn vertically, "Time [s]" along the bottom.
-    sonavix::PlotAxis* up = w->vertical() ? static_cast<sonavix::PlotAxis*>(w->XAxis()) : w->YAxis();
-    sonavix::PlotAxis* across = w->vertical() ? w->YAxis() : static_cast<sonavix::PlotAxis*>(w->XAxis());
-    up->setLabel(QStringLiteral("Depth"));
-    across->setLabel(QStringLiteral("Time [s]"));
+    // Each axis is titled by what it carries: the arcs' radii (one row per mm) and the
+    // sideways position r tan(phi) in mm, named as on the "Sound Field Scan" curve.
+    w->XAxis()->setLabel(QStringLiteral("Depth"));
+    w->YAxis()->setLabel(QStringLiteral("Scanner Position [mm]"));
     // An arc's cells lie across the scan width around the beam, also before the first scan:
     // one accuracy each, centred on the positions they hold.
     const double half = sfs_row_half_extent(static_cast<float>(ev_accuw->value()),

@@ -245,6 +245,12 @@ void TOrviarr::add_zeile(p_paraset pparaset)
     r_headrow& hr = pparaset->rzeile.headrow;
     if (!(hr.allz >= 0)) // a step without a frame (also a NaN counter from a file)
         return;
+    if (scan_mode && scan_row_label) {
+        const int first = scan_firstallz < 0 ? rint_int(hr.allz) : scan_firstallz;
+        const double pos = std::nearbyint((double(hr.allz) - first) * scan_fak);
+        if (pos >= 0)
+            scan_row_label(hr, static_cast<int>(std::min(pos, double(datarr.lanz))));
+    }
     if (rawsave && !raw_held)
         save_zeile(pparaset);
     const int allz = rint_int(hr.allz);
@@ -427,9 +433,12 @@ bool TOrviarr::out_head(raw_out& o, p_paraset p)
     o.reported.clear();
     raw_err.clear();
     o.nch = count_of(p->headarr.sc_anz, orvi_max_channels);
-    o.ndanz = count_of(p->headarr.danz, orvi_max_danz);
+    o.ndanz = std::max(count_of(p->headarr.danz, orvi_max_danz), std::min(raw_pad_danz, orvi_max_danz));
     sof_sdata = 4 * o.ndanz;
-    const std::vector<std::uint8_t> front = raw_front_bytes(p->headarr);
+    r_headarr head = p->headarr;
+    if (raw_pad_danz > 0)
+        head.danz = static_cast<float>(o.ndanz);
+    const std::vector<std::uint8_t> front = raw_front_bytes(head);
     QString why;
     if (!write_all(o.f->ff.handle(), front.data(), front.size(), &why)) {
         out_fail(o, why);
@@ -450,16 +459,30 @@ bool TOrviarr::out_row(raw_out& o, p_paraset p)
     }
     const std::size_t block = static_cast<std::size_t>(o.ndanz) * 4;
     const std::size_t size = raw_row_size + static_cast<std::size_t>(o.nch) * block;
-    // Rows are never padded: a row shorter than the file's blocks is not written.
+    // A row shorter than the file's blocks is not written, unless a scan asked for padding;
+    // one longer than a padded file's blocks is not written either.
+    const std::size_t own = static_cast<std::size_t>(count_of(p->headarr.danz, orvi_max_danz));
+    const bool padding = raw_pad_danz > 0;
+    std::size_t used = static_cast<std::size_t>(o.ndanz);
+    if (padding) {
+        if (own > used)
+            return false;
+        used = own;
+    }
     for (int ch = 1; ch <= o.nch; ++ch)
-        if (p->rzeile.data[ch].size() < static_cast<std::size_t>(o.ndanz))
+        if (p->rzeile.data[ch].size() < used)
             return false;
     // The row head and the channels' own arrays go out in one call, without a copy.
     o.head = headrow_to_singles(p->rzeile.headrow);
     o.parts.clear();
     o.parts.push_back({o.head.data(), raw_row_size});
-    for (int ch = 1; ch <= o.nch; ++ch)
-        o.parts.push_back({p->rzeile.data[ch].data(), block});
+    if (used < static_cast<std::size_t>(o.ndanz))
+        o.pad.assign(static_cast<std::size_t>(o.ndanz) - used, 0.0f);
+    for (int ch = 1; ch <= o.nch; ++ch) {
+        o.parts.push_back({p->rzeile.data[ch].data(), used * 4});
+        if (used < static_cast<std::size_t>(o.ndanz))
+            o.parts.push_back({o.pad.data(), (static_cast<std::size_t>(o.ndanz) - used) * 4});
+    }
     QString why;
     if (!write_all(o.f->ff.handle(), o.parts, &why)) {
         out_fail(o, why);
@@ -520,7 +543,8 @@ int TOrviarr::save_arr2(p_paraset pparaset)
 
 void TOrviarr::close_files()
 {
-    fraw.fclose();
+    if (!raw_keep)
+        fraw.fclose();
     fsimul.fclose();
     farray.fclose();
 }

@@ -99,7 +99,8 @@ public:
     static QStringList head2ascii(const QString& tz, const r_headarr& head, int sof_arr, int sof_row);
     static QString row2ascii(const QString& tz, p_paraset pparaset);
 
-    // Closes the raw, simulation and array files (the driver's stop).
+    // Closes the raw, simulation and array files (the driver's stop); the raw file stays open
+    // while raw_keep is set.
     void close_files();
     // Why the last raw-file append failed; empty while recording works.
     const QString& raw_error() const { return raw_err; }
@@ -134,6 +135,16 @@ public:
     bool scan_mode = false;
     int scan_firstallz = -1;
     float scan_fak = 1.0f;
+    // A scan whose rows change their length (its range follows its arcs) sets these for its
+    // run. raw_pad_danz > 0: the raw files begun meanwhile hold rows of at least this many
+    // samples per channel, and a shorter row is written with zeros after its own samples (its
+    // head's delay says where they begin); a longer row is not written. raw_keep: the restarts
+    // of the acquisition go on appending to the raw file instead of beginning it anew.
+    int raw_pad_danz = 0;
+    bool raw_keep = false;
+    // Scan mode: labels a row (its head's reserve) by its position in the scan before it is
+    // stored and recorded.
+    std::function<void(r_headrow& head, int position)> scan_row_label;
 
     // Messages of the ring (out of memory, unable to load, raw saving stopped). Tests and tools
     // may replace it; by default the program's message window shows them.
@@ -153,6 +164,7 @@ private:
         QString reported;    // file whose creation failure was shown
         std::array<float, 16> head{};
         std::vector<iovec> parts;
+        std::vector<float> pad; // zeros after a short row's samples
     };
     bool out_head(raw_out& o, p_paraset p);
     void renew_head(raw_out& o, p_paraset p);

@@ -224,7 +224,8 @@ void PlotWidget::paintAxes(QPainter& p, const PlotFrame& f) const
         p.setPen(QPen(tcolor_to_qcolor(ha->Color()), 0));
         p.drawLine(r.left(), r.bottom() + 1, r.right() + 1, r.bottom() + 1);
         p.drawLine(r.left(), r.top() - 1, r.right() + 1, r.top() - 1);
-        int last_right = -1000000;
+        // The last label drawn; a reversed axis draws its labels from right to left.
+        int last_left = 1000000, last_right = -1000000;
         for (size_t i = 0; i < f.hticks.size(); ++i) {
             const double x = hm.px(f.hticks[i]);
             if (x < r.left() - 0.5 || x > r.right() + 1.5)
@@ -234,8 +235,9 @@ void PlotWidget::paintAxes(QPainter& p, const PlotFrame& f) const
             const int tw = textAdvance(p.font(), f.hlabels[int(i)]);
             int tx = int(std::lround(x)) - tw / 2;
             tx = std::clamp(tx, 0, std::max(0, f.size.width() - tw));
-            if (tx < last_right + 4)
+            if (tx < last_right + 4 && tx + tw + 4 > last_left)
                 continue;
+            last_left = tx;
             last_right = tx + tw;
             p.setPen(tcolor_to_qcolor(ha->TickFontColor()));
             drawTextCached(p, QRect(tx, r.bottom() + 5, tw, fm.height()), Qt::AlignCenter, f.hlabels[int(i)]);

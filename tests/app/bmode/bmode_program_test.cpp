@@ -9,6 +9,7 @@
 #include "app/scanner/scanner_panel.h"
 #include "app/scanner/scanner_tab.h"
 #include "emulator/signal/plate_scene.h"
+#include "instrument/raw/orvi_arr.h"
 #include "instrument/stage/k_axo.h"
 #include "platform/plot/waterfall.h"
 #include "tests/app/program/program_fixture.h"
@@ -416,6 +417,59 @@ TEST_F(BmodeTest, StepAndShootStopsAtEveryLine)
     EXPECT_EQ(f_bmode->fr_2dia->wscope->LineCount(), 4);
     EXPECT_EQ(f_bmode->xpos, 4);
     EXPECT_EQ(lab->stage.axes[0].position, 0);
+}
+
+// Stops 0, 2 ... 10 mm inside the travel and with the travel ending after 5 mm, each way: past
+// the end switch the run ends there as the continuous scan does, with its message; the image
+// and the raw-data file hold the columns measured, each where its shot was, and the stage
+// comes back.
+TEST_F(BmodeTest, StepAndShootEndsAtTheEndSwitch)
+{
+    start_bmode(false);
+    f_bmode->ev_ctwidth->set_value(10);
+    f_bmode->ev_ctaccu->set_value(2);
+    f_main->m_rawsaveClick();
+    ASSERT_TRUE(o_orvi->Tarr->rawsave);
+    const r_axis& ax = o_axo->ax(1);
+    const double micro_per_mm = ax.direction * 1e6 / ax.mindist;
+    auto& x = lab->stage.axes[0];
+    for (const int direction : {1, 0})
+        for (const bool past : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (direction ? "right" : "left") << (past ? ", past the end switch" : ", inside the travel"));
+            f_bmode->rg_direction->set_ItemIndex(direction);
+            const std::int64_t start = x.position;
+            if (past) {
+                const std::int64_t end = start + std::llround((direction ? 5 : -5) * micro_per_mm);
+                (end > start ? x.limit_plus : x.limit_minus) = end;
+            }
+            script.clear();
+            click_start();
+            x.limit_plus = 240000;
+            x.limit_minus = -240000;
+            const int columns = past ? 3 : 6;
+            EXPECT_EQ(messages_with(QStringLiteral("error: 4\rnot the complete path was moved!\r(check end point switch)\rNow moving back to start point")),
+                      past ? 1 : 0);
+            EXPECT_EQ(f_bmode->run_state, past ? bmode::st_short : bmode::st_ok);
+            ASSERT_EQ(int(f_bmode->shot_positions.size()), columns);
+            for (int k = 0; k < columns; ++k)
+                EXPECT_NEAR(std::fabs(f_bmode->shot_positions[std::size_t(k)]), k * 2000000, ax.mindist) << k;
+            EXPECT_EQ(f_bmode->fr_2dia->wscope->samples(), columns);
+            EXPECT_EQ(f_bmode->fr_2dia->wscope->LineCount(), columns);
+            EXPECT_NEAR(column_centre(columns - 1), (columns - 1) * 2.0, 1e-9);
+            TOrviarr reader;
+            reader.simdat = o_orvi->Tarr->rawdat;
+            r_paraset set;
+            reader.paraset2zero(&set);
+            int rows = 0;
+            while (reader.load_zeile(&set) > 0)
+                ++rows;
+            reader.fsimul.fclose();
+            // The start's own shot at the path's start, then one row per column.
+            EXPECT_EQ(rows, 1 + columns);
+            EXPECT_EQ(x.position, start);
+            EXPECT_FALSE(f_bmode->bsw_start->Down());
+        }
+    f_main->m_rawsaveClick();
 }
 
 // While a step-and-shoot scan runs the left panel's other tabs are locked and look it, the

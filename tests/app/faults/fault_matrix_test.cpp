@@ -662,7 +662,7 @@ const Case cases[] = {
     {"Line_StageSilent", Sit::line, Fault::stage_silent, "Error moving position"},
     {"Line_StageGarbled", Sit::line, Fault::stage_garbled, "Error moving position"},
     {"Line_StageLate", Sit::line, Fault::stage_late, "Error moving position"},
-    {"Line_DiskFull", Sit::line, Fault::disk_full, "not all results could be written"},
+    {"Line_DiskFull", Sit::line, Fault::disk_full, "last_linescan.barr: File too large"},
     {"Angle_UnitUnplugged", Sit::angle, Fault::unit_unplug, "More than 10% Ascan lost!"},
     {"Angle_UnitSilent", Sit::angle, Fault::unit_silent, "More than 10% Ascan lost!"},
     {"Angle_Garbled", Sit::angle, Fault::garbled, ""},

@@ -11,6 +11,8 @@
 #include "app/sfs/u_sfsmessen.h"
 #include "app/sfs/uf_sfs.h"
 #include "emulator/signal/beam_field.h"
+#include "app/def/uf_def.h"
+#include "instrument/orvi/k_orvi.h"
 #include "instrument/raw/orvi_arr.h"
 #include "instrument/stage/axo_wire.h"
 #include "instrument/stage/k_axo.h"
@@ -88,6 +90,8 @@ double gauss_axis(const std::vector<double>& x, const std::vector<double>& y)
 
 struct RawRow {
     float allz, res1, res2;
+    int danz;   // samples per channel of the file
+    int filled; // up to the last sample that is not 0
 };
 
 std::vector<RawRow> read_raw(const QString& file)
@@ -97,8 +101,14 @@ std::vector<RawRow> read_raw(const QString& file)
     r_paraset set;
     reader.paraset2zero(&set);
     std::vector<RawRow> rows;
-    while (reader.load_zeile(&set) > 0)
-        rows.push_back({set.rzeile.headrow.allz, set.rzeile.headrow.reserve[1], set.rzeile.headrow.reserve[2]});
+    int n = 0;
+    while ((n = reader.load_zeile(&set)) > 0) {
+        const Arrsingle& a = set.rzeile.data[1];
+        int filled = static_cast<int>(a.size());
+        while (filled > 0 && a[std::size_t(filled - 1)] == 0)
+            --filled;
+        rows.push_back({set.rzeile.headrow.allz, set.rzeile.headrow.reserve[1], set.rzeile.headrow.reserve[2], n, filled});
+    }
     reader.fsimul.fclose();
     return rows;
 }
@@ -167,6 +177,19 @@ protected:
     {
         script.answer(sonavix::mb_yes);
         f_sfs->startClick(kind);
+    }
+
+    // The X travel of the virtual stage ends mm from where the stage stands (towards -X for a
+    // negative mm); with 0 it is as it was.
+    void end_of_travel_at(double mm)
+    {
+        auto& x = lab->stage.axes[0];
+        x.limit_plus = 240000;
+        x.limit_minus = -240000;
+        if (mm == 0)
+            return;
+        const std::int64_t micro = x.position + std::llround(mm * beam->x_microsteps_per_mm);
+        (micro > x.position ? x.limit_plus : x.limit_minus) = micro;
     }
 
     // The beam's half-maximum width at an axial distance.
@@ -293,6 +316,71 @@ TEST_F(SfsProgramTest, CancelStopsTheLine)
     EXPECT_TRUE(asked_text(script, QStringLiteral("100: Scan canceled")));
     EXPECT_EQ(o_axo->aktpos()[0], 0);
     EXPECT_EQ(f_sfs->b_startls->width(), 100);
+}
+
+// A line of 20 mm inside the travel and one whose travel ends after 12 mm, each way: the raw
+// file, the points and the curve hold the shots the stage gave, each where it was; the end
+// switch is told, and the stage comes back.
+TEST_F(SfsProgramTest, LineStoppedByTheEndSwitchKeepsTheRowsMeasured)
+{
+    start_sfs(false);
+    Tf_sfs& w = *f_sfs;
+    w.cb_centerl->setChecked(false);
+    w.ev_length->set_value(20);
+    w.ev_accul->set_value(1);
+    w.cb_sfsrawsave->setChecked(true);
+    lab->orvi.log_shots = true;
+    for (const int direction : {1, 0})
+        for (const bool past : {false, true}) {
+            SCOPED_TRACE(testing::Message() << (direction ? "right" : "left") << (past ? ", past the end switch" : ", inside the travel"));
+            w.rg_direction->set_ItemIndex(direction);
+            w.ev_acculvaluechanged();
+            const std::int64_t start = lab->stage.axes[0].position;
+            end_of_travel_at(past ? (direction ? 12 : -12) : 0);
+            script.clear();
+            lab->orvi.shot_log.clear();
+            run(1);
+            end_of_travel_at(0);
+            bool told = false;
+            for (const auto& a : script.asked())
+                told = told || a.text.startsWith(QStringLiteral("12: endswitch while measuring"));
+            EXPECT_EQ(told, past);
+            EXPECT_EQ(asked_text(script, QStringLiteral("Scan finished!")), !past);
+            ASSERT_EQ(pos_anz, 21);
+            // Every shot the unit took has its row, at the place of the shot, and no other row.
+            std::vector<double> at;
+            for (const auto& shot : lab->orvi.shot_log)
+                at.push_back(shot.stage[0] / beam->x_microsteps_per_mm - start / beam->x_microsteps_per_mm);
+            const std::vector<RawRow> rows = read_raw(sfs_linescan_raw());
+            ASSERT_EQ(rows.size(), at.size());
+            EXPECT_EQ(int(rows.size()), past ? 13 : 21);
+            for (std::size_t k = 0; k < rows.size(); ++k)
+                EXPECT_NEAR(rows[k].res2, at[k], 0.02) << "row " << k;
+            const sonavix::ScopeChannel* amp = (*w.fr_dia3->Scope->Channels())[0];
+            ASSERT_EQ(amp->Count(), int(rows.size()));
+            for (double x : amp->XData())
+                EXPECT_LE(std::fabs(x), past ? 12.02 : 20.02);
+            EXPECT_EQ(lab->stage.axes[0].position, start);
+            EXPECT_EQ(o_axo->aktpos()[0], 0);
+            if (!past || direction == 0)
+                continue;
+            // The replay of the line cut short shows the same points.
+            const std::vector<double> x0 = amp->XData(), y0 = amp->YData();
+            QFile::remove(simlinescan_file);
+            ASSERT_TRUE(QFile::copy(sfs_linescan_raw(), simlinescan_file));
+            f_main->rg_ascanonline->set_ItemIndex(1);
+            script.clear();
+            run(1);
+            f_main->rg_ascanonline->set_ItemIndex(0);
+            EXPECT_TRUE(asked_text(script, QStringLiteral("Scan finished!")));
+            ASSERT_EQ(amp->XData().size(), x0.size());
+            const double m0 = *std::max_element(y0.begin(), y0.end()), m1 = *std::max_element(amp->YData().begin(), amp->YData().end());
+            for (std::size_t k = 0; k < x0.size(); ++k) {
+                EXPECT_NEAR(amp->XData()[k], x0[k], 1e-6) << "point " << k;
+                EXPECT_NEAR(amp->YData()[k] / m1, y0[k] / m0, 0.05) << "point " << k;
+            }
+        }
+    lab->orvi.log_shots = false;
 }
 
 TEST_F(SfsProgramTest, SimulatedLineScanIsEvaluatedFromTheRecording)
@@ -459,6 +547,110 @@ TEST_F(SfsProgramTest, AngleScanShowsTheBeamAndWritesItsTable)
     EXPECT_FLOAT_EQ(rows.front().res2, 40);
     EXPECT_FLOAT_EQ(rows.back().res2, 50);
     EXPECT_NEAR(rows.front().res1, -a40.count / 2 * a40.increment, 1e-4);
+}
+
+// One arc and three (40, 44 and 48 mm), recorded by "rawsave" into the scan's own raw file or
+// by "&raw save" into the raw-data file. The range follows the arcs (the first keeps the user's,
+// the others take 20 us around their arrival), so the rows differ in length: the files hold
+// every arc's rows, each with its own angle and radius, in rows of the longest arc, a shorter
+// one followed by zeros. A replay of the scan's raw file shows the same arcs.
+TEST_F(SfsProgramTest, RawFilesOfAnAngleScanHoldEveryArc)
+{
+    start_sfs(true);
+    Tf_sfs& w = *f_sfs;
+    w.ev_length->set_value(5);
+    w.cb_centerl->setChecked(false);
+    w.ev_lineoffset->set_value(40);
+    w.ev_width->set_value(10);
+    w.ev_accuw->set_value(1);
+    w.cb_dia2->set_checked(true);
+    w.diaselection();
+    struct Case {
+        int arcs;
+        bool own_file;     // "rawsave" of the SFS tab, else "&raw save"
+        int begin, end;    // the user's range, us
+    };
+    const Case cases[] = {{1, true, 10, 50}, {1, false, 10, 50}, {3, true, 10, 50}, {3, false, 20, 35}};
+    const double sps = TOrvi::get_sps(aparaset.syncpara.samplerate);
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.arcs << " arcs, " << (c.own_file ? "rawsave" : "&raw save"));
+        w.ev_anganz->set_value(c.arcs);
+        w.ev_anglelength->set_value(12);
+        w.cb_sfsrawsave->setChecked(c.own_file);
+        if (!c.own_file)
+            f_main->m_rawsaveClick();
+        ASSERT_EQ(o_orvi->Tarr->rawsave, !c.own_file);
+        f_main->ev_beginms->set_value(c.begin);
+        f_main->ev_endms->set_value(c.end);
+        script.clear();
+        run(2);
+        if (!c.own_file)
+            f_main->m_rawsaveClick();
+        EXPECT_TRUE(asked_text(script, QStringLiteral("Scan finished!")));
+        const std::vector<RawRow> rows = read_raw(c.own_file ? sfs_anglescan_raw() : o_orvi->Tarr->rawdat);
+        std::size_t k = 0;
+        int longest = 0;
+        for (int arc = 0; arc < c.arcs; ++arc) {
+            const float r = 40.0f + 4.0f * arc;
+            const sfs_arc a = sfs_angle_steps(r, 10, 1, step_angle_deg(o_axo->ax(3)) * 1000.0);
+            const double t = r / f_main->ev_soundspeed->value() * 1000;
+            const int own = int(std::lrint(sps / 1e6 * (arc == 0 ? c.end - c.begin : std::lrint(t + 10) - std::lrint(t - 10))));
+            longest = std::max(longest, own);
+            for (int i = 0; i <= a.count; ++i, ++k) {
+                ASSERT_LT(k, rows.size());
+                EXPECT_FLOAT_EQ(rows[k].res2, r) << "row " << k;
+                EXPECT_NEAR(rows[k].res1, (i - a.count / 2.0) * a.increment, 1e-4) << "row " << k;
+                EXPECT_LE(rows[k].filled, own) << "row " << k;
+                EXPECT_GT(rows[k].filled, own / 2) << "row " << k;
+            }
+        }
+        EXPECT_EQ(k, rows.size());
+        ASSERT_FALSE(rows.empty());
+        EXPECT_NEAR(rows.front().danz, longest, 1);
+        EXPECT_EQ(o_axo->aktpos()[2], 0);
+    }
+    w.cb_sfsrawsave->setChecked(false);
+
+    // The replay of the three arcs recorded last by "rawsave".
+    w.ev_anganz->set_value(3);
+    f_main->ev_beginms->set_value(10);
+    f_main->ev_endms->set_value(50);
+    w.cb_sfsrawsave->setChecked(true);
+    run(2);
+    w.cb_sfsrawsave->setChecked(false);
+    sonavix::ScopeChannels* ch = w.fr_dia3->Scope->Channels();
+    struct Arc {
+        QString name;
+        std::vector<double> x, y;
+    };
+    std::vector<Arc> live;
+    for (int i = 0; i < 3; ++i)
+        live.push_back({(*ch)[i]->Name(), (*ch)[i]->XData(), (*ch)[i]->YData()});
+    QFile::remove(simanglescan_file);
+    ASSERT_TRUE(QFile::copy(sfs_anglescan_raw(), simanglescan_file));
+    w.ev_anganz->set_value(1); // the recording's settings come back with the replay
+    f_main->rg_ascanonline->set_ItemIndex(1);
+    script.clear();
+    run(2);
+    f_main->rg_ascanonline->set_ItemIndex(0);
+    EXPECT_TRUE(asked_text(script, QStringLiteral("Scan finished!")));
+    EXPECT_DOUBLE_EQ(w.ev_anganz->value(), 3);
+    for (int i = 0; i < 3; ++i) {
+        SCOPED_TRACE(testing::Message() << "replayed arc " << i);
+        const sonavix::ScopeChannel* c = (*ch)[i];
+        EXPECT_EQ(c->Name(), live[std::size_t(i)].name);
+        ASSERT_EQ(c->XData().size(), live[std::size_t(i)].x.size());
+        // The replay filters its A-scans: the same arc to within a scale.
+        const std::vector<double>& y0 = live[std::size_t(i)].y;
+        const std::vector<double>& y1 = c->YData();
+        const double m0 = *std::max_element(y0.begin(), y0.end()), m1 = *std::max_element(y1.begin(), y1.end());
+        ASSERT_GT(m0, 0);
+        ASSERT_GT(m1, 0);
+        for (std::size_t j = 0; j < y0.size(); ++j) {
+            EXPECT_NEAR(c->XData()[j], live[std::size_t(i)].x[j], 1e-6);
+            EXPECT_NEAR(y1[j] / m1, y0[j] / m0, 0.05) << "shot " << j;
+        }
+    }
 }
 
 // "Left" with three arcs from 10 mm: the receiver moves outwards to the left, the radius grows,
@@ -710,8 +902,9 @@ TEST_F(SfsProgramTest, WindowLimitsTheBasinAndFollowsTheExpertFlag)
 
 } // namespace
 
-// The angle scans' image: "Depth" up its left side (the arcs' radii when drawn vertically),
-// "Time [s]" along the bottom, and values across its width before the first scan too.
+// The angle scans' image: "Depth" along the arcs' radii (up its left side when drawn
+// vertically), the sideways position in mm across them, and values across its width before
+// the first scan too.
 TEST_F(SfsProgramTest, AngleScanImageCarriesItsLabelsAndValues)
 {
     start_sfs(true);
@@ -720,10 +913,8 @@ TEST_F(SfsProgramTest, AngleScanImageCarriesItsLabelsAndValues)
         f_sfs->cb_vertical->setChecked(vertical);
         f_sfs->cb_verticalClick();
         ASSERT_EQ(w->vertical(), vertical);
-        const sonavix::PlotAxis* up = vertical ? static_cast<sonavix::PlotAxis*>(w->XAxis()) : w->YAxis();
-        const sonavix::PlotAxis* across = vertical ? w->YAxis() : static_cast<sonavix::PlotAxis*>(w->XAxis());
-        EXPECT_EQ(up->Label(), QStringLiteral("Depth")) << vertical;
-        EXPECT_EQ(across->Label(), QStringLiteral("Time [s]")) << vertical;
+        EXPECT_EQ(w->XAxis()->Label(), QStringLiteral("Depth")) << vertical;
+        EXPECT_EQ(w->YAxis()->Label(), QStringLiteral("Scanner Position [mm]")) << vertical;
     }
     double lo = 0, hi = 0;
     w->YAxis()->homeRange(lo, hi);
@@ -735,4 +926,51 @@ TEST_F(SfsProgramTest, AngleScanImageCarriesItsLabelsAndValues)
     EXPECT_DOUBLE_EQ(hi, half);
     double step = 0;
     EXPECT_GE(w->YAxis()->ticks(300, 40, step).size(), 3u);
+}
+
+// The beam's axis lies 2 mm beside the zero point towards +X: on the field image its hottest
+// cell lies on that side, right of the centre as the curve beside it shows it, and "Y inverse"
+// mirrors the image.
+TEST_F(SfsProgramTest, FieldImageShowsTheBeamOnItsSide)
+{
+    start_sfs(true);
+    Tf_sfs& w = *f_sfs;
+    w.ev_length->set_value(5);
+    w.cb_centerl->setChecked(false);
+    w.ev_lineoffset->set_value(40);
+    w.ev_width->set_value(20);
+    w.ev_accuw->set_value(1);
+    w.ev_anganz->set_value(1);
+    for (Tmcb* m : {w.cb_dia11, w.cb_dia12})
+        m->set_checked(false);
+    w.cb_dia2->set_checked(true);
+    w.diaselection();
+    run(2);
+    ASSERT_TRUE(asked_text(script, QStringLiteral("Scan finished!")));
+    sonavix::TSLWaterfall* wf = w.fr_2dia->wscope;
+    ASSERT_TRUE(wf->vertical());
+    // The arc's row and its hottest cell.
+    int row = -1;
+    for (int i = 0; i < wf->LineCount(); ++i)
+        if (!wf->Line(i).empty() && *std::max_element(wf->Line(i).begin(), wf->Line(i).end()) > 0)
+            row = i;
+    ASSERT_GE(row, 0);
+    const std::vector<float>& cells = wf->Line(row);
+    const int hot = int(std::max_element(cells.begin(), cells.end()) - cells.begin());
+    double lo = 0, hi = 0;
+    wf->YAxis()->homeRange(lo, hi);
+    const double hot_mm = lo + (hot + 0.5) * (hi - lo) / double(cells.size());
+    EXPECT_NEAR(hot_mm, beam->axis_mm, 1.0);
+    const sonavix::ScopeChannel* curve = (*w.fr_dia3->Scope->Channels())[0];
+    const auto top = std::max_element(curve->YData().begin(), curve->YData().end());
+    EXPECT_GT(curve->XData()[std::size_t(top - curve->YData().begin())], 0);
+    for (const bool inverse : {false, true, false}) {
+        SCOPED_TRACE(inverse ? "Y inverse" : "as measured");
+        w.cb_inverse->setChecked(inverse);
+        w.cb_inverseClick();
+        save_picture(w.fr_2dia, inverse ? QStringLiteral("field_image_inverse.png") : QStringLiteral("field_image.png"));
+        const double centre = wf->ValueToPixel(row, 0).x(), at = wf->ValueToPixel(row, hot_mm).x();
+        EXPECT_EQ(at > centre, !inverse);
+        EXPECT_NE(at, centre);
+    }
 }

@@ -320,6 +320,57 @@ TEST_F(RawFileTest, RowsAreNeverPaddedAndUnwritableFoldersReportOnce)
     EXPECT_TRUE(arr.raw_error().isEmpty());
 }
 
+// A scan whose range changes asks for rows of its longest: a shorter row is followed by
+// zeros, a longer one is refused, the file's restarts go on appending while it is kept, and the
+// rows carry the labels of their scan positions. Without the request nothing changes.
+TEST_F(RawFileTest, ScanRowsArePaddedToTheLongestAndLabelled)
+{
+    make_set(aparaset, 2, 3, 10);
+    ASSERT_TRUE(arr.init_arr1(&aparaset));
+    arr.rawdat = path("scan.barr");
+    arr.rawsave = true;
+    arr.scan_mode = true;
+    arr.raw_pad_danz = 5;
+    arr.raw_keep = true;
+    arr.scan_row_label = [](r_headrow& h, int t) { h.reserve[2] = 10.0f * t; };
+    fill_row(aparaset, 100);
+    arr.add_zeile(&aparaset);
+    arr.close_files(); // a restart of the acquisition
+    make_set(aparaset, 2, 5, 10);
+    fill_row(aparaset, 102);
+    arr.add_zeile(&aparaset);
+    make_set(aparaset, 2, 6, 10);
+    fill_row(aparaset, 104);
+    EXPECT_FALSE(arr.save_zeile(&aparaset));
+    arr.raw_keep = false;
+    arr.close_files();
+    arr.rawsave = false;
+    arr.scan_mode = false;
+
+    TOrviarr reader;
+    reader.simdat = arr.rawdat;
+    r_paraset set;
+    reader.paraset2zero(&set);
+    ASSERT_EQ(reader.load_zeile(&set), 5);
+    EXPECT_FLOAT_EQ(set.headarr.danz, 5);
+    EXPECT_FLOAT_EQ(set.rzeile.headrow.reserve[2], 0);
+    ASSERT_EQ(set.rzeile.data[2].size(), 5u);
+    EXPECT_FLOAT_EQ(set.rzeile.data[2][2], 100.202f);
+    EXPECT_EQ(set.rzeile.data[2][3], 0);
+    EXPECT_EQ(set.rzeile.data[2][4], 0);
+    ASSERT_EQ(reader.load_zeile(&set), 5);
+    EXPECT_FLOAT_EQ(set.rzeile.headrow.reserve[2], 20);
+    EXPECT_FLOAT_EQ(set.rzeile.data[1][4], 102.104f);
+    EXPECT_EQ(reader.load_zeile(&set), -1);
+    reader.fsimul.fclose();
+
+    // Without the request a restart begins the file anew.
+    arr.raw_pad_danz = 0;
+    arr.scan_row_label = nullptr;
+    const QString name = record(1, 3, {1, 2});
+    EXPECT_EQ(replay(name, 3), (std::vector<float>{1, 2, -1}));
+}
+
 TEST_F(RawFileTest, WholeRingDumpsOldestFirst)
 {
     make_set(aparaset, 1, 2, 4); // three ring positions

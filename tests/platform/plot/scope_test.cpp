@@ -117,6 +117,31 @@ TEST(Scope, PixelsAndValuesConvertBothWaysWithReversedAxes)
     }
 }
 
+// A reversed axis prints its values from right to left as many as the plain one prints.
+TEST(Scope, ReversedAxisPrintsEveryValue)
+{
+    auto s = make_scope();
+    auto ink = [&](bool reversed) {
+        s->XAxis()->setReversed(reversed);
+        const PlotFrame f = s->frame(s->size());
+        QImage img(s->size(), QImage::Format_RGB32);
+        s->render(&img);
+        // Columns of the strip of values below the plot that hold any text.
+        const int top = f.plot.bottom() + 6, rows = QFontMetrics(s->font()).height() - 2;
+        int columns = 0;
+        for (int x = 1; x < img.width(); ++x) {
+            bool any = false;
+            for (int y = top; y < top + rows && !any; ++y)
+                any = img.pixel(x, y) != img.pixel(0, y);
+            columns += any;
+        }
+        return columns;
+    };
+    const int plain = ink(false);
+    ASSERT_GT(plain, 0);
+    EXPECT_GT(ink(true), plain * 8 / 10);
+}
+
 TEST(Scope, ReductionKeepsEverySpikeAndEdgePoint)
 {
     TSLScope s;
