@@ -179,8 +179,10 @@ void TOrviarr::renew_head(raw_out& o, p_paraset p)
     // A run sets up the ring for its own set after the acquisition has started (and its first
     // row may already be recorded): the open recording's header takes the set its rows are now
     // taken with, so that the file carries the run's values. Rows of another layout could not
-    // be described by one header; those keep the file's.
-    if (!o.f->is_open() || o.failed || count_of(p->headarr.sc_anz, orvi_max_channels) != o.nch ||
+    // be described by one header; those keep the file's. A scan that goes on appending over
+    // its range's changes (raw_keep) keeps the header it began with: each row's delay says
+    // where that row begins.
+    if (raw_keep || !o.f->is_open() || o.failed || count_of(p->headarr.sc_anz, orvi_max_channels) != o.nch ||
         count_of(p->headarr.danz, orvi_max_danz) != o.ndanz)
         return;
     const std::vector<std::uint8_t> front = raw_front_bytes(p->headarr);

@@ -232,8 +232,9 @@ protected:
 
     // The header describes rows taken with the set s: channels, samples, rate, repetition,
     // codes; every row head has the set's delay and the code of its last channel, and the shot
-    // counter only grows (one recording, not two).
-    static void expect_describes(const RawFile& f, const r_syncpara& s)
+    // counter only grows (one recording, not two). An angle scan's arcs each have their own
+    // delay (own_delays): its rows' delays only grow, up to the last arc's.
+    static void expect_describes(const RawFile& f, const r_syncpara& s, bool own_delays = false)
     {
         ASSERT_TRUE(f.ok);
         EXPECT_EQ(f.cut, 0) << "a cut row";
@@ -246,7 +247,11 @@ protected:
         float last = -1;
         for (std::size_t k = 0; k < f.rows.size(); ++k) {
             const r_headrow& h = f.rows[k];
-            EXPECT_EQ(h.trig_delay, s.trig_delay) << "row " << k;
+            if (!own_delays) {
+                EXPECT_EQ(h.trig_delay, s.trig_delay) << "row " << k;
+            } else if (k > 0) {
+                EXPECT_GE(h.trig_delay, f.rows[k - 1].trig_delay) << "row " << k;
+            }
             EXPECT_EQ(h.reserve[6], s.sc_cha[s.sc_anz]) << "row " << k;
             EXPECT_GT(h.allz, last) << "row " << k;
             last = h.allz;
@@ -291,7 +296,7 @@ TEST_P(RawRecording, RunKeepsItsRecordingUntilTheUserStartsANewOne)
     EXPECT_TRUE(scan.bytes.startsWith(during_run)) << "the run's rows were replaced";
     {
         SCOPED_TRACE("the run's recording");
-        expect_describes(scan, run_set);
+        expect_describes(scan, run_set, c.run == Kind::angle);
         if (c.run == Kind::ct) {
             for (int i = 1; i <= 3; ++i)
                 EXPECT_EQ(scan.head.reserve[i], run_reserve[i]) << i;
