@@ -299,6 +299,8 @@ TEST_F(CloseDuringRunTest, EveryWayOutOfEveryRunLeavesTheUsersSettings)
     };
     start_program();
     set_user_values();
+    f_orvi->ev_spldauer->set_value(3);
+    f_orvi->ev_scanz->set_value(2);
     close_program();
     const QByteArray users = file();
     ASSERT_EQ(stored_values(ini).at(QStringLiteral("f_orvi/rg_typ")), QStringLiteral("1"));
