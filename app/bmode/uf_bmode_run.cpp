@@ -26,7 +26,6 @@
 #include "platform/plot/waterfall.h"
 
 #include <QCoreApplication>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -104,6 +103,10 @@ void Tf_bmode::run_start()
         return;
     // The stop: the loop sees the released button and ends through its own steps.
     holding.on_end([this] { bsw_start->set_Down(false); });
+    // "Trigger", "Schalter", "typ", the channels and the ring are the run's while it goes; the
+    // user's come back on every way out, before the measurement takes them up again, and never
+    // reach the settings file.
+    RunSettings user_settings;
     TOrviarr& ring = *o_orvi->Tarr;
     if (f_main->ev_prf->value() < 30)
         f_main->ev_prf->set_value(30);
@@ -141,11 +144,6 @@ void Tf_bmode::run_start()
 
     bscan_lines_by_loop = false;
     ring.scan_mode = false;
-
-    // "Trigger", "Schalter", "typ", the channels and the ring are the run's while it goes; the
-    // user's come back on every way out, before the measurement takes them up again, and never
-    // reach the settings file.
-    RunSettings user_settings;
 
     run_kind = k_none;
     if (mode_nr == 2) {
