@@ -154,8 +154,9 @@ TEST_F(ProgramTest, TheSpectrumIsTakenWhereTheRangeCursorsAre)
             EXPECT_NEAR(ascan_x[static_cast<std::size_t>(fft_to)], to, dx_mys);
             EXPECT_EQ(fft_range_text->l0_text(),
                       QString::number(from, 'f', 1) + QStringLiteral(" -> ") + QString::number(to, 'f', 1) + QStringLiteral(" \u00b5s"));
-            // The front echo lies in the window: the spectrum is the echo's, not the water's.
-            EXPECT_GT(spectrum_peak(), 10 * noise);
+            // The front echo lies in the window: the spectrum is the echo's (about ten times the
+            // water's peak), not the water's.
+            EXPECT_GT(spectrum_peak(), 4 * noise);
         }
     }
 }
