@@ -253,6 +253,14 @@ void Tf_ascan::filter_changed(QObject*)
 {
     if (!is_init())
         return;
+    filters_to_spectra();
+    calc_analysis();
+    set_diatitles();
+    show_dias();
+}
+
+void Tf_ascan::filters_to_spectra()
+{
     auto copy = [](Tf_fft* f, Tev* middle, Tev* width, Tev* slope) {
         if (!f)
             return;
@@ -262,9 +270,6 @@ void Tf_ascan::filter_changed(QObject*)
     };
     copy(f_fft, ev_fftmiddle, ev_fftwidth, ev_fftslope);
     copy(f_cepstrum, ev_cepmiddle, ev_cepwidth, ev_cepslope);
-    calc_analysis();
-    set_diatitles();
-    show_dias();
 }
 
 void Tf_ascan::bsw_cepClick(QObject* Sender)

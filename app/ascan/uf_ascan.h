@@ -34,6 +34,8 @@ public:
 
     // Filter values into the spectrum windows, then analysis, titles and diagrams again.
     void filter_changed(QObject* Sender = nullptr);
+    // The spectrum windows' filter bands := this page's (the FFT and cepstrum fields).
+    void filters_to_spectra();
     // Arranges the diagrams by the "Dia" boxes and the split ratios (also each "Dia" box).
     void p_mitteResize(QObject* Sender = nullptr);
     // A splitter was moved: the split ratios are taken from the panel.

@@ -11,6 +11,7 @@
 #include "app/orvi/uf_orvi.h"
 #include "app/scanner/scanner_panel.h"
 #include "app/scanner/run_hold.h"
+#include "app/scanner/run_settings.h"
 #include "app/scanner/scan_borrow.h"
 #include "app/scanner/u_scanner.h"
 #include "foundation/globals/bktools.h"
@@ -25,7 +26,6 @@
 #include "platform/plot/waterfall.h"
 
 #include <QCoreApplication>
-#include <QScopeGuard>
 
 #include <algorithm>
 #include <cmath>
@@ -103,6 +103,10 @@ void Tf_bmode::run_start()
         return;
     // The stop: the loop sees the released button and ends through its own steps.
     holding.on_end([this] { bsw_start->set_Down(false); });
+    // "Trigger", "Schalter", "typ", the channels and the ring are the run's while it goes; the
+    // user's come back on every way out, before the measurement takes them up again, and never
+    // reach the settings file.
+    RunSettings user_settings;
     TOrviarr& ring = *o_orvi->Tarr;
     if (f_main->ev_prf->value() < 30)
         f_main->ev_prf->set_value(30);
@@ -142,21 +146,6 @@ void Tf_bmode::run_start()
 
     bscan_lines_by_loop = false;
     ring.scan_mode = false;
-
-    // "Trigger" and "Schalter" are the run's while it goes; the user's come back on every way
-    // out, before the measurement takes them up again, and never reach the settings file.
-    const int user_trigger = f_orvi->rg_trigger->ItemIndex();
-    const int user_schalter = f_orvi->rg_Schalter->ItemIndex();
-    bool trigger_back = false;
-    auto give_back_trigger = [&trigger_back, user_trigger, user_schalter] {
-        if (trigger_back || !f_orvi)
-            return;
-        trigger_back = true;
-        Guard g(f_orvi->para_changing);
-        f_orvi->set_rg_trigger(user_trigger);
-        f_orvi->rg_Schalter->set_ItemIndex(user_schalter);
-    };
-    const auto trigger_on_exit = qScopeGuard(give_back_trigger);
 
     run_kind = k_none;
     if (mode_nr == 2) {
@@ -239,7 +228,7 @@ void Tf_bmode::run_start()
         sonavix::wait_events([this] { return !f_main->bsw_measure->Down() || !bsw_start->Down() || f_main->closing; });
         if (!bsw_start->Down()) {
             // The image's own stop: the replay ends with it.
-            give_back_trigger();
+            user_settings.give_back();
             f_main->bsw_measure->set_Down(false);
             f_main->bsw_measureClick();
         }
@@ -283,7 +272,7 @@ void Tf_bmode::run_start()
         bsw_startClick(bsw_start);
     }
     holding.release();
-    give_back_trigger();
+    user_settings.give_back();
 
     resume_measurement(was_measuring);
 }

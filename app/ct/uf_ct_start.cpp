@@ -7,6 +7,7 @@
 #include "app/main/uf_main.h"
 #include "app/orvi/uf_orvi.h"
 #include "app/scanner/run_hold.h"
+#include "app/scanner/run_settings.h"
 #include "app/scanner/scan_borrow.h"
 #include "app/scanner/scanner_panel.h"
 #include "app/scanner/u_scanner.h"
@@ -34,6 +35,8 @@ void Tf_ct::b_startClick(QObject*)
     if (hold.refused())
         return;
     hold.on_end([this] { b_cancelClick(b_cancel); });
+    // The control window's values are the user's again before the measurement restarts.
+    RunSettings kept;
     // 1. Buttons for a running CT.
     set_width(b_start, 0);
     set_width(bsw_break, 0);
@@ -94,6 +97,7 @@ void Tf_ct::b_startClick(QObject*)
     hold.release();
     // 8. Always.
     end_ct_ui();
+    kept.give_back();
     remembered.give_back_measurement();
 }
 

@@ -176,6 +176,9 @@ void Tf_def::FormCreate()
     f_sfs->hide();
     omessage->pbar(45, 100);
     f_ascan = TFautoform::create<Tf_ascan>(nullptr);
+    // The spectra filter with the bands the A-scan page shows from the start, not only after
+    // the first change of one.
+    f_ascan->filters_to_spectra();
     omessage->pbar(50, 100);
     f_fft->setWindowTitle(QStringLiteral("FFT"));
     f_fft->hide();

@@ -204,7 +204,9 @@ void init_diaarrays(int unit)
 
         if (f_ascan) {
             cursor_sync_hold = true;
-            f_ascan->fr_dia1->show_cursor();
+            // The FFT range stays where its cursors are on the new axis: its sample indices and
+            // its read-out follow every change of range, rate, sample count or a replay.
+            f_ascan->fr_dia1->show_fcursor();
             cursor_sync_hold = false;
         }
         if (f_def) {

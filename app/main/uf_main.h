@@ -91,6 +91,8 @@ public:
     void show_it();
     void isidle();
     void update_infos(QObject* Sender);
+    // "Output" and "Gain" of the Info column: the levels in use (the control window's).
+    void show_front_levels();
     // Presets tab and parameter files (uf_main_presets.cpp).
     void ts_presetsShow();
     void b_refreshpresetsClick();

@@ -270,6 +270,14 @@ void Tf_main::redraw_warnings()
     fp_mitte->set_Color(warnings[1] ? sonavix::clRed : sonavix::clWhite);
 }
 
+void Tf_main::show_front_levels()
+{
+    if (!f_orvi || !sv_output || !sv_gain)
+        return;
+    sv_output->set_l1_text(f_orvi->output_text());
+    sv_gain->set_l1_text(f_orvi->gain_text());
+}
+
 void Tf_main::update_infos(QObject* /*Sender*/)
 {
     if (!f_orvi)
@@ -286,10 +294,7 @@ void Tf_main::update_infos(QObject* /*Sender*/)
     sv_rt->set_l2_text(kind);
     if (f_params)
         f_params->hilbert_changed(this);
-    const int out = f_orvi->rg_output->ItemIndex();
-    const QString out_text = f_orvi->rg_output->Items().value(out);
-    sv_output->set_l1_text(out == 0 ? out_text : out_text + QStringLiteral(" dB"));
-    sv_gain->set_l1_text(f_orvi->rg_gain->Items().value(f_orvi->rg_gain->ItemIndex()) + QStringLiteral(" dB"));
+    show_front_levels();
     auto probe = [](Tsv* sv, float code) {
         const int c = static_cast<int>(std::nearbyint(code));
         sv->set_l1_text(TOrvi::sk_text(c));

@@ -84,6 +84,10 @@ public:
     void paraset_to_controls(p_paraset p);
     // Output and gain values from the knob positions while the set's front switches rule.
     void knobs_to_values(const r_paraset* p = &aparaset);
+    // The output and the gain in use, as shown and saved: the knob's "NN dB" while the front
+    // switches set them, "PC " and the value the program gives the unit while it sets them.
+    QString output_text() const;
+    QString gain_text() const;
     void set_time_axis();
     // 0 the program sets gain, output and trigger; 1 the unit's front switches do.
     void show_switchmode(int mode);

@@ -98,7 +98,8 @@ void Tf_orvi::build_params()
                            {QStringLiteral("100"), QStringLiteral("50"), QStringLiteral("25"), QStringLiteral("10")}, 3,
                            alTop, 40, 4);
     ev_danz = number(cp_params1, "ev_danz", QStringLiteral("data number"), 32, 1600000, 0, 100, 500);
-    ev_delay = number(cp_params1, "ev_delay", "delay [" + mu + "s]", -1, 500, 2, 1, 0);
+    // The unit takes the delay in whole microseconds: the field shows what it takes.
+    ev_delay = number(cp_params1, "ev_delay", "delay [" + mu + "s]", -1, 500, 0, 1, 0);
     ev_prt = number(cp_params1, "ev_prt", "PRT [" + mu + "s]", 100, 60000, 0, 100, 10000);
     ev_prfsoll = number(cp_params1, "ev_prfsoll", QStringLiteral("PRF soll [Hz]"), 10, 60000, 0, 100, 10000);
     ev_prf = number(cp_params1, "ev_prf", QStringLiteral("PRF [Hz] ist"), 0, 10000000, 2, 1, 100);

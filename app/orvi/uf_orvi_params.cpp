@@ -48,6 +48,9 @@ void Tf_orvi::para_change(QObject*)
     }
     if (f_main && !hold_follow_)
         f_main->follow_unit();
+    // The Info column names the gain and output in use, also while a run holds the window.
+    if (f_main)
+        f_main->show_front_levels();
     if (isVisible()) {
         set_time_axis();
         show_it();
@@ -173,6 +176,22 @@ void Tf_orvi::knobs_to_values(const r_paraset* p)
     const int g = rg_gain->ItemIndex();
     if (g >= 0 && g <= 7)
         ev_gain->set_value(gain_knob[g]);
+}
+
+QString Tf_orvi::output_text() const
+{
+    if (rg_Schalter->ItemIndex() == 0)
+        return QStringLiteral("PC ") + QString::number(ev_trans->rvalue());
+    const int out = rg_output->ItemIndex();
+    const QString knob = rg_output->Items().value(out);
+    return out == 0 ? knob : knob + QStringLiteral(" dB");
+}
+
+QString Tf_orvi::gain_text() const
+{
+    if (rg_Schalter->ItemIndex() == 0)
+        return QStringLiteral("PC ") + QString::number(ev_gain->rvalue());
+    return rg_gain->Items().value(rg_gain->ItemIndex()) + QStringLiteral(" dB");
 }
 
 void Tf_orvi::show_switchmode(int mode)

@@ -162,8 +162,15 @@ bool Tf_orvi::take_unit_state()
 
 void Tf_orvi::Stop_ADC()
 {
-    if (o_orvi)
-        rg_typ->set_ItemIndex(std::abs(o_orvi->stop_adc()));
+    // The type the stopped acquisition ran with; a stop with nothing running names the last
+    // one, which a run may have set for itself and given back already.
+    if (o_orvi) {
+        const bool was_running = o_orvi->running();
+        const int mode = std::abs(o_orvi->stop_adc());
+        if (was_running)
+            rg_typ->set_ItemIndex(mode);
+        show_mc(this);
+    }
     if (f_main && f_main->ts_params)
         f_main->ts_params->setEnabled(true);
 }

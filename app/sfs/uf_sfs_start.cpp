@@ -8,6 +8,7 @@
 #include "app/main/uf_main.h"
 #include "app/orvi/uf_orvi.h"
 #include "app/scanner/run_hold.h"
+#include "app/scanner/run_settings.h"
 #include "app/scanner/scan_borrow.h"
 #include "app/scanner/scanner_panel.h"
 #include "app/scanner/u_scanner.h"
@@ -59,6 +60,8 @@ void Tf_sfs::startClick(int kind)
     if (hold.refused())
         return;
     hold.on_end([this] { b_cancelClick(b_cancel); });
+    // The control window's values are the user's again before the measurement restarts.
+    RunSettings kept;
     // 1.
     set_width(b_startls, 0);
     set_width(b_startas, 0);
@@ -84,6 +87,7 @@ void Tf_sfs::startClick(int kind)
             if (answer != sonavix::mb_yes) {
                 hold.release();
                 end_sfs_ui();
+                kept.give_back();
                 all_axes_current(ct_currents_wanted());
                 refresh_scanner(true);
                 resume_measurement(remembered.measure_down);
@@ -137,6 +141,7 @@ void Tf_sfs::startClick(int kind)
     show_scanner_status();
     hold.release();
     end_sfs_ui();
+    kept.give_back();
     omessage->close();
     user_range.give_back();
     remembered.give_back_measurement();

@@ -127,7 +127,8 @@ void Tev::take_value(double v)
 
 int Tev::rvalue() const
 {
-    const double r = std::nearbyint(fvalue);
+    // Rounded as the field shows a whole number: halves away from zero.
+    const double r = std::round(fvalue);
     if (r >= static_cast<double>(std::numeric_limits<int>::max()))
         return std::numeric_limits<int>::max();
     if (r <= static_cast<double>(std::numeric_limits<int>::min()))
@@ -157,6 +158,14 @@ bool Tev::convert_text(double& out) const
         return false;
     out = v;
     return true;
+}
+
+double Tev::as_shown(double v) const
+{
+    // The number the field will show, read back: a typed value is used as it is shown.
+    bool ok = false;
+    const double shown = any_sep_str_to_float(value_text(v, fanzstellen), &ok);
+    return ok && std::isfinite(shown) ? shown : v;
 }
 
 void Tev::refresh_it()
@@ -191,7 +200,7 @@ void Tev::enter_pressed()
 {
     double v = 0;
     if (convert_text(v))
-        fvalue = v;
+        fvalue = as_shown(v);
     range_check();
     refresh_it();
     emit valuechanged(this);
@@ -201,7 +210,7 @@ void Tev::edit_left()
 {
     double v = 0;
     if (convert_text(v))
-        fvalue = v;
+        fvalue = as_shown(v);
     range_check();
     refresh_it();
 }

@@ -62,7 +62,7 @@ public:
     double value() const { return fvalue; }
     // Snaps x to the value grid; takes it when it moved by more than one grid step.
     virtual void set_value(double x);
-    // The value rounded to an integer, halves to even.
+    // The value rounded to an integer as a field without decimals shows it: halves away from zero.
     int rvalue() const;
     bool stepable() const { return fstepable; }
     void set_stepable(bool v);
@@ -97,6 +97,8 @@ private:
     void range_check();
     void set_text_color(TColor c);
     bool convert_text(double& out) const;
+    // v as the field shows it with its decimals.
+    double as_shown(double v) const;
     void edit_changed(const QString& txt);
     void enter_pressed();
     void edit_left();

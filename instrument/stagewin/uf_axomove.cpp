@@ -183,7 +183,10 @@ void Tf_axomove::build_status()
     rg_vollstrom = choice(p_currents, "rg_vollstrom", QStringLiteral("all axes current"),
                           {QStringLiteral("full"), QStringLiteral("half")}, -1, alTop, 44, 2);
     rg_vollstrom->setEnabled(false);
+    // It shows the current of the stage's last move, which a run sets as any move does: a
+    // read-out, kept out of the settings both ways.
     rg_vollstrom->freg_read = m_anaus::aus;
+    rg_vollstrom->freg_write = m_anaus::aus;
     auto* axes = row(p_currents, "p_axes", 120);
     const char* names[3][3] = {{"p_xaxis", "cb_xfix", "rg_xreduce"},
                                {"p_yaxis", "cb_yfix", "rg_yreduce"},

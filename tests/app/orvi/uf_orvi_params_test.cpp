@@ -41,7 +41,7 @@ TEST_F(OrviWindowTest, ControlsAreClampedIntoTheParameterSet)
         w->ev_delay->set_value(12.5);
         w->controls_to_paraset(&p);
     });
-    EXPECT_EQ(p.syncpara.trig_delay, 12); // halves to even
+    EXPECT_EQ(p.syncpara.trig_delay, 13); // as the field shows it
 }
 
 TEST_F(OrviWindowTest, RingRowsFollowRateDurationAndChannels)

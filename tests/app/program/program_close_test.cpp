@@ -15,6 +15,7 @@
 #include <QPointer>
 
 #include <functional>
+#include <map>
 
 namespace {
 
@@ -187,5 +188,178 @@ TEST_F(CloseDuringRunTest, EveryRunEndsThroughItsOwnCleanUpAndTheUsersSettingsAr
         EXPECT_EQ(ini_value(QStringLiteral("f_orvi"), QStringLiteral("rg_trigger")), QStringLiteral("0"));
         EXPECT_NE(ini_value(QStringLiteral("f_main"), QStringLiteral("width")), QStringLiteral("<none>"));
         QFile::remove(prog + QStringLiteral("sonavix.ini"));
+    }
+}
+
+namespace {
+
+enum class Way { finish, stop, cancel, close };
+const char* const way_names[] = {"finish", "stop", "cancel", "close"};
+
+// The stored values of the control window, the A-scan page, the spectrum windows and the stage's
+// move window, without their places on the screen.
+std::map<QString, QString> stored_values(const QString& ini_file)
+{
+    std::map<QString, QString> values;
+    TBmeminifile f(ini_file);
+    static const QStringList place = {QStringLiteral("top"), QStringLiteral("left"), QStringLiteral("width"),
+                                      QStringLiteral("height"), QStringLiteral("windowstate")};
+    static const QStringList windows = {QStringLiteral("f_orvi"), QStringLiteral("f_ascan"), QStringLiteral("f_fft"),
+                                        QStringLiteral("f_hilbert"), QStringLiteral("f_cepstrum"), QStringLiteral("f_axomove")};
+    for (const QString& section : f.ReadSections()) {
+        if (!windows.contains(section))
+            continue;
+        for (const QString& key : f.ReadSection(section))
+            if (!place.contains(key))
+                values[section + QStringLiteral("/") + key] = f.ReadString(section, key, QString());
+    }
+    return values;
+}
+
+} // namespace
+
+// A run sets the control window up for itself (acquisition type, trigger, front switches, the
+// ring) and the A-scan page's filter: by whichever way it ends, the settings file then holds the
+// values the user had before it, as after an idle session.
+TEST_F(CloseDuringRunTest, EveryWayOutOfEveryRunLeavesTheUsersSettings)
+{
+    struct Kind {
+        const char* what;
+        std::function<void()> prepare;
+        std::function<void()> start;
+        std::function<bool()> ready;
+        std::vector<std::pair<Way, std::function<void()>>> ways; // the way and what takes it
+    };
+    const auto ct_cancel = [] { f_ct->b_cancelClick(f_ct->b_cancel); };
+    const auto bscan_stop = [] {
+        f_bmode->bsw_start->set_Down(false);
+        f_bmode->bsw_startClick(f_bmode->bsw_start);
+    };
+    const auto bscan_start = [] {
+        f_bmode->bsw_start->set_Down(true);
+        f_bmode->bsw_startClick(f_bmode->bsw_start);
+    };
+    const auto sfs_cancel = [] { f_sfs->b_cancelClick(f_sfs->b_cancel); };
+    const auto small_ct = [](bool continuous) {
+        choose(&Tf_main::bsw_ctmode);
+        f_ct->ev_length->set_value(4);
+        f_ct->ev_accu->set_value(1);
+        f_ct->ev_angle->set_value(90);
+        f_ct->cb_externaltrigger->setChecked(continuous);
+        f_ct->cb_ctresults->setChecked(false);
+        f_ct->rg_ctorg->set_ItemIndex(0);
+        scan_nr = 0;
+    };
+    const auto small_bscan = [](int kind) {
+        choose(&Tf_main::bsw_bmode);
+        f_bmode->rg_scantyp->set_ItemIndex(kind == 0 ? 0 : 1);
+        f_bmode->cb_externaltrigger->setChecked(kind == 2);
+        f_bmode->ev_ctwidth->set_value(10);
+        f_bmode->ev_ctaccu->set_value(2);
+    };
+    const auto small_sfs = [] {
+        choose(&Tf_main::bsw_SFS);
+        f_sfs->ev_length->set_value(5);
+        f_sfs->ev_accul->set_value(1);
+        f_sfs->ev_lineoffset->set_value(40);
+        f_sfs->ev_width->set_value(5);
+        f_sfs->ev_accuw->set_value(1);
+        f_sfs->ev_anganz->set_value(1);
+        f_sfs->ev_anglelength->set_value(5);
+    };
+    const auto passes = [](int n) { return [n, k = 0]() mutable { return ++k > n; }; };
+    const Kind kinds[] = {
+        {"CT step and shoot", [&] { small_ct(false); }, [] { f_ct->b_startClick(f_ct->b_start); },
+         [] { return scan_nr >= 1; }, {{Way::finish, nullptr}, {Way::cancel, ct_cancel}, {Way::close, nullptr}}},
+        {"CT continuous", [&] { small_ct(true); }, [] { f_ct->b_startClick(f_ct->b_start); },
+         [] { return scan_active && stage_moves(); }, {{Way::finish, nullptr}, {Way::cancel, ct_cancel}, {Way::close, nullptr}}},
+        {"B-scan free", [&] { small_bscan(0); }, bscan_start, passes(20), {{Way::stop, bscan_stop}, {Way::close, nullptr}}},
+        {"B-scan step and shoot", [&] { small_bscan(1); }, bscan_start, [] { return stage_moves(); },
+         {{Way::finish, nullptr}, {Way::stop, bscan_stop}, {Way::close, nullptr}}},
+        {"B-scan continuous", [&] { small_bscan(2); }, bscan_start, [] { return scan_active && stage_moves(); },
+         {{Way::finish, nullptr}, {Way::stop, bscan_stop}, {Way::close, nullptr}}},
+        {"M-scan", [] { choose(&Tf_main::bsw_mmode); }, bscan_start, passes(20), {{Way::stop, bscan_stop}, {Way::close, nullptr}}},
+        {"line scan", small_sfs, [] { f_sfs->startClick(1); }, [] { return scan_active && stage_moves(); },
+         {{Way::finish, nullptr}, {Way::cancel, sfs_cancel}, {Way::close, nullptr}}},
+        {"angle scan", small_sfs, [] { f_sfs->startClick(2); }, [] { return scan_active && stage_moves(); },
+         {{Way::finish, nullptr}, {Way::cancel, sfs_cancel}, {Way::close, nullptr}}},
+        {"trigger test", [] {}, [] { f_orvi->b_triggertestClick(f_orvi->b_triggertest); }, stage_moves,
+         {{Way::finish, nullptr}, {Way::cancel, [] { o_axo->move_stop(); }}, {Way::close, nullptr}}},
+    };
+
+    // The user's values, as an idle session leaves them.
+    const QString ini = prog + QStringLiteral("sonavix.ini");
+    auto file = [&ini] {
+        QFile f(ini);
+        return f.open(QIODevice::ReadOnly) ? f.readAll() : QByteArray();
+    };
+    auto put = [&ini](const QByteArray& bytes) {
+        QFile f(ini);
+        return f.open(QIODevice::WriteOnly | QIODevice::Truncate) && f.write(bytes) == bytes.size();
+    };
+    start_program();
+    set_user_values();
+    f_orvi->ev_spldauer->set_value(3);
+    f_orvi->ev_scanz->set_value(2);
+    close_program();
+    const QByteArray users = file();
+    ASSERT_EQ(stored_values(ini).at(QStringLiteral("f_orvi/rg_typ")), QStringLiteral("1"));
+
+    for (const Kind& k : kinds) {
+        // The run's choices, set by the user in an idle session.
+        ASSERT_TRUE(put(users));
+        start_program();
+        k.prepare();
+        close_program();
+        const QByteArray chosen = file();
+        const std::map<QString, QString> before = stored_values(ini);
+        for (const auto& [way, take] : k.ways) {
+            SCOPED_TRACE(std::string(k.what) + ", " + way_names[static_cast<int>(way)]);
+            ASSERT_TRUE(put(chosen));
+            start_program();
+            ASSERT_NE(f_main, nullptr);
+            k.prepare();
+            script.clear();
+            script.answer(sonavix::mb_yes); // "Start Scans?"
+            lab->stage.clear_move_log();
+            bool went = false, taken = false;
+            auto* t = new QTimer(f_main);
+            QPointer<QTimer> timer = t;
+            t->setInterval(0);
+            const Way w = way;
+            const std::function<void()> act = take;
+            QObject::connect(t, &QTimer::timeout, t, [&, t, w, act] {
+                clock.advance_us(5000);
+                if (!RunHold::active())
+                    return;
+                went = true;
+                if (w == Way::finish || !k.ready())
+                    return;
+                t->stop();
+                taken = true;
+                if (w == Way::close) {
+                    QCloseEvent e;
+                    QApplication::sendEvent(f_main, &e);
+                } else {
+                    act();
+                }
+            });
+            t->start();
+            k.start();
+            delete timer.data();
+            EXPECT_TRUE(went);
+            EXPECT_TRUE(way == Way::finish || taken) << "the run ended before it was ended";
+            QApplication::processEvents();
+            QApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+            QApplication::processEvents();
+            if (f_main)
+                close_program();
+            for (const auto& [key, value] : stored_values(ini)) {
+                const auto was = before.find(key);
+                EXPECT_TRUE(was != before.end() && was->second == value)
+                    << key.toStdString() << ": " << (was == before.end() ? std::string("<none>") : was->second.toStdString())
+                    << " -> " << value.toStdString();
+            }
+        }
     }
 }

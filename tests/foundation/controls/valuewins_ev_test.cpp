@@ -1,6 +1,8 @@
 #include "foundation/controls/k_valuewins.h"
 #include "tests/foundation/controls/ini_fixture.h"
 
+#include <QApplication>
+#include <QFocusEvent>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -132,6 +134,54 @@ TEST_F(TevTest, TypingTakesEitherSeparatorAndEnterAlwaysFires)
         EXPECT_EQ(e->value(), 10);
         EXPECT_EQ(text_colour(*e), QColor(Qt::red));
     }
+}
+
+// One rounding for what a field shows and what it gives: a typed value is taken as it is
+// shown, and the whole number of a value is the one a field without decimals shows.
+TEST_F(TevTest, TheValueUsedIsTheValueShown)
+{
+    struct Case {
+        const char* typed;
+        int decimals;
+        const char* shown;
+        double value;
+        int whole;
+    };
+    const Case cases[] = {
+        {"4.5", 0, "5", 5, 5},       {"2.5", 0, "3", 3, 3},       {"6.5", 0, "7", 7, 7},
+        {"3.5", 2, "3.50", 3.5, 4},  {"2.5", 2, "2.50", 2.5, 3},  {"3.125", 2, "3.13", 3.13, 3},
+        {"-2.5", 0, "-3", -3, -3},   {"12.25", 1, "12.3", 12.3, 12},
+    };
+    for (bool leave : {false, true}) {
+        for (const Case& c : cases) {
+            SCOPED_TRACE(std::string(c.typed) + (leave ? " left" : " entered"));
+            QWidget w;
+            Tev* e = make_ev(&w, -100, 100);
+            e->set_anzstellen(c.decimals);
+            e->edit->clear();
+            QTest::keyClicks(e->edit, c.typed);
+            if (leave) {
+                QFocusEvent out(QEvent::FocusOut);
+                QApplication::sendEvent(e->edit, &out);
+            } else
+                QTest::keyClick(e->edit, Qt::Key_Return);
+            EXPECT_EQ(e->edit->text(), c.shown);
+            EXPECT_DOUBLE_EQ(e->value(), c.value);
+            EXPECT_EQ(e->rvalue(), c.whole);
+        }
+    }
+    // Set by the program: the whole number is the one the field shows without decimals.
+    QWidget w;
+    Tev* e = make_ev(&w, -100, 100);
+    for (double v : {0.5, 1.5, 2.5, 4.5, -0.5, -2.5}) {
+        e->set_value(v);
+        EXPECT_EQ(QString::number(e->rvalue()), e->edit->text()) << v;
+    }
+    auto* p = new Tevp(&w);
+    p->set_valmin(0);
+    p->set_valmax(10);
+    p->setvalue(1, 4.5);
+    EXPECT_EQ(p->rval1(), 5);
 }
 
 TEST_F(TevTest, ArrowAndPageKeysStepThroughTheValueSetter)
