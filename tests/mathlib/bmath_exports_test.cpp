@@ -1,6 +1,7 @@
 // The shared library as an outside program sees it: loaded with dlopen, every export resolved
 // by name, and the version text naming the loaded file and its date.
 #include "bmath_test_util.h"
+#include "hostile_host.h"
 
 #include <fftw3.h>
 
@@ -222,6 +223,32 @@ TEST(BMathExports, FftwStaysUsableAfterTheLibraryIsUnloaded)
     EXPECT_NE(q, nullptr);
     fftw_destroy_plan(q);
     fftw_free(c);
+}
+
+// ---- a host that plans with FFTW itself and loads the library with dlopen ----
+
+void* hostile_library = nullptr;
+
+bmath_host::Api loaded_api()
+{
+    bmath_host::Api api;
+    hostile_library = dlopen(BMATH_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
+    if (!hostile_library)
+        return api;
+    api.create = reinterpret_cast<void* (*)(int)>(dlsym(hostile_library, "BMath_FFTCreate"));
+    api.fwd = reinterpret_cast<int (*)(void*, const float*, const float*, float*, float*)>(
+        dlsym(hostile_library, "BMath_FFTFwd"));
+    api.destroy = reinterpret_cast<void (*)(void*)>(dlsym(hostile_library, "BMath_FFTDestroy"));
+    return api;
+}
+
+const bool hostile_child =
+    (bmath_host::run_case_if_asked(false, &loaded_api, [] { dlclose(hostile_library); }), false);
+
+TEST(BMathHostileHost, HostPlanningInEitherPrecisionAroundTheLoadedLibraryStaysWhole)
+{
+    (void)hostile_child;
+    bmath_host::run_all_cases();
 }
 
 } // namespace
