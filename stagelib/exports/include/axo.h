@@ -30,6 +30,9 @@
  *  -1001        a move asked for while another runs
  *  -1002        no display for the dialogs: dllmessage, show_movetest and show_resolution
  *               return at once
+ *  -1003        wrong thread: the call was not carried out (a Qt host's call from another
+ *               thread than its application's, a call in a forked child, a call while the
+ *               process ends)
  * Any other code's text is "other error".
  *
  * dllmessage is a modal message box and returns when OK is pressed; show_movetest and
