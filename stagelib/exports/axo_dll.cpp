@@ -147,9 +147,9 @@ void ensure_virtual_stage()
 struct qt_home {
     std::mutex m;
     std::condition_variable changed;
-    bool started = false;
-    bool ready = false;
-    QThread* thread = nullptr;                 // the library's own thread, as Qt knows it
+    std::atomic<bool> started{false};
+    std::atomic<bool> ready{false};              // thread is set
+    QThread* thread = nullptr;                   // the library's own thread, as Qt knows it
     const std::function<void()>* call = nullptr; // the call waiting to be carried out
     unsigned long posted = 0;
     unsigned long finished = 0;
@@ -213,7 +213,7 @@ void start_qt_thread()
         t.detach();
         pthread_sigmask(SIG_SETMASK, &old, nullptr);
     }
-    h.changed.wait(lock, [&h] { return h.ready; });
+    h.changed.wait(lock, [&h] { return h.ready.load(); });
 }
 
 // Hands call to the library's thread and waits until it has been carried out.
@@ -234,32 +234,34 @@ void run_there(const std::function<void()>& call)
 template <typename F>
 bool in_qt_thread(F&& call, bool needs_qt = true)
 {
-    QCoreApplication* app = QCoreApplication::instance();
     qt_home& h = home();
-    if (!app && !h.started) {
+    if (!h.started) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app) {
+            // The host's application: its thread only.
+            if (app->thread() != QThread::currentThread()) {
+                lib().last_error = err_wrong_thread;
+                return false;
+            }
+            call();
+            return true;
+        }
         if (!needs_qt) {
             call();
             return true;
         }
-        start_qt_thread();
     }
-    if (h.started && !h.ready)
-        start_qt_thread(); // another thread is starting it: wait for it
-    app = QCoreApplication::instance();
-    if (h.ready && !h.gone && QThread::currentThread() == h.thread) {
+    if (!h.gone)
+        start_qt_thread(); // at once when it runs
+    if (h.gone || h.ending) {
+        lib().last_error = err_wrong_thread;
+        return false;
+    }
+    if (QThread::currentThread() == h.thread)
         call(); // from inside a call (an exit handler)
-        return true;
-    }
-    if (h.ready && !h.gone && !h.ending) {
+    else
         run_there(std::function<void()>([&call] { call(); }));
-        return true;
-    }
-    if (!h.started && app && !h.gone && app->thread() == QThread::currentThread()) {
-        call(); // the host's application, in its own thread
-        return true;
-    }
-    lib().last_error = err_wrong_thread;
-    return false;
+    return true;
 }
 
 const char* wrong_thread_text()
