@@ -172,9 +172,9 @@ void set(bool close)
 } // namespace door
 
 // A host that uses FFTW itself and unloads the library after its FFT objects: FFTW's planners
-// stay usable (the library made them thread-safe with hooks into FFTW's threads libraries, the
-// double-precision one for an object created while a measurement ran), and the library can be
-// loaded and used again.
+// stay usable (the library made both thread-safe with hooks into FFTW's threads libraries when
+// it was loaded, and keeps those libraries loaded), and the library can be loaded and used
+// again.
 TEST(BMathExports, FftwStaysUsableAfterTheLibraryIsUnloaded)
 {
     using CreateFn = void* (*)(int);

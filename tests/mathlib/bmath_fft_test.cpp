@@ -189,7 +189,8 @@ public:
     static PlannerHooks& get()
     {
         static PlannerHooks* hooks = [] {
-            // The library makes FFTW's planner thread-safe with its first object.
+            // The library set FFTW's own hooks when it was loaded; these replace them while
+            // nothing plans (the first object's planning has ended with its destruction).
             BMath_FFTDestroy(BMath_FFTCreate(2));
             auto* h = new PlannerHooks;
             fftwf_set_planner_hooks(&before, &after);
