@@ -24,6 +24,7 @@
 #include <QMetaObject>
 #include <QThread>
 
+#include <dlfcn.h>
 #include <pthread.h>
 #include <signal.h>
 #include <unistd.h>
@@ -203,6 +204,11 @@ void start_qt_thread()
     std::unique_lock lock(h.m);
     if (!h.started) {
         h.started = true;
+        // The thread runs the library's code until the process ends: a dlclose() must not
+        // unmap it.
+        Dl_info self{};
+        if (dladdr(reinterpret_cast<void*>(&qt_thread_main), &self) && self.dli_fname)
+            dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
         pthread_atfork(nullptr, nullptr, &forked_child);
         // The thread takes none of the signals meant for the host's threads.
         sigset_t all, old;
@@ -298,7 +304,11 @@ void end_of_process()
     if (ended.exchange(true))
         return;
     qt_home& h = home();
-    if (!h.ready || h.gone || QThread::currentThread() == h.thread) {
+    // A forked child's copy of the stage and its settings are the parent's, which goes on
+    // using them.
+    if (h.gone)
+        return;
+    if (!h.ready || QThread::currentThread() == h.thread) {
         axo_dll_end(true);
         return;
     }
