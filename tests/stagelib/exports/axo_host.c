@@ -3,7 +3,7 @@
  * per failed check; exit code 0 when every check held.
  * Modes (second argument): leave-open ends with the stage still open; with-display checks that
  * the windows can be shown (run with a display); threads makes its calls from several threads,
- * one at a time; move-loop opens the stage, shows the move-test window, prints "moving" and
+ * one at a time, and one from a forked child; move-loop opens the stage, shows the move-test window, prints "moving" and
  * moves until the process is ended. */
 #include "axo.h"
 
@@ -11,6 +11,8 @@
 #include <pthread.h>
 #include <stdio.h>
 #include <string.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
 static int failures = 0;
 
@@ -167,6 +169,15 @@ int main(int argc, char** argv)
             else
                 steps[i]();
         }
+        /* A forked child has no library thread: its calls say so instead of waiting for it. It
+         * ends with _exit: Qt's exit handlers would wait for Qt's threads, which are not there. */
+        fflush(stdout);
+        pid_t child = fork();
+        if (child == 0)
+            _exit(open_usb_p("BKCT") == -1003 && last_error_p() == -1003 ? 0 : 1);
+        int status = -1;
+        CHECK(child > 0 && waitpid(child, &status, 0) == child);
+        CHECK(WIFEXITED(status) && WEXITSTATUS(status) == 0);
         printf("%s\n", failures == 0 ? "all checks held" : "some checks failed");
         return failures == 0 ? 0 : 1;
     }
