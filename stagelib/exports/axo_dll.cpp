@@ -21,7 +21,6 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QByteArray>
-#include <QMetaObject>
 #include <QThread>
 
 #include <dlfcn.h>
