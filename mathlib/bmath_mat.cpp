@@ -139,9 +139,11 @@ bool copy_range(int src, off_t at, long long bytes, int dst)
     return true;
 }
 
-// Where a saved file goes. A regular file (existing or new) is written to a temporary file
-// beside it and renamed into place only when complete, so a failed save leaves the old file
-// as it was; an existing non-regular file (a device) is written directly.
+// Where a saved file goes. A regular file (existing or new) is written to an unnamed temporary
+// file in its folder and linked into place only when complete, so a failed save leaves the old
+// file as it was, and a save killed half-way leaves nothing behind. Where the file system has no
+// unnamed files, a named temporary file beside the target takes its place (left behind when
+// the process is killed). An existing non-regular file (a device) is written directly.
 class Destination {
 public:
     ~Destination()
@@ -175,62 +177,113 @@ public:
                 std::free(real);
             }
         }
-        static std::atomic<unsigned> counter{0};
-        for (int attempt = 0; attempt < 100 && fd_ < 0; ++attempt) {
-            const std::string name =
-                final_ + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
-            fd_ = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
-            if (fd_ >= 0)
-                temp_ = name;
-            else if (errno != EEXIST)
-                return false;
-        }
-        if (fd_ < 0)
+        replace_ = exists;
+        // Readable too: should linking it fail, its bytes are copied to a named file.
+        fd_ = ::open(folder().c_str(), O_TMPFILE | O_RDWR | O_CLOEXEC, 0666);
+        if (fd_ < 0 && !named_temp(fd_))
             return false;
         if (exists)
             ::fchmod(fd_, st.st_mode & 07777);
         return true;
     }
 
-    bool copy_from(int src, off_t size)
-    {
-        char buf[65536];
-        off_t pos = 0;
-        while (pos < size) {
-            const ssize_t n = ::pread(src, buf, sizeof buf, pos);
-            if (n < 0 && errno == EINTR)
-                continue;
-            if (n <= 0 || !write_all(fd_, buf, static_cast<std::size_t>(n)))
-                return false;
-            pos += n;
-        }
-        return true;
-    }
+    bool copy_from(int src, off_t size) { return copy_range(src, 0, size, fd_); }
 
     bool commit()
     {
         if (!direct_ && ::fsync(fd_) != 0)
             return false;
+        if (direct_) {
+            const int rc = ::close(fd_);
+            fd_ = -1;
+            return rc == 0;
+        }
+        if (temp_.empty() && !place_unnamed())
+            return false;
         const int rc = ::close(fd_);
         fd_ = -1;
         if (rc != 0)
             return false;
-        if (direct_)
-            return true;
-        if (::rename(temp_.c_str(), final_.c_str()) != 0)
-            return false;
-        temp_.clear();
-        const std::string::size_type slash = final_.rfind('/');
-        const std::string dir = slash == std::string::npos ? "." : slash == 0 ? "/" : final_.substr(0, slash);
-        const Fd dfd(::open(dir.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
+        if (!temp_.empty()) {
+            if (::rename(temp_.c_str(), final_.c_str()) != 0)
+                return false;
+            temp_.clear();
+        }
+        const Fd dfd(::open(folder().c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC));
         if (dfd.get() >= 0)
-            ::fsync(dfd.get()); // the rename is done; a failed directory sync changes nothing
+            ::fsync(dfd.get()); // the file is in place; a failed directory sync changes nothing
         return true;
     }
 
 private:
+    std::string folder() const
+    {
+        const std::string::size_type slash = final_.rfind('/');
+        return slash == std::string::npos ? "." : slash == 0 ? "/" : final_.substr(0, slash);
+    }
+
+    // Creates a new named temporary file beside the target; fd receives it.
+    bool named_temp(int& fd)
+    {
+        static std::atomic<unsigned> counter{0};
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string name =
+                final_ + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+            fd = ::open(name.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+            if (fd >= 0) {
+                temp_ = name;
+                return true;
+            }
+            if (errno != EEXIST)
+                return false;
+        }
+        return false;
+    }
+
+    // Gives the unnamed file fd_ the name to; false with errno set.
+    bool link_unnamed(const std::string& to) const
+    {
+        const std::string self = "/proc/self/fd/" + std::to_string(fd_);
+        if (::linkat(AT_FDCWD, self.c_str(), AT_FDCWD, to.c_str(), AT_SYMLINK_FOLLOW) == 0)
+            return true;
+        if (errno == EEXIST)
+            return false;
+        // Without /proc: the same by the descriptor, which needs a privilege.
+        return ::linkat(fd_, "", AT_FDCWD, to.c_str(), AT_EMPTY_PATH) == 0;
+    }
+
+    // A new target takes the unnamed file's name at once; an existing one is replaced by a
+    // rename from a temporary name, which is the one atomic replacement. Without links, the
+    // bytes go to a named temporary file.
+    bool place_unnamed()
+    {
+        if (!replace_ && link_unnamed(final_))
+            return true;
+        static std::atomic<unsigned> counter{0};
+        for (int attempt = 0; attempt < 100; ++attempt) {
+            const std::string name =
+                final_ + "." + std::to_string(::getpid()) + "-" + std::to_string(counter++) + ".tmp";
+            if (link_unnamed(name)) {
+                temp_ = name;
+                return true;
+            }
+            if (errno != EEXIST)
+                break;
+        }
+        struct stat st {};
+        int named = -1;
+        if (::fstat(fd_, &st) != 0 || !named_temp(named))
+            return false;
+        ::fchmod(named, st.st_mode & 07777);
+        const bool copied = copy_range(fd_, 0, st.st_size, named) && ::fsync(named) == 0;
+        ::close(fd_);
+        fd_ = named;
+        return copied;
+    }
+
     int fd_ = -1;
     bool direct_ = false;
+    bool replace_ = false;
     std::string final_;
     std::string temp_;
 };

@@ -160,12 +160,30 @@ BMATH_API int BMath_Convolve(const float* src, int srclen, const float* taps, in
  * precision instead (its results are rounded to float; it holds twice its memory until it is
  * destroyed). Destroying an object stops its own measurement and waits for that, at most about
  * eight transforms of its length; Destroy returns with nothing of its object left planning.
- * Programs that use FFTW themselves: the library makes the planners of single-precision FFTW
- * and, with the first object created during a measurement, of double-precision FFTW
- * thread-safe (fftwf_make_planner_thread_safe, fftw_make_planner_thread_safe), and uses
- * single-precision FFTW's time limit to stop a measurement, after which the limit is back to
- * none. It neither reads nor writes wisdom; FFTW's wisdom functions, which take no lock, must
- * only be called while no FFT object exists. */
+ * Programs that use FFTW themselves: when the library is loaded (before main() in a program
+ * linked with it, inside dlopen() otherwise) it makes the planners of single- and
+ * double-precision FFTW thread-safe (fftwf_make_planner_thread_safe,
+ * fftw_make_planner_thread_safe) and changes nothing else of FFTW's state then or later, but
+ * for the time limit below. The host may then plan in either precision from any thread, before
+ * the library's first call and while it measures. FFTW's switch to thread-safe planning is
+ * itself unsafe while another thread plans: a host that calls dlopen() while threads of its own
+ * may be planning calls the make_planner_thread_safe function of each precision they plan in
+ * itself, before those threads start (the library's call then changes nothing); otherwise no
+ * thread of it may plan during the dlopen(). A linked host needs to do nothing.
+ * Waiting: a measurement holds single-precision FFTW's planner lock until it ends, so a host's
+ * own single-precision plan (FFTW_ESTIMATE too) made meanwhile waits for it: a fraction of a
+ * second while 16384 points are measured, seconds for 2^20 (2.5 s on one PC), ten seconds or
+ * more for 2^22. FFTW offers no way to pause a measurement, so the library cannot shorten it.
+ * Double-precision plans wait at most for one of the library's estimates.
+ * Time limit: to stop a measurement early (its object destroyed, the library unloaded, a
+ * fork()) the library sets single-precision FFTW's time limit (fftwf_set_timelimit, global to
+ * the process) to 0, and back to none (FFTW_NO_TIMELIMIT) once the measurement has ended,
+ * before BMath_FFTDestroy, dlclose() or fork() returns. A host's single-precision plan with
+ * FFTW_MEASURE or more that runs or begins in between may end early as well (it computes
+ * correctly, perhaps slower), and a limit the host set itself is replaced by none: a host that
+ * uses one sets it again after those calls.
+ * The library neither reads nor writes wisdom; FFTW's wisdom functions, which take no lock,
+ * must only be called while no FFT object exists. */
 typedef struct FFTContext FFTContext;
 BMATH_API FFTContext* BMath_FFTCreate(int len);
 BMATH_API int BMath_FFTFwd(FFTContext* handle, const float* srcRe, const float* srcIm, float* dstRe,
@@ -184,7 +202,9 @@ BMATH_API void BMath_FFTDestroy(FFTContext* handle); /* NULL is ignored */
 BMATH_API BMATH_BOOL BMath_LoadMatlabFile(const char* path, const char* varname, void* dst, int dataType);
 
 /* Save writes data as one variable of d0 x d1 (x d2 when d2 > 1) elements into a new file at
- * path; an existing regular file is replaced only once the new one is complete. classType is
+ * path; an existing regular file is replaced only once the new one is complete, and a save
+ * killed half-way leaves nothing beside it (the new file has no name until then; on a file
+ * system without unnamed files it is "<path>.<pid>-<n>.tmp", left behind). classType is
  * a numeric class code (6 double, 7 single, 8 int8, 9 uint8, 10 int16, 11 uint16, 12 int32,
  * 13 uint32, 14 int64, 15 uint64); dataType also accepts 12 int64 and 13 uint64.
  * Returns true. Failures throw std::invalid_argument (C++ callers must catch it) with the text

@@ -27,6 +27,29 @@ constexpr double no_time_limit = FFTW_NO_TIMELIMIT;
 
 constexpr std::size_t huge_page = std::size_t(2) << 20;
 
+// Keeps the threads library that fn lives in loaded for the rest of the process: FFTW's hooks
+// point into it, and a host's own plans would call into nothing once this library is unloaded.
+void keep_loaded(void* fn)
+{
+    Dl_info threads_library{};
+    if (dladdr(fn, &threads_library) && threads_library.dli_fname)
+        dlopen(threads_library.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+}
+
+// Both precisions' planners serialise every planner call, the host's own included, from the
+// moment the library is loaded: a host thread may be planning in either precision by the time the
+// library first plans (an estimate in single precision for each object, in double precision for
+// objects made during a measurement). Switched later, the switch would meet a host plan half-way,
+// which FFTW's planner does not survive. Setting the hooks again, as a host that made the
+// planners thread-safe itself did, stores the same two functions.
+__attribute__((constructor)) void make_planners_thread_safe()
+{
+    keep_loaded(reinterpret_cast<void*>(&fftwf_make_planner_thread_safe));
+    keep_loaded(reinterpret_cast<void*>(&fftw_make_planner_thread_safe));
+    fftwf_make_planner_thread_safe();
+    fftw_make_planner_thread_safe();
+}
+
 } // namespace
 
 FftBlock::FftBlock(int n, std::size_t value_bytes)
@@ -115,16 +138,6 @@ void FftPlanner::leave()
 
 void FftPlanner::enter_double()
 {
-    static std::once_flag once;
-    std::call_once(once, [] {
-        // As for single precision (start()): from now on a host's own double-precision plans are
-        // serialised with the library's, and the threads library stays loaded for them.
-        Dl_info threads_library{};
-        if (dladdr(reinterpret_cast<void*>(&fftw_make_planner_thread_safe), &threads_library) &&
-            threads_library.dli_fname)
-            dlopen(threads_library.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        fftw_make_planner_thread_safe();
-    });
     double_.lock();
 }
 
@@ -227,19 +240,8 @@ void FftPlanner::withdraw(MeasureJob& job)
 void FftPlanner::start()
 {
     static std::once_flag once;
-    std::call_once(once, [this] {
-        // From now on FFTW's planner also serialises a host's own plans with the planning
-        // thread's. Its hooks then point into FFTW's threads library, which therefore stays
-        // loaded when this library is unloaded: a host's own plans would call into nothing
-        // otherwise.
-        Dl_info threads_library{};
-        if (dladdr(reinterpret_cast<void*>(&fftwf_make_planner_thread_safe), &threads_library) &&
-            threads_library.dli_fname)
-            dlopen(threads_library.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
-        exclusive([] { fftwf_make_planner_thread_safe(); });
-        // Unregistered by the C library when this library is unloaded.
-        pthread_atfork(&before_fork, &after_fork_in_parent, &after_fork_in_child);
-    });
+    // Unregistered by the C library when this library is unloaded.
+    std::call_once(once, [] { pthread_atfork(&before_fork, &after_fork_in_parent, &after_fork_in_child); });
     // The thread takes none of the signals meant for the host's threads.
     sigset_t all, old;
     sigfillset(&all);

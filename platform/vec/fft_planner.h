@@ -17,6 +17,9 @@
 // limit, which the planner checks between two timed candidates. A fork waits for the planner in
 // the same way, so that the child finds FFTW's planner whole (the measurement begins again
 // afterwards); the child starts a planning thread of its own when it needs one.
+//
+// Both precisions' planners are made thread-safe (FFTW's own locking, which a host's plans take
+// too) when the library is loaded, never later: see make_planners_thread_safe().
 
 #include <atomic>
 #include <cstddef>
@@ -101,8 +104,8 @@ public:
         return true;
     }
 
-    // Runs f with double-precision FFTW's planner, which the library makes thread-safe with its
-    // first use (a host's own double-precision plans included). Never waits for a measurement.
+    // Runs f with double-precision FFTW's planner, which is thread-safe from the library's load on
+    // (a host's own double-precision plans included). Never waits for a measurement.
     template <typename F>
     decltype(auto) in_double_planner(F&& f)
     {

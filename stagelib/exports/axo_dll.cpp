@@ -21,11 +21,23 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QByteArray>
+#include <QThread>
+
+#include <dlfcn.h>
+#include <pthread.h>
+#include <signal.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <atomic>
+#include <chrono>
+#include <condition_variable>
 #include <cstdlib>
 #include <cstring>
+#include <functional>
 #include <memory>
+#include <mutex>
+#include <thread>
 
 namespace {
 
@@ -54,6 +66,7 @@ constexpr std::int32_t err_no_stage = -1;
 constexpr std::int32_t err_not_open = -2;
 constexpr std::int32_t err_bad_pointer = -int(sonavix::FT_INVALID_PARAMETER);
 constexpr std::int32_t err_no_display = -1002;
+constexpr std::int32_t err_wrong_thread = -1003;
 
 // Widgets need a QApplication. A host without any Qt application gets one, made in the calling
 // thread; a host with a plain core application keeps it and the stage runs without windows.
@@ -122,6 +135,150 @@ void ensure_virtual_stage()
     s.virtual_stage = std::make_unique<sonavix::emu::StageController>();
 }
 
+// ---- the thread the library's Qt objects live in ----
+//
+// Qt objects belong to the thread that made them. A host without a Qt application gets one in
+// a thread of the library's own, which carries out every call while the calling thread waits:
+// calls may come from any thread, one at a time. Between calls that thread waits for the next
+// one outside Qt, so nothing of Qt runs in it while a host thread ends the process. A host with
+// an application of its own keeps it: calls from other threads than its thread are refused
+// (err_wrong_thread), since waiting for a thread the host itself may hold would never end.
+
+struct qt_home {
+    std::mutex m;
+    std::condition_variable changed;
+    std::atomic<bool> started{false};
+    std::atomic<bool> ready{false};              // thread is set
+    QThread* thread = nullptr;                   // the library's own thread, as Qt knows it
+    const std::function<void()>* call = nullptr; // the call waiting to be carried out
+    unsigned long posted = 0;
+    unsigned long finished = 0;
+    std::atomic<bool> gone{false};   // a forked child: the thread is not there
+    std::atomic<bool> ending{false}; // the process ends: the thread takes no more calls
+};
+
+// Never destroyed: the thread may still run while the process ends.
+qt_home& home()
+{
+    static qt_home* h = new qt_home;
+    return *h;
+}
+
+void forked_child() { home().gone = true; }
+
+void end_of_process();
+
+void qt_thread_main()
+{
+    qt_home& h = home();
+    ensure_widgets();
+    {
+        std::lock_guard lock(h.m);
+        h.thread = QThread::currentThread();
+        h.ready = true;
+    }
+    h.changed.notify_all();
+    // Registered once more after the application's own globals: at the end of the process this
+    // thread stops before they are destroyed in the ending thread.
+    std::atexit(end_of_process);
+    std::unique_lock lock(h.m);
+    for (;;) {
+        h.changed.wait(lock, [&h] { return h.call != nullptr; });
+        const std::function<void()>* call = h.call;
+        lock.unlock();
+        // What the windows were sent since the last call, then the call.
+        QCoreApplication::processEvents();
+        (*call)();
+        QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
+        lock.lock();
+        h.call = nullptr;
+        ++h.finished;
+        h.changed.notify_all();
+    }
+}
+
+void start_qt_thread()
+{
+    qt_home& h = home();
+    std::unique_lock lock(h.m);
+    if (!h.started) {
+        h.started = true;
+        // The thread runs the library's code until the process ends: a dlclose() must not
+        // unmap it.
+        Dl_info self{};
+        if (dladdr(reinterpret_cast<void*>(&qt_thread_main), &self) && self.dli_fname)
+            dlopen(self.dli_fname, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
+        pthread_atfork(nullptr, nullptr, &forked_child);
+        // The thread takes none of the signals meant for the host's threads.
+        sigset_t all, old;
+        sigfillset(&all);
+        pthread_sigmask(SIG_SETMASK, &all, &old);
+        std::thread t(&qt_thread_main);
+        pthread_setname_np(t.native_handle(), "axo qt");
+        t.detach();
+        pthread_sigmask(SIG_SETMASK, &old, nullptr);
+    }
+    h.changed.wait(lock, [&h] { return h.ready.load(); });
+}
+
+// Hands call to the library's thread and waits until it has been carried out.
+void run_there(const std::function<void()>& call)
+{
+    qt_home& h = home();
+    std::unique_lock lock(h.m);
+    h.changed.wait(lock, [&h] { return h.call == nullptr; });
+    h.call = &call;
+    const unsigned long mine = ++h.posted;
+    h.changed.notify_all();
+    h.changed.wait(lock, [&h, mine] { return h.finished >= mine; });
+}
+
+// Runs call in the thread of the library's Qt objects and returns true; false, with the last
+// error err_wrong_thread, when that cannot be done from here. A call that needs no Qt
+// (needs_qt false) runs at once in the calling thread while there is no Qt application yet.
+template <typename F>
+bool in_qt_thread(F&& call, bool needs_qt = true)
+{
+    qt_home& h = home();
+    if (!h.started) {
+        QCoreApplication* app = QCoreApplication::instance();
+        if (app) {
+            // The host's application: its thread only.
+            if (app->thread() != QThread::currentThread()) {
+                lib().last_error = err_wrong_thread;
+                return false;
+            }
+            call();
+            return true;
+        }
+        if (!needs_qt) {
+            call();
+            return true;
+        }
+    }
+    if (!h.gone)
+        start_qt_thread(); // at once when it runs
+    if (h.gone || h.ending) {
+        lib().last_error = err_wrong_thread;
+        return false;
+    }
+    if (QThread::currentThread() == h.thread)
+        call(); // from inside a call (an exit handler)
+    else
+        run_there(std::function<void()>([&call] { call(); }));
+    return true;
+}
+
+const char* wrong_thread_text()
+{
+    qt_home& h = home();
+    if (h.gone)
+        return "wrong thread: in a forked child the library's thread is not there";
+    if (h.ending)
+        return "wrong thread: the process is ending";
+    return "wrong thread: call the library from the thread of the host's Qt application";
+}
+
 // The host process ends with a stage still there: its currents go off and its link closes.
 // Its windows go with the process.
 void end_at_exit()
@@ -140,7 +297,51 @@ bool& own_environment_default()
     return v;
 }
 
-void end_of_process() { axo_dll_end(true); }
+void end_of_process()
+{
+    static std::atomic<bool> ended{false};
+    if (ended.exchange(true))
+        return;
+    qt_home& h = home();
+    // A forked child's copy of the stage and its settings are the parent's, which goes on
+    // using them.
+    if (h.gone)
+        return;
+    if (!h.ready || QThread::currentThread() == h.thread) {
+        axo_dll_end(true);
+        return;
+    }
+    // The stage ends in its own thread, which then stops for good: nothing of the library runs
+    // while the process takes its globals down. A thread that does not come (a call of another
+    // host thread still running) is not waited for long.
+    h.ending = true;
+    struct done_flag {
+        std::mutex m;
+        std::condition_variable cv;
+        bool done = false;
+    };
+    auto* done = new done_flag; // the thread keeps it after this function returns
+    auto* call = new std::function<void()>([done] {
+        axo_dll_end(true);
+        {
+            std::lock_guard lock(done->m);
+            done->done = true;
+        }
+        done->cv.notify_all();
+        for (;;)
+            ::pause(); // every signal is blocked in this thread: it sleeps until the process ends
+    });
+    {
+        std::unique_lock lock(h.m);
+        if (!h.changed.wait_for(lock, std::chrono::seconds(10), [&h] { return h.call == nullptr; }))
+            return;
+        h.call = call;
+        ++h.posted;
+    }
+    h.changed.notify_all();
+    std::unique_lock lock(done->m);
+    done->cv.wait_for(lock, std::chrono::seconds(10), [done] { return done->done; });
+}
 
 // The library's end at the end of the process runs before the globals it uses are destroyed:
 // it is registered after they exist (the library's own, the settings object, the FTDI
@@ -195,6 +396,15 @@ TaxoDll* get_stage()
     ensure_virtual_stage();
     s.stage = new TaxoDll(nullptr);
     s.last_error = err_no_stage;
+#if AXO_HAVE_STAGE_WINDOWS
+    // The windows hold the settings and write them when they go: written now as well, so that
+    // the file is whole also when the process ends without that (Qt ends it when its display
+    // goes away).
+    for (TFautoform* w : {static_cast<TFautoform*>(f_axodef), static_cast<TFautoform*>(f_axomove)}) {
+        if (w)
+            w->regwrite(true);
+    }
+#endif
     return s.stage;
 }
 
@@ -278,9 +488,11 @@ TaxoDll* axo_dll_stage() { return lib().stage; }
 
 sonavix::emu::StageController* axo_dll_virtual_stage() { return lib().virtual_stage.get(); }
 
-extern "C" {
+// The calls as they run in the thread of the library's Qt objects.
+namespace calls {
 
-AXO_API int32_t open_usb(const char* id)
+
+int32_t open_usb(const char* id)
 {
     if (!id) {
         lib().last_error = err_bad_pointer;
@@ -293,7 +505,7 @@ AXO_API int32_t open_usb(const char* id)
     return s.last_error;
 }
 
-AXO_API void close_usb(void)
+void close_usb(void)
 {
     library_state& s = lib();
     if (s.stage) {
@@ -306,11 +518,11 @@ AXO_API void close_usb(void)
     s.last_error = err_not_open;
 }
 
-AXO_API uint8_t is_open(void) { return stage_open() ? 1 : 0; }
+uint8_t is_open(void) { return stage_open() ? 1 : 0; }
 
-AXO_API int32_t last_error(void) { return lib().last_error; }
+int32_t last_error(void) { return lib().last_error; }
 
-AXO_API const char* errortxt(int32_t code)
+const char* errortxt(int32_t code)
 {
     TaxoDll* t = get_stage();
     QString text;
@@ -320,12 +532,13 @@ AXO_API const char* errortxt(int32_t code)
     case -1: text = QStringLiteral("usb not create"); break;
     case axo_err_busy: text = QStringLiteral("move refused: another move is running"); break;
     case err_no_display: text = QStringLiteral("no display: the library's windows cannot be shown"); break;
+    case err_wrong_thread: text = QString::fromLatin1(wrong_thread_text()); break;
     default: text = t->errtxt(code); break;
     }
     return keep_text(text);
 }
 
-AXO_API int32_t errortext(int32_t code, char* buf)
+int32_t errortext(int32_t code, char* buf)
 {
     if (!buf)
         return err_bad_pointer;
@@ -336,7 +549,7 @@ AXO_API int32_t errortext(int32_t code, char* buf)
     return int32_t(n);
 }
 
-AXO_API void dllmessage(void)
+void dllmessage(void)
 {
     library_state& s = lib();
     if (!s.started)
@@ -368,7 +581,7 @@ AXO_API void dllmessage(void)
                           sonavix::MsgKind::Plain);
 }
 
-AXO_API void show_movetest(uint8_t visible)
+void show_movetest(uint8_t visible)
 {
     get_stage();
     if (visible && !windows_possible()) {
@@ -383,7 +596,7 @@ AXO_API void show_movetest(uint8_t visible)
 #endif
 }
 
-AXO_API void show_resolution(uint8_t visible)
+void show_resolution(uint8_t visible)
 {
     get_stage();
     if (visible && !windows_possible()) {
@@ -398,14 +611,14 @@ AXO_API void show_resolution(uint8_t visible)
 #endif
 }
 
-AXO_API void set_axes_current(uint8_t axis, uint8_t on)
+void set_axes_current(uint8_t axis, uint8_t on)
 {
     TaxoDll* t = get_stage();
     t->axes_enabled(axis, on != 0);
     lib().last_error = t->err();
 }
 
-AXO_API uint8_t get_axes_current(int32_t* out)
+uint8_t get_axes_current(int32_t* out)
 {
     TaxoDll* t = get_stage();
     if (!out) {
@@ -417,7 +630,7 @@ AXO_API uint8_t get_axes_current(int32_t* out)
     return uint8_t(out[2]);
 }
 
-AXO_API int32_t move(uint8_t speed, uint8_t axis, int32_t distance, int32_t* moved)
+int32_t move(uint8_t speed, uint8_t axis, int32_t distance, int32_t* moved)
 {
     TaxoDll* t = get_stage();
     library_state& s = lib();
@@ -435,9 +648,9 @@ AXO_API int32_t move(uint8_t speed, uint8_t axis, int32_t distance, int32_t* mov
     return s.last_error;
 }
 
-AXO_API void set_zero(void) { get_stage()->set_zero(); }
+void set_zero(void) { get_stage()->set_zero(); }
 
-AXO_API void get_pos(int32_t* out)
+void get_pos(int32_t* out)
 {
     TaxoDll* t = get_stage();
     if (!out) {
@@ -448,7 +661,7 @@ AXO_API void get_pos(int32_t* out)
     std::copy(p.begin(), p.end(), out);
 }
 
-AXO_API int32_t move_to(uint8_t speed, const int32_t* target)
+int32_t move_to(uint8_t speed, const int32_t* target)
 {
     if (!target) {
         lib().last_error = err_bad_pointer;
@@ -459,6 +672,100 @@ AXO_API int32_t move_to(uint8_t speed, const int32_t* target)
     t->move_to(speed, z);
     lib().last_error = t->err();
     return lib().last_error;
+}
+
+} // namespace calls
+
+extern "C" {
+
+AXO_API int32_t open_usb(const char* id)
+{
+    int32_t r = err_wrong_thread;
+    in_qt_thread([&] { r = calls::open_usb(id); });
+    return r;
+}
+
+AXO_API void close_usb(void)
+{
+    in_qt_thread([] { calls::close_usb(); }, false);
+}
+
+AXO_API uint8_t is_open(void)
+{
+    uint8_t r = 0;
+    in_qt_thread([&] { r = calls::is_open(); }, false);
+    return r;
+}
+
+AXO_API int32_t last_error(void) { return calls::last_error(); }
+
+AXO_API const char* errortxt(int32_t code)
+{
+    const char* r = nullptr;
+    if (!in_qt_thread([&] { r = calls::errortxt(code); }))
+        r = keep_text(QString::fromLatin1(wrong_thread_text()));
+    return r;
+}
+
+AXO_API int32_t errortext(int32_t code, char* buf)
+{
+    int32_t r = err_wrong_thread;
+    if (!in_qt_thread([&] { r = calls::errortext(code, buf); }) && buf) {
+        std::memset(buf, 0, 256);
+        std::strncpy(buf, wrong_thread_text(), 255);
+    }
+    return r;
+}
+
+AXO_API void dllmessage(void)
+{
+    in_qt_thread([] { calls::dllmessage(); });
+}
+
+AXO_API void show_movetest(uint8_t visible)
+{
+    in_qt_thread([&] { calls::show_movetest(visible); });
+}
+
+AXO_API void show_resolution(uint8_t visible)
+{
+    in_qt_thread([&] { calls::show_resolution(visible); });
+}
+
+AXO_API void set_axes_current(uint8_t axis, uint8_t on)
+{
+    in_qt_thread([&] { calls::set_axes_current(axis, on); });
+}
+
+AXO_API uint8_t get_axes_current(int32_t* out)
+{
+    uint8_t r = 0;
+    in_qt_thread([&] { r = calls::get_axes_current(out); });
+    return r;
+}
+
+AXO_API int32_t move(uint8_t speed, uint8_t axis, int32_t distance, int32_t* moved)
+{
+    int32_t r = err_wrong_thread;
+    in_qt_thread([&] { r = calls::move(speed, axis, distance, moved); });
+    return r;
+}
+
+AXO_API void set_zero(void)
+{
+    in_qt_thread([] { calls::set_zero(); });
+}
+
+AXO_API void get_pos(int32_t* out)
+{
+    in_qt_thread([&] { calls::get_pos(out); });
+}
+
+AXO_API int32_t move_to(uint8_t speed, const int32_t* target)
+{
+    int32_t r = err_wrong_thread;
+    in_qt_thread([&] { r = calls::move_to(speed, target); });
+    return r;
 }
 
 } // extern "C"

@@ -1,6 +1,7 @@
 // The shared library as an outside program sees it: loaded with dlopen, every export resolved
 // by name, and the version text naming the loaded file and its date.
 #include "bmath_test_util.h"
+#include "hostile_host.h"
 
 #include <fftw3.h>
 
@@ -171,9 +172,9 @@ void set(bool close)
 } // namespace door
 
 // A host that uses FFTW itself and unloads the library after its FFT objects: FFTW's planners
-// stay usable (the library made them thread-safe with hooks into FFTW's threads libraries, the
-// double-precision one for an object created while a measurement ran), and the library can be
-// loaded and used again.
+// stay usable (the library made both thread-safe with hooks into FFTW's threads libraries when
+// it was loaded, and keeps those libraries loaded), and the library can be loaded and used
+// again.
 TEST(BMathExports, FftwStaysUsableAfterTheLibraryIsUnloaded)
 {
     using CreateFn = void* (*)(int);
@@ -222,6 +223,32 @@ TEST(BMathExports, FftwStaysUsableAfterTheLibraryIsUnloaded)
     EXPECT_NE(q, nullptr);
     fftw_destroy_plan(q);
     fftw_free(c);
+}
+
+// ---- a host that plans with FFTW itself and loads the library with dlopen ----
+
+void* hostile_library = nullptr;
+
+bmath_host::Api loaded_api()
+{
+    bmath_host::Api api;
+    hostile_library = dlopen(BMATH_LIBRARY_FILE, RTLD_NOW | RTLD_LOCAL);
+    if (!hostile_library)
+        return api;
+    api.create = reinterpret_cast<void* (*)(int)>(dlsym(hostile_library, "BMath_FFTCreate"));
+    api.fwd = reinterpret_cast<int (*)(void*, const float*, const float*, float*, float*)>(
+        dlsym(hostile_library, "BMath_FFTFwd"));
+    api.destroy = reinterpret_cast<void (*)(void*)>(dlsym(hostile_library, "BMath_FFTDestroy"));
+    return api;
+}
+
+const bool hostile_child =
+    (bmath_host::run_case_if_asked(false, &loaded_api, [] { dlclose(hostile_library); }), false);
+
+TEST(BMathHostileHost, HostPlanningInEitherPrecisionAroundTheLoadedLibraryStaysWhole)
+{
+    (void)hostile_child;
+    bmath_host::run_all_cases();
 }
 
 } // namespace

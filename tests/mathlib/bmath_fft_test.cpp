@@ -1,6 +1,7 @@
 // FFT object: against a naive DFT, round trips, in-place and unaligned use, bad arguments; its
 // planning in the background, watched through FFTW's planner hooks.
 #include "bmath_test_util.h"
+#include "hostile_host.h"
 
 #include "BrelkMath.h"
 
@@ -188,7 +189,8 @@ public:
     static PlannerHooks& get()
     {
         static PlannerHooks* hooks = [] {
-            // The library makes FFTW's planner thread-safe with its first object.
+            // The library set FFTW's own hooks when it was loaded; these replace them while
+            // nothing plans (the first object's planning has ended with its destruction).
             BMath_FFTDestroy(BMath_FFTCreate(2));
             auto* h = new PlannerHooks;
             fftwf_set_planner_hooks(&before, &after);
@@ -477,6 +479,32 @@ TEST_F(BMathFftPlanning, AForkedChildGoesOnWithItsObjects)
     ASSERT_EQ(waitpid(child, &status, 0), child);
     EXPECT_TRUE(WIFEXITED(status) && WEXITSTATUS(status) == 0) << "child status " << status;
     expect_near(transform(big.get(), x), want, norm2(x));
+}
+
+} // namespace
+
+// ---- a host that plans with FFTW itself, the library linked ----
+
+namespace {
+
+bmath_host::Api linked_api()
+{
+    bmath_host::Api api;
+    api.create = [](int n) -> void* { return BMath_FFTCreate(n); };
+    api.fwd = [](void* h, const float* re, const float* im, float* ore, float* oim) {
+        return BMath_FFTFwd(static_cast<FFTContext*>(h), re, im, ore, oim);
+    };
+    api.destroy = [](void* h) { BMath_FFTDestroy(static_cast<FFTContext*>(h)); };
+    return api;
+}
+
+// The child run of a case, before the tests' own set-up touches FFTW's hooks.
+const bool hostile_child = (bmath_host::run_case_if_asked(true, &linked_api, [] {}), false);
+
+TEST(BMathHostileHost, HostPlanningInEitherPrecisionAroundTheLinkedLibraryStaysWhole)
+{
+    (void)hostile_child;
+    bmath_host::run_all_cases();
 }
 
 } // namespace

@@ -8,7 +8,11 @@
 
 #include <signal.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
 
+#include <chrono>
 #include <cstring>
 #include <fstream>
 #include <functional>
@@ -467,6 +471,57 @@ TEST(BMathMat, SaveReplacesAFileAndLeavesNothingOpen)
         BMath_LoadMatlabFile(target.c_str(), "nothing", back, MAT_T_INT32);
     }
     EXPECT_EQ(open_fds(), fds);
+}
+
+// The file a save in process pid is writing in dir (an unnamed one, or a named temporary file),
+// when it holds part of its bytes: more than none, fewer than full.
+bool writing_part(pid_t pid, const TempDir& dir, const std::string& target, off_t full)
+{
+    std::error_code ec;
+    for (const auto& e : std::filesystem::directory_iterator("/proc/" + std::to_string(pid) + "/fd", ec)) {
+        std::error_code lec;
+        const std::string to = std::filesystem::read_symlink(e.path(), lec).string();
+        if (lec || to.rfind(dir.path().string() + "/", 0) != 0 || to == target)
+            continue;
+        struct stat st {};
+        if (::stat(e.path().c_str(), &st) == 0 && st.st_size > 0 && st.st_size < full)
+            return true;
+    }
+    return false;
+}
+
+TEST(BMathMat, SaveKilledHalfWayLeavesOnlyTheWholeOlderFile)
+{
+    TempDir dir;
+    const std::string target = dir.file("data.mat");
+    const std::vector<float> older(4, 1.5f);
+    ASSERT_TRUE(BMath_SaveMatlabFile(older.data(), target.c_str(), "v", 4, 1, 1, MAT_C_SINGLE, MAT_T_SINGLE));
+    const int n = 4 << 20; // 16 MB: long enough to be caught writing
+    const std::vector<float> newer(static_cast<std::size_t>(n), 2.5f);
+    const off_t full = static_cast<off_t>(n) * 4;
+
+    const pid_t child = ::fork();
+    ASSERT_GE(child, 0);
+    if (child == 0) {
+        for (;;) // saved again and again until killed
+            BMath_SaveMatlabFile(newer.data(), target.c_str(), "v", n, 1, 1, MAT_C_SINGLE, MAT_T_SINGLE);
+    }
+    // Killed while its file holds part of the bytes (a guard ends a search that finds nothing).
+    const auto give_up = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+    bool caught = false;
+    while (!caught && std::chrono::steady_clock::now() < give_up)
+        caught = writing_part(child, dir, target, full);
+    ::kill(child, SIGKILL);
+    int status = 0;
+    ASSERT_EQ(::waitpid(child, &status, 0), child);
+    ASSERT_TRUE(caught) << "the save was never seen writing";
+
+    EXPECT_EQ(folder_names(dir), (std::vector<std::string>{"data.mat"})) << "the killed save left a file";
+    // Whole: the older data, or the newer when a save ended before the kill.
+    std::vector<float> back(static_cast<std::size_t>(n));
+    ASSERT_TRUE(BMath_LoadMatlabFile(target.c_str(), "v", back.data(), MAT_T_SINGLE));
+    const bool was_older = std::equal(older.begin(), older.end(), back.begin());
+    EXPECT_TRUE(was_older || back == newer);
 }
 
 } // namespace

@@ -2,8 +2,17 @@
  *
  * One stage object is created by the first call that needs it and ended by close_usb.
  * Positions and distances are whole nanometres; axes are 1 X, 2 Y, 3 Z; Booleans are one
- * byte (0 false, 1 true); texts are 8-bit (Latin-1). Calls are not safe from several threads
- * at once; a move waits for its end and lets the calling thread's pending window events run.
+ * byte (0 false, 1 true); texts are 8-bit (Latin-1).
+ *
+ * Threads: calls must come one at a time (never two at once), from any thread. In a host
+ * without a Qt application the library makes one in a thread of its own, which carries out
+ * every call while the calling thread waits (close_usb, is_open and last_error before the
+ * first call that needs the stage object run in the calling thread). A Qt host (one with a
+ * QCoreApplication, made before its first call) calls from its application's thread: a call
+ * from another thread is not carried out and returns -1003 (last_error -1003, errortext its
+ * text; functions without a return value only set last_error). -1003 also answers calls in a
+ * forked child of a host whose library thread runs, and calls made while the process ends. A
+ * move waits for its end and lets the library's pending window events run meanwhile.
  *
  * Error codes (errortext gives each one's text, followed by the controller's state when known):
  *      0        ok
@@ -30,15 +39,21 @@
  *  -1001        a move asked for while another runs
  *  -1002        no display for the dialogs: dllmessage, show_movetest and show_resolution
  *               return at once
+ *  -1003        wrong thread: the call was not carried out (a Qt host's call from another
+ *               thread than its application's, a call in a forked child, a call while the
+ *               process ends)
  * Any other code's text is "other error".
  *
  * dllmessage is a modal message box and returns when OK is pressed; show_movetest and
  * show_resolution return at once. The library keeps its settings beside the host program, in
  * <host stem><version>.bni, created by the first call that needs the stage object: every call
  * but close_usb, is_open and last_error (so errortext too). The stage object's windows are made
- * with it, hidden, so in a host without a Qt application the library creates one in the calling
- * thread at that first call (or at dllmessage); its windows are then painted and answer only
- * while a library call runs. When no display can be reached then (DISPLAY naming an X server
+ * with it, hidden, so in a host without a Qt application the library creates one (in its
+ * thread) at that first call (or at dllmessage); its windows are then painted and answer only
+ * while a library call runs. The settings file is written whole (a new file renamed into place)
+ * when the stage object and its windows are made and again when they end; a display that goes
+ * away while the windows exist ends the host process (Qt ends it and offers no way to keep it),
+ * with the settings file left whole. When no display can be reached then (DISPLAY naming an X server
  * that is not running, refuses the host or does not complete its connection set-up within 2 s
  * in all, the same of WAYLAND_DISPLAY, an unknown QT_QPA_PLATFORM) it runs as without a display.
  * SONAVIX_FTDI=virtual drives the built-in virtual stage instead of an adapter.

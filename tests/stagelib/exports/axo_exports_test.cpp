@@ -1,6 +1,6 @@
 // The exported functions called in this process against the virtual stage, on a manual clock,
-// with scripted dialogs. The library makes its own Qt application here, as in a host without
-// one.
+// with scripted dialogs. The test program is a Qt host: the calls run in its application's
+// thread, the tests' own (a host without an application is axo_host's case).
 #include "emulator/stage/stage_controller.h"
 #include "foundation/tools/bk_oreg.h"
 #include "foundation/ui/scripted_ui.h"
@@ -34,6 +34,7 @@
 #include <initializer_list>
 #include <memory>
 #include <string>
+#include <thread>
 #include <utility>
 #include <vector>
 
@@ -244,6 +245,34 @@ TEST_F(AxoExports, TheHeaderListsEveryCodeThatHasAText)
     for (const auto& [a, b] : listed)
         for (int code = std::min(a, b); code <= std::max(a, b); ++code)
             EXPECT_STRNE(errortxt(code), "other error") << code << " is listed in the header";
+}
+
+// A Qt host's application lives in one of its threads: a call from another thread is refused
+// with a code and a text that say why, and leaves the stage as it was.
+TEST_F(AxoExports, CallsFromAnotherThreadOfAQtHostAreRefused)
+{
+    ASSERT_EQ(open_usb("BKCT"), 0);
+    std::int32_t opened = 0, moved_code = 0, text_code = 0, error = 0, moved = 7;
+    std::uint8_t open_there = 9;
+    char text[256] = {};
+    std::thread([&] {
+        opened = open_usb("BKCT");
+        moved_code = move(100, 1, 18750, &moved);
+        close_usb();
+        open_there = is_open();
+        text_code = errortext(0, text);
+        error = last_error();
+    }).join();
+    EXPECT_EQ(opened, -1003);
+    EXPECT_EQ(moved_code, -1003);
+    EXPECT_EQ(moved, 7);
+    EXPECT_EQ(open_there, 0);
+    EXPECT_EQ(text_code, -1003);
+    EXPECT_STREQ(text, "wrong thread: call the library from the thread of the host's Qt application");
+    EXPECT_EQ(error, -1003);
+    EXPECT_EQ(is_open(), 1) << "the refused close_usb closed the link";
+    EXPECT_STREQ(errortxt(-1003), text);
+    close_usb();
 }
 
 TEST_F(AxoExports, ErrorTextsAndTheirCopies)

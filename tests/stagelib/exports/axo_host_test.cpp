@@ -167,4 +167,69 @@ TEST(AxoHost, ShowsItsWindowsOnADisplayThatAnswers)
     xvfb.waitForFinished(10000);
 }
 
+// Calls one at a time from several threads, the first on a thread that ends before the next
+// call: each returns (a hang would end in run_host's time-out), with and without windows.
+TEST(AxoHost, CallsFromThreadsOneAfterAnotherAllReturn)
+{
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    {
+        SCOPED_TRACE("no display");
+        run_host(dir, {QStringLiteral("threads")});
+    }
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+    QProcess xvfb;
+    const QString display =
+        sonavix_test::start_xvfb(xvfb, {QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24")});
+    ASSERT_FALSE(display.isEmpty()) << xvfb.readAllStandardError().toStdString();
+    {
+        SCOPED_TRACE("windows on a display");
+        run_host(dir, {QStringLiteral("threads")},
+                 {{"QT_QPA_PLATFORM", QString()}, {"WAYLAND_DISPLAY", QString()}, {"DISPLAY", display}});
+    }
+    xvfb.terminate();
+    xvfb.waitForFinished(10000);
+}
+
+// The X server ends while the host moves the stage with the move-test window shown: Qt ends the
+// host, and the settings file is whole.
+TEST(AxoHost, ADisplayThatEndsDuringAMoveLeavesTheSettingsWhole)
+{
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+    QTemporaryDir dir;
+    ASSERT_TRUE(dir.isValid());
+    QProcess xvfb;
+    const QString display =
+        sonavix_test::start_xvfb(xvfb, {QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24")});
+    ASSERT_FALSE(display.isEmpty()) << xvfb.readAllStandardError().toStdString();
+    const QString host = dir.path() + QStringLiteral("/axo_host");
+    ASSERT_TRUE(QFile::copy(QStringLiteral(AXO_HOST_FILE), host));
+    QProcess p;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert(QStringLiteral("SONAVIX_FTDI"), QStringLiteral("virtual"));
+    env.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    env.remove(QStringLiteral("WAYLAND_DISPLAY"));
+    env.insert(QStringLiteral("DISPLAY"), display);
+    p.setProcessEnvironment(env);
+    p.setProcessChannelMode(QProcess::MergedChannels);
+    p.start(host, {QStringLiteral(AXO_LIBRARY_FILE), QStringLiteral("move-loop")});
+    QByteArray out;
+    while (!out.contains("moving\n") && p.waitForReadyRead(60000))
+        out += p.readAll();
+    ASSERT_TRUE(out.contains("moving\n")) << out.toStdString();
+    xvfb.kill();
+    xvfb.waitForFinished(10000);
+    ASSERT_TRUE(p.waitForFinished(60000)) << "the host did not end";
+    out += p.readAll();
+    EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << out.toStdString();
+
+    QFile bni(dir.path() + QStringLiteral("/axo_host1_0_0.bni"));
+    ASSERT_TRUE(bni.open(QIODevice::ReadOnly)) << out.toStdString();
+    const QByteArray text = bni.readAll();
+    EXPECT_TRUE(text.startsWith('[') && text.endsWith('\n')) << text.size() << " bytes";
+    EXPECT_TRUE(text.contains("[f_axomove]") && text.contains("[f_axodef]")) << text.toStdString();
+}
+
 } // namespace
