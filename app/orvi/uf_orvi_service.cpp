@@ -48,6 +48,7 @@ Tsv* file_panel(QWidget* parent, const char* name, const QString& caption)
     s->set_l0_text(caption);
     s->set_proz(34);
     s->set_l2_visible(false);
+    s->set_path_part(2); // the file's full name
     s->setToolTip(QStringLiteral("click to choose the file"));
     return s;
 }
@@ -322,7 +323,8 @@ void Tf_orvi::b_triggertestClick(QObject*)
 
 void Tf_orvi::b_savecircleClick(QObject*)
 {
-    if (!o_orvi)
+    // The auto save timer may fire while a failure's box waits: one dump at a time.
+    if (!o_orvi || !b_savecircle->isEnabled())
         return;
     b_savecircle->setEnabled(false);
     const QString name = orvi_service::circle_file_name(orvi_service::circle_now());

@@ -58,6 +58,8 @@ int main(int argc, char* argv[])
         std::fprintf(stderr, "%s\n", refusal.toLocal8Bit().constData());
         return 1;
     }
+    // Before the application: Qt makes its own folders under the temporary folder.
+    sonavix::settle_temp_folder();
     QApplication app(argc, argv);
     display.release(); // the application has its own connection now
     QApplication::setApplicationName(QStringLiteral("sonavix"));

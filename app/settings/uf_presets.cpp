@@ -319,7 +319,7 @@ void Tf_presets::read_list()
     oreg.auto_open();
     const QString section = objectName();
     for (int i = 0; i < stranz; ++i)
-        strlist[i] = oreg.reg->ReadString(section, QStringLiteral("preset") + QString::number(i), strlist.at(i));
+        strlist[i] = oreg.path_from_store(oreg.reg->ReadString(section, QStringLiteral("preset") + QString::number(i), strlist.at(i)));
     oreg.free();
 }
 
@@ -330,7 +330,7 @@ void Tf_presets::write_list()
     oreg.auto_open();
     const QString section = objectName();
     for (int i = 0; i < stranz; ++i)
-        oreg.reg->WriteString(section, QStringLiteral("preset") + QString::number(i), strlist.at(i));
+        oreg.reg->WriteString(section, QStringLiteral("preset") + QString::number(i), oreg.path_to_store(strlist.at(i)));
     oreg.free();
 }
 

@@ -3,6 +3,7 @@
 #include <QMouseEvent>
 
 #include "foundation/tools/bk_meminifile.h"
+#include "foundation/tools/bk_oreg.h"
 
 namespace {
 
@@ -200,10 +201,13 @@ void TsvBase::regwrite(bool raus, const QString& section)
     if (raus) {
         if (freg_write == m_anaus::an)
             for (int i = 0; i < 3; ++i)
-                s.ini().WriteString(section, n + QStringLiteral("_txt%1").arg(i), ftext[i]);
+                s.ini().WriteString(section, n + QStringLiteral("_txt%1").arg(i),
+                                    i == fpath_part ? oreg.path_to_store(ftext[i]) : ftext[i]);
     } else if (freg_read == m_anaus::an) {
-        for (int i = 0; i < 3; ++i)
-            set_part_text(i, s.ini().ReadString(section, n + QStringLiteral("_txt%1").arg(i), ftext[i]));
+        for (int i = 0; i < 3; ++i) {
+            const QString v = s.ini().ReadString(section, n + QStringLiteral("_txt%1").arg(i), ftext[i]);
+            set_part_text(i, i == fpath_part ? oreg.path_from_store(v) : v);
+        }
     }
 }
 

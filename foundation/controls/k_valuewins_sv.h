@@ -68,6 +68,10 @@ public:
 
     // Keys Name + "_txt0", "_txt1", "_txt2".
     void regwrite(bool raus, const QString& section);
+    // The part (0..2) that holds a file name: stored relative to the program folder when the
+    // file lies inside it. -1: none.
+    int path_part() const { return fpath_part; }
+    void set_path_part(int i) { fpath_part = i; }
 
     QWidget* fl_na = nullptr;
     QWidget* fl_v1 = nullptr;
@@ -96,6 +100,7 @@ private:
     void set_part_alignment(int i, sonavix::vcl::TAlignment v);
 
     int fproz = 35;
+    int fpath_part = -1;
     bool fneben = true;
     bool fl2_visible = true;
     bool fcoloractiv = true;

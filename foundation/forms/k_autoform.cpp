@@ -164,6 +164,13 @@ QRect TFautoform::fit_place(const QRect& place, const QRect& avail, const QMargi
     return r;
 }
 
+QSize TFautoform::usable_minimum(const QSize& design)
+{
+    // Half the window's own size, at least 160 x 100, never more than its own size.
+    return {std::min(design.width(), std::max(160, design.width() / 2)),
+            std::min(design.height(), std::max(100, design.height() / 2))};
+}
+
 QRect TFautoform::available_area(const QRect& place)
 {
     const QScreen* best = nullptr;
@@ -293,8 +300,10 @@ void TFautoform::regwrite(bool raus)
         TBmeminifile& r = *oreg.reg;
         const int t = r.ReadInteger(section, QStringLiteral("top"), y());
         const int l = r.ReadInteger(section, QStringLiteral("left"), x());
-        const int h = r.ReadInteger(section, QStringLiteral("height"), height());
-        const int w = r.ReadInteger(section, QStringLiteral("width"), width());
+        // A stored size too small to use (1 x 1) comes back at least at the usable minimum.
+        const QSize least = usable_minimum(size());
+        const int h = std::max(r.ReadInteger(section, QStringLiteral("height"), height()), least.height());
+        const int w = std::max(r.ReadInteger(section, QStringLiteral("width"), width()), least.width());
         // A window beyond the right or bottom edge of the desktop comes back into view, and
         // then lies wholly in the free area of its screen, as small as needed.
         QRect desk(0, 0, 1024, 768);

@@ -86,6 +86,8 @@ public:
     static QRect fit_place(const QRect& place, const QRect& avail, const QMargins& frame = {});
     // The free area (without panels and task bars) of the screen that holds most of place.
     static QRect available_area(const QRect& place);
+    // The least size a window of the given own (design) size is restored at.
+    static QSize usable_minimum(const QSize& design);
 
     // The component walker: reads or writes every stored control under owner, with frames
     // as sections of their own. Windows and the preset window call it through regwrite.

@@ -11,6 +11,8 @@
 #include <QWidget>
 
 #include <cerrno>
+#include <cstring>
+#include <sys/stat.h>
 #include <fcntl.h>
 #include <sys/file.h>
 #include <unistd.h>
@@ -131,14 +133,30 @@ bool already_running()
 {
     const QString title = QGuiApplication::applicationDisplayName();
     const QString path = instance_lock_file(title);
-    QDir().mkpath(QFileInfo(path).absolutePath());
+    const QString folder = QFileInfo(path).absolutePath();
+    // The default folder is made with its parents; a folder named by the caller must be there.
+    if (lock_folder_override.isEmpty() && !QFileInfo(folder).isDir())
+        ::mkdir(QFile::encodeName(folder).constData(), 0700);
     // Close-on-exec: programs we start must not keep our lock alive.
+    int err = 0;
     const int fd = ::open(QFile::encodeName(path).constData(), O_RDWR | O_CREAT | O_CLOEXEC, 0600);
-    if (fd < 0) return false;  // no lock possible: let the program run
-    if (::flock(fd, LOCK_EX | LOCK_NB) == 0) return false;  // kept open (and locked) until the process ends
-    const int err = errno;
-    ::close(fd);
-    if (err != EWOULDBLOCK) return false;
+    if (fd < 0) {
+        err = errno;
+    } else if (::flock(fd, LOCK_EX | LOCK_NB) == 0) {
+        return false;  // kept open (and locked) until the process ends
+    } else {
+        err = errno;
+        ::close(fd);
+    }
+    if (err != EWOULDBLOCK) {
+        // Running without the lock would let a second copy drive the same instrument.
+        sonavix::ui().message(title,
+                              title + QStringLiteral(" cannot make sure that it runs only once:\r") + path +
+                                  QStringLiteral("\r") + QString::fromLocal8Bit(std::strerror(err)) +
+                                  QStringLiteral("\r\r(Change tmp directory or access privileges)"),
+                              sonavix::MsgKind::Error);
+        return true;
+    }
     sonavix::ui().message(title, title + QStringLiteral(" is already running!!!!!"), sonavix::MsgKind::Warning);
     return true;
 }

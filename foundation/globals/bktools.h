@@ -70,7 +70,8 @@ QString get_openname(const QString& folder, const QString& filter);
 
 // True (after telling the user "<title> is already running!!!!!") when another process of
 // the same user holds the instance lock of this application title. The lock is kept until
-// the process ends, so the next start works as soon as this one is gone.
+// the process ends, so the next start works as soon as this one is gone. True as well, after
+// saying so, when no lock can be taken: the program does not run unguarded.
 bool already_running();
 // The lock file of an application title: the title made safe as a file name, in the lock
 // folder (default: the private per-user temporary folder).

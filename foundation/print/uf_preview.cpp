@@ -60,7 +60,7 @@ QToolButton* tool_button(QToolBar* bar, const char* name, const QString& caption
 // was); on failure *why holds the system's reason.
 bool save_image(const QImage& img, const QString& name, const char* format, QString* why)
 {
-    QDir().mkpath(QFileInfo(name).absolutePath());
+    // The folder is the user's choice: one that is gone is said, never made.
     WholeFile f(name);
     QString reason;
     if (f.open()) {

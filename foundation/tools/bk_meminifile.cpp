@@ -78,14 +78,16 @@ TBmeminifile::TBmeminifile(const QString& FileName) : fname_(FileName)
     const QFileInfo fi(fname_);
     if (!fi.exists())
         return;
-    QFile f(fname_);
-    if (fi.size() > max_file_size || !f.open(QIODevice::ReadOnly)) {
+    QFile f;
+    // A folder, a FIFO or a huge file under the name is refused before anything waits on it.
+    if (!sonavix::open_regular(f, fname_, max_file_size, &load_error_)) {
         load_failed_ = true;
         return;
     }
     // Asking for the whole limit would allocate it on every read.
-    const QByteArray bytes = f.read(std::min(fi.size(), max_file_size) + 1);
+    const QByteArray bytes = f.read(std::min(f.size(), max_file_size) + 1);
     if (bytes.size() > max_file_size || f.error() != QFileDevice::NoError) {
+        load_error_ = bytes.size() > max_file_size ? QStringLiteral("it is larger than 64 MiB") : f.errorString();
         load_failed_ = true;
         return;
     }

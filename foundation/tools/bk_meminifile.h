@@ -39,6 +39,8 @@ public:
 
     const QString& FileName() const { return fname_; }
     bool load_failed() const { return load_failed_; }
+    // Why the file could not be read (empty when it was, or was not there).
+    const QString& load_error() const { return load_error_; }
     // The file as read did not end with a line break. This class always writes one, so the
     // file was most likely cut short; what it holds is loaded all the same.
     bool cut_short() const { return cut_short_; }
@@ -102,6 +104,7 @@ private:
     QString fname_;
     QString write_error_;
     bool load_failed_ = false;
+    QString load_error_;
     bool cut_short_ = false;
     QStringList preamble_; // lines before the first section
     std::vector<Section> sections_;

@@ -2,6 +2,7 @@
 
 #include "foundation/types/bkvar.h"
 #include "foundation/ui/ui_services.h"
+#include "platform/files/whole_file.h"
 #include "sonavix_version_info.h"
 
 #include <QCryptographicHash>
@@ -28,7 +29,7 @@ oreg_environment default_oreg_environment()
     env.version.insert(QStringLiteral("ProductVersion"), QStringLiteral(SONAVIX_VI_PRODUCT_VERSION));
     env.version.insert(QStringLiteral("FileVersion"), QStringLiteral(SONAVIX_VI_FILE_VERSION));
     env.version.insert(QStringLiteral("OriginalFilename"), QStringLiteral(SONAVIX_VI_ORIGINAL_FILENAME));
-    env.temp_root = QDir::tempPath();
+    env.temp_root = sonavix::system_temp_folder();
     return env;
 }
 
@@ -36,6 +37,26 @@ oreg_environment& oreg_env()
 {
     static oreg_environment env = default_oreg_environment();
     return env;
+}
+
+QString sonavix::system_temp_folder()
+{
+    // QDir::tempPath() is empty when TMPDIR names a folder that is not there; the program would
+    // then make its folders at the root.
+    const QString t = QDir::tempPath();
+    if (!t.isEmpty() && QFileInfo(t).isDir())
+        return t;
+    return QStringLiteral("/tmp");
+}
+
+bool sonavix::settle_temp_folder()
+{
+    const QString t = qEnvironmentVariable("TMPDIR");
+    if (t.isEmpty() || QFileInfo(t).isDir())
+        return false;
+    // Qt and the programs we start take their temporary folders from here too.
+    qputenv("TMPDIR", QByteArrayLiteral("/tmp"));
+    return true;
 }
 
 // ---- file helpers -----------------------------------------------------------------------
@@ -150,8 +171,8 @@ bool write_nofollow(const QString& target, const QByteArray& bytes)
 
 bool copy_nofollow(const QString& source, const QString& target)
 {
-    QFile src(source);
-    if (src.size() > TBmeminifile::max_file_size || !src.open(QIODevice::ReadOnly))
+    QFile src;
+    if (!sonavix::open_regular(src, source, TBmeminifile::max_file_size, nullptr))
         return false;
     const QByteArray bytes = src.readAll();
     if (src.error() != QFileDevice::NoError)
@@ -159,14 +180,53 @@ bool copy_nofollow(const QString& source, const QString& target)
     return write_nofollow(target, bytes);
 }
 
-// A byte copy of the settings file beside it (".damaged", ".damaged1" ...); empty when none
-// could be made.
-QString keep_copy(const QString& ini, const QByteArray& bytes)
+bool readable_file(const QString& path)
+{
+    QFile f;
+    return sonavix::open_regular(f, path, TBmeminifile::max_file_size, nullptr);
+}
+
+// The next free name beside the settings file for a damaged one (".damaged", ".damaged1" ...).
+QString damaged_name(const QString& ini)
 {
     QString copy = ini + QStringLiteral(".damaged");
     for (int i = 1; exists_nofollow(copy) && i < 100; ++i)
         copy = ini + QStringLiteral(".damaged") + QString::number(i);
-    return !exists_nofollow(copy) && write_nofollow(copy, bytes) ? copy : QString();
+    return exists_nofollow(copy) ? QString() : copy;
+}
+
+// A settings file that cannot be read at all (a FIFO, a device, larger than any settings file,
+// no read access) is moved aside to its ".damaged" name, and the program starts with defaults,
+// saying so. Returns why the file cannot be read when it is still in the way (a folder, or
+// one that could not be moved); the caller then says where the settings go.
+QString move_unreadable_ini(const QString& ini)
+{
+    if (!QFileInfo::exists(ini))
+        return {};
+    QFile probe;
+    QString why;
+    if (sonavix::open_regular(probe, ini, TBmeminifile::max_file_size, &why))
+        return {};
+    // A folder cannot be moved aside: it may hold the user's files.
+    if (QFileInfo(ini).isDir())
+        return why;
+    const QString copy = damaged_name(ini);
+    if (copy.isEmpty() || write_denied(ini) || write_denied(copy) ||
+        std::rename(native(ini).constData(), native(copy).constData()) != 0)
+        return why;
+    sonavix::ui().message(QString(),
+                          QStringLiteral("settings file cannot be read:\r") + ini + QStringLiteral("\r(") + why +
+                              QStringLiteral(")\rkept as:\r") + copy + QStringLiteral("\rdefault settings used"),
+                          sonavix::MsgKind::Warning);
+    return {};
+}
+
+// A byte copy of the settings file beside it (".damaged", ".damaged1" ...); empty when none
+// could be made.
+QString keep_copy(const QString& ini, const QByteArray& bytes)
+{
+    const QString copy = damaged_name(ini);
+    return !copy.isEmpty() && write_nofollow(copy, bytes) ? copy : QString();
 }
 
 // A settings file that is no text of sections (binary bytes, another kind of file) is kept
@@ -175,8 +235,8 @@ QString keep_copy(const QString& ini, const QByteArray& bytes)
 // the settings back, and the user must learn that some may be missing.
 void keep_damaged_ini(const QString& ini)
 {
-    QFile f(ini);
-    if (is_link(ini) || f.size() == 0 || f.size() > TBmeminifile::max_file_size || !f.open(QIODevice::ReadOnly))
+    QFile f;
+    if (is_link(ini) || !sonavix::open_regular(f, ini, TBmeminifile::max_file_size, nullptr) || f.size() == 0)
         return;
     const QByteArray bytes = f.readAll();
     f.close();
@@ -270,6 +330,30 @@ QString oreg_tool::swap_name() const
     return programpath + versioned_name(QFileInfo(org_fname).completeBaseName()) + QStringLiteral(".bni");
 }
 
+QString oreg_tool::path_to_store(const QString& path) const
+{
+    if (path.isEmpty() || programpath.isEmpty() || !QDir::isAbsolutePath(path))
+        return path;
+    const QString folder = QDir::cleanPath(programpath);
+    const QString clean = QDir::cleanPath(path);
+    const bool is_folder = path.endsWith(u'/');
+    if (clean == folder)
+        return QStringLiteral("./");
+    if (folder == QLatin1String("/") || !clean.startsWith(folder + u'/'))
+        return path;
+    return clean.mid(folder.size() + 1) + (is_folder ? QStringLiteral("/") : QString());
+}
+
+QString oreg_tool::path_from_store(const QString& stored) const
+{
+    if (stored.isEmpty() || programpath.isEmpty() || QDir::isAbsolutePath(stored) || names_drive(stored))
+        return stored;
+    if (stored == QLatin1String("./") || stored == QLatin1String("."))
+        return with_slash(programpath);
+    const QString full = QDir::cleanPath(with_slash(programpath) + stored);
+    return stored.endsWith(u'/') ? with_slash(full) : full;
+}
+
 void oreg_tool::build_ininame()
 {
     if (library_rules_) {
@@ -304,7 +388,9 @@ void oreg_tool::init()
         build_ininame();
         orgini = ininame;
         fis_init = true;
-        keep_damaged_ini(ininame);
+        const QString unreadable = move_unreadable_ini(ininame);
+        if (unreadable.isEmpty())
+            keep_damaged_ini(ininame);
 
         bool writable = false;
         {
@@ -325,7 +411,14 @@ void oreg_tool::init()
             // The next start copies the program folder's ini again: the user must know that
             // this run's changes are not kept. A library host gets no box (it may have no one
             // to press OK); its copy is its own and goes when the library is unloaded.
-            if (!library_rules_ && !told_copy_) {
+            if (!library_rules_ && !told_copy_ && !unreadable.isEmpty()) {
+                told_copy_ = true;
+                sonavix::ui().message(QString(),
+                                      QStringLiteral("settings file cannot be read:\r") + orgini + QStringLiteral("\r(") +
+                                          unreadable + QStringLiteral(")\rdefault settings used; settings changes of this run go to\r") +
+                                          ininame + QStringLiteral("\rand will not be kept for the next start"),
+                                      sonavix::MsgKind::Warning);
+            } else if (!library_rules_ && !told_copy_) {
                 told_copy_ = true;
                 sonavix::ui().message(QString(),
                                       QStringLiteral("the program folder cannot be written:\r") + programpath +
@@ -335,7 +428,11 @@ void oreg_tool::init()
             }
         } else {
             sonavix::ui().message(QString(),
-                                  QStringLiteral("Cannot write in tmp directory:\r") + tmpinipath +
+                                  (unreadable.isEmpty() ? QString()
+                                                        : QStringLiteral("settings file cannot be read:\r") + orgini +
+                                                              QStringLiteral("\r(") + unreadable +
+                                                              QStringLiteral(")\rsettings of this run are not kept\r\r")) +
+                                      QStringLiteral("Cannot write in tmp directory:\r") + tmpinipath +
                                       QStringLiteral("\r\r(Change tmp directory or access privileges)"),
                                   sonavix::MsgKind::Warning);
         }
@@ -367,21 +464,21 @@ void oreg_tool::write()
     const QString p = QStringLiteral("Program");
     r.WriteString(p, QStringLiteral("Install-Path"), installpath);
     r.WriteString(p, QStringLiteral("hfile"), helpdat);
-    r.WriteString(p, QStringLiteral("hpath"), helppath);
-    r.WriteString(p, QStringLiteral("simdat"), simdat);
+    r.WriteString(p, QStringLiteral("hpath"), path_to_store(helppath));
+    r.WriteString(p, QStringLiteral("simdat"), path_to_store(simdat));
     simpath = folder_of(simdat);
-    r.WriteString(p, QStringLiteral("simpath"), simpath);
+    r.WriteString(p, QStringLiteral("simpath"), path_to_store(simpath));
     r.WriteString(p, QStringLiteral("simfilter"), simfilter);
     r.WriteInteger(p, QStringLiteral("spr"), spnr);
     r.WriteString(p, QStringLiteral("temp_inipath"), tmpinipath);
     r.WriteBool(p, QStringLiteral("delete_tempini"), deltempini);
     const QString e = QStringLiteral("Export");
-    r.WriteString(e, QStringLiteral("exppath"), exppath);
+    r.WriteString(e, QStringLiteral("exppath"), path_to_store(exppath));
     r.WriteString(e, QStringLiteral("exptz"), exptz);
     r.WriteString(e, QStringLiteral("expext"), expext);
     r.WriteString(e, QStringLiteral("expfilter"), expfilter);
-    r.WriteString(e, QStringLiteral("exceldat"), exceldat);
-    r.WriteString(e, QStringLiteral("lexpdat"), lexpdat);
+    r.WriteString(e, QStringLiteral("exceldat"), path_to_store(exceldat));
+    r.WriteString(e, QStringLiteral("lexpdat"), path_to_store(lexpdat));
     r.WriteBool(e, QStringLiteral("excelexp"), excelexp);
     r.WriteBool(e, QStringLiteral("excelshow"), excelshow);
 }
@@ -396,20 +493,20 @@ void oreg_tool::read()
         return names_drive(v) ? fallback : v;
     };
     helpdat = readregstr(p, QStringLiteral("hpfile"), helpdat);
-    helppath = path_key(p, QStringLiteral("hpath"), helppath, programpath);
-    simdat = readregstr(p, QStringLiteral("simdat"), simdat);
-    simpath = path_key(p, QStringLiteral("simpath"), simpath, programpath);
+    helppath = path_from_store(path_key(p, QStringLiteral("hpath"), helppath, programpath));
+    simdat = path_from_store(readregstr(p, QStringLiteral("simdat"), simdat));
+    simpath = path_from_store(path_key(p, QStringLiteral("simpath"), simpath, programpath));
     simfilter = readregstr(p, QStringLiteral("simfilter"), simfilter);
     spnr = reg->ReadInteger(p, QStringLiteral("spr"), spnr);
     tmpinipath = path_key(p, QStringLiteral("temp_inipath"), tmpinipath, default_tmpinipath());
     deltempini = reg->ReadBool(p, QStringLiteral("delete_tempini"), deltempini);
     const QString e = QStringLiteral("Export");
-    exppath = path_key(e, QStringLiteral("exppath"), exppath, programpath);
+    exppath = path_from_store(path_key(e, QStringLiteral("exppath"), exppath, programpath));
     exptz = readregstr(e, QStringLiteral("exptz"), exptz).left(1);
     expext = readregstr(e, QStringLiteral("expext"), expext).left(3);
     expfilter = readregstr(e, QStringLiteral("expfilter"), expfilter);
-    exceldat = readregstr(e, QStringLiteral("exceldat"), exceldat);
-    lexpdat = readregstr(e, QStringLiteral("lexpdat"), lexpdat);
+    exceldat = path_from_store(readregstr(e, QStringLiteral("exceldat"), exceldat));
+    lexpdat = path_from_store(readregstr(e, QStringLiteral("lexpdat"), lexpdat));
     excelexp = reg->ReadBool(e, QStringLiteral("excelexp"), excelexp);
     excelshow = reg->ReadBool(e, QStringLiteral("excelshow"), excelshow);
     if (library_rules_)
@@ -478,9 +575,10 @@ bool oreg_tool::copy_to_tmp()
         if (target == session_copy_ && QFileInfo(target).isFile()) {
             // Our own copy from earlier in this run holds the changes since: keep it.
             is_substitute = true;
-        } else if (QFileInfo::exists(source)) {
+        } else if (readable_file(source)) {
             is_substitute = copy_nofollow(source, target);
         } else {
+            // No ini, or one that cannot be read (a folder under its name): start empty.
             is_substitute = write_nofollow(target, QByteArray()) && QFileInfo(target).isFile();
         }
         clear_attributes(target);

@@ -24,6 +24,14 @@ struct oreg_environment {
 oreg_environment& oreg_env();
 oreg_environment default_oreg_environment();
 
+namespace sonavix {
+// The system's temporary folder: Qt's, or /tmp when TMPDIR names a folder that is not there.
+QString system_temp_folder();
+// Points TMPDIR at /tmp when it names a folder that is not there, before the application is
+// made (Qt would make its own folders at the root); true when it did.
+bool settle_temp_folder();
+} // namespace sonavix
+
 class oreg_tool {
 public:
     virtual ~oreg_tool() = default;
@@ -99,6 +107,13 @@ public:
     static QString copy_key(const QString& program_folder, bool per_process);
     // The versioned swap file that replaces the ini at the next start (after init).
     QString swap_name() const;
+
+    // How a file or folder name is stored in the settings: relative to the program folder when
+    // it lies inside it (a copied program folder then uses its own files), else as it is.
+    QString path_to_store(const QString& path) const;
+    // A stored name back: relative ones lie in the program folder; absolute ones (also those
+    // of older settings files) and empty ones stay as they are.
+    QString path_from_store(const QString& stored) const;
 
 protected:
     void build_ininame();

@@ -11,6 +11,7 @@
 #include <QRegularExpression>
 #include <QScreen>
 #include <QTextBlock>
+#include <QTextLayout>
 #include <QTextEdit>
 #include <QTime>
 #include <QVBoxLayout>
@@ -116,6 +117,21 @@ Tf_mymessage::Tf_mymessage(QWidget* parent)
     p_timer->hide();
 }
 
+namespace {
+
+QRect screen_area(const QWidget* w)
+{
+    QScreen* s = w->screen() ? w->screen() : QGuiApplication::primaryScreen();
+    return s ? s->availableGeometry() : QRect();
+}
+
+// Room the window manager's frame takes around the window.
+constexpr int frame_room = 40;
+
+int dialogs_open_ = 0;
+
+} // namespace
+
 void Tf_mymessage::layout_text(const QString& txt)
 {
     QString t = txt;
@@ -127,11 +143,46 @@ void Tf_mymessage::layout_text(const QString& txt)
     Memo1->setPlainText(QStringLiteral("\n") + parts.join(QLatin1Char('\n')));
 
     const QFontMetrics fm(Memo1->font());
-    const int n_lines = int(parts.size()) + 1;
+    int n_lines = int(parts.size()) + 1;
     int point = Memo1->font().pointSize();
     if (point <= 0) point = 10;
-    Memo1->setFixedSize(point * (longest_ + 10), (n_lines + 2) * fm.height());
-    adjustSize();
+    int width = point * (longest_ + 10);
+    // A long text (a path with its reason) is wrapped to the screen's width rather than
+    // pushing the window off the screen.
+    const QRect area = screen_area(this);
+    const QMargins m = layout()->contentsMargins();
+    const int max_width = area.width() - m.left() - m.right() - frame_room;
+    QTextOption option = Memo1->document()->defaultTextOption();
+    if (area.isValid() && width > max_width && max_width > 0) {
+        width = max_width;
+        option.setWrapMode(QTextOption::WrapAtWordBoundaryOrAnywhere);
+        Memo1->setLineWrapMode(QTextEdit::WidgetWidth);
+        const qreal line_width = width - 2 * Memo1->document()->documentMargin();
+        n_lines = 1;
+        for (const QString& p : parts) {
+            QTextLayout tl(p, Memo1->font());
+            tl.setTextOption(option);
+            tl.beginLayout();
+            int k = 0;
+            for (QTextLine line = tl.createLine(); line.isValid(); line = tl.createLine()) {
+                line.setLineWidth(line_width);
+                ++k;
+            }
+            tl.endLayout();
+            n_lines += std::max(k, 1);
+        }
+    } else {
+        option.setWrapMode(QTextOption::NoWrap);
+        Memo1->setLineWrapMode(QTextEdit::NoWrap);
+    }
+    Memo1->document()->setDefaultTextOption(option);
+    int height = (n_lines + 2) * fm.height();
+    const int max_height = area.height() - m.top() - m.bottom() - 2 * frame_room;
+    if (area.isValid() && max_height > 0) height = std::min(height, max_height);
+    Memo1->setFixedSize(width, height);
+    fit_contents();
+    // A new text is centred again: the window has a new size.
+    placed = false;
 }
 
 QStringList Tf_mymessage::lines() const
@@ -183,11 +234,12 @@ std::int64_t omessage_tool::laufz() const
 
 void Tf_mymessage::place(const QString& title)
 {
-    // Wide enough that the window manager shows the title whole.
-    setMinimumWidth(title == QLatin1String("fix") ? 0 : sonavix::title_bar_width(title, font()));
-    QScreen* s = screen() ? screen() : QGuiApplication::primaryScreen();
-    if (!s) return;
-    const QRect area = s->availableGeometry();
+    // Wide enough that the window manager shows the title whole, but never wider than the screen.
+    const QRect area = screen_area(this);
+    int min_width = title == QLatin1String("fix") ? 0 : sonavix::title_bar_width(title, font());
+    if (area.isValid()) min_width = std::min(min_width, area.width() - frame_room);
+    setMinimumWidth(std::max(min_width, 0));
+    if (!area.isValid()) return;
     if (title == QLatin1String("fix")) {
         move(area.topLeft());
         placed = true;
@@ -198,12 +250,66 @@ void Tf_mymessage::place(const QString& title)
     }
 }
 
+void Tf_mymessage::fit_contents()
+{
+    // Not adjustSize: it keeps a window within two thirds of the screen and would cut the text.
+    layout()->activate();
+    resize(sizeHint());
+}
+
 void Tf_mymessage::repaint_now()
 {
-    adjustSize();
-    raise();
+    fit_contents();
+    // A progress bar below the text makes the window taller: keep it whole on the screen.
+    const QRect area = screen_area(this);
+    if (area.isValid()) {
+        QPoint p = pos();
+        p.setX(std::max(area.left(), std::min(p.x(), area.right() + 1 - width())));
+        p.setY(std::max(area.top(), std::min(p.y(), area.bottom() + 1 - height() - frame_room / 2)));
+        if (p != pos()) move(p);
+    }
+    if (isVisible()) raise();
     repaint();
 }
+
+void Tf_mymessage::show_now()
+{
+    if (dialogs_open_ > 0) {
+        held_ = true;
+        return;
+    }
+    held_ = false;
+    QWidget::show();
+}
+
+void Tf_mymessage::drop()
+{
+    held_ = false;
+    close();
+}
+
+void Tf_mymessage::dialog_opened()
+{
+    if (dialogs_open_++ > 0) return;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<Tf_mymessage*>(w); m && m->isVisible()) {
+            m->held_ = true;
+            m->hide();
+        }
+}
+
+void Tf_mymessage::dialog_closed()
+{
+    if (dialogs_open_ == 0 || --dialogs_open_ > 0) return;
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* m = qobject_cast<Tf_mymessage*>(w); m && m->held_) {
+            m->held_ = false;
+            m->QWidget::show();
+            m->raise();
+        }
+}
+
+int Tf_mymessage::dialogs_open() { return dialogs_open_; }
 
 void omessage_tool::show(const QString& title, const QString& txt)
 {
@@ -214,7 +320,7 @@ void omessage_tool::show(const QString& title, const QString& txt)
     if (txt != fmymessage->ltxt) fmymessage->layout_text(txt);
     fmymessage->place(title);
     fmymessage->setWindowTitle(title);
-    fmymessage->QWidget::show();
+    fmymessage->show_now();
     fmymessage->repaint_now();
     fmymessage->ltxt = txt;
     fmymessage->ltitle = title;
@@ -230,11 +336,11 @@ void omessage_tool::show_test(const QString& title, const QString& txt)
             ot->init(10);
         }
     }
-    fmymessage->QWidget::show();
+    fmymessage->show_now();
     fmymessage->p_timer->hide();
+    fmymessage->layout_text(txt);
     fmymessage->place(title);
     fmymessage->setWindowTitle(title);
-    fmymessage->layout_text(txt);
     fmymessage->repaint_now();
     fmymessage->ltitle = title;
 }
@@ -282,17 +388,21 @@ void omessage_tool::reset_timer()
 
 void omessage_tool::hide()
 {
-    if (fmymessage) fmymessage->hide();
+    if (fmymessage) {
+        fmymessage->drop();
+        fmymessage->hide();
+    }
 }
 
 void omessage_tool::close()
 {
     if (trace_hook && visible())
         trace_hook(QStringLiteral("close"), {}, {}, 0);
-    if (fmymessage) fmymessage->close();
+    if (fmymessage) fmymessage->drop();
 }
 
 bool omessage_tool::visible() const
 {
-    return fmymessage && fmymessage->isVisible();
+    // One that stepped aside for a dialog is still up for its callers.
+    return fmymessage && (fmymessage->isVisible() || fmymessage->held());
 }

@@ -29,10 +29,22 @@ public:
     // The longest part of the last layout, in characters.
     int longest() const { return longest_; }
     // The title "fix" puts the window at the screen's top-left corner; otherwise it is
-    // centred on the screen the first time and then left where it is.
+    // centred on the screen, again after each change of its text, and kept whole on it.
     void place(const QString& title);
     // Fits the window to its contents, brings it to the front and repaints it at once.
     void repaint_now();
+    // Shows the window, or while a dialog is open keeps it hidden until the dialog is answered.
+    void show_now();
+    // Hides or closes the window, also one held back for a dialog.
+    void drop();
+    // Held back while a dialog is open: shown again once the last dialog is answered.
+    bool held() const { return held_; }
+
+    // A dialog opens or closes: stay-on-top message windows step aside while any is open,
+    // or they would cover it and take the clicks meant for its buttons.
+    static void dialog_opened();
+    static void dialog_closed();
+    static int dialogs_open();
 
     QTextEdit* Memo1 = nullptr;
     QFrame* p_timer = nullptr;
@@ -42,10 +54,14 @@ public:
 
     QString ltxt;    // text last laid out by show
     QString ltitle;  // last title
-    bool placed = false;  // centred once on the screen
+    bool placed = false;  // centred on the screen since the last change of the text
 
 private:
+    // Sizes the window to its text block and progress panel.
+    void fit_contents();
+
     int longest_ = 0;
+    bool held_ = false;
 };
 
 class omessage_tool {

@@ -1,4 +1,5 @@
 #include "foundation/ui/ui_services.h"
+#include "foundation/ui/bk_omess.h"
 
 #include <QApplication>
 #include <QColorDialog>
@@ -25,11 +26,15 @@ QWidget* dialog_parent()
 // progress bar) comes above it and takes the keyboard: the user must see what is asked.
 void bring_forward(QWidget& dlg)
 {
-    for (QWidget* w : QApplication::topLevelWidgets())
-        if (w != &dlg && w->isVisible() && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
+    for (QWidget* w : QApplication::topLevelWidgets()) {
+        // A message window that stepped aside for the dialog counts as up.
+        const auto* m = qobject_cast<Tf_mymessage*>(w);
+        const bool up = w->isVisible() || (m && m->held());
+        if (w != &dlg && up && w->windowFlags().testFlag(Qt::WindowStaysOnTopHint)) {
             dlg.setWindowFlag(Qt::WindowStaysOnTopHint, true);
             break;
         }
+    }
     QTimer::singleShot(0, &dlg, [&dlg] {
         dlg.raise();
         dlg.activateWindow();
@@ -82,6 +87,7 @@ class QtUi final : public UiServices {
 public:
     void message(const QString& title, const QString& text, MsgKind kind) override
     {
+        DialogCover cover;
         QMessageBox box(icon_of(kind), title, ui_text(text), QMessageBox::Ok, dialog_parent());
         bring_forward(box);
         widen_for_title(box);
@@ -91,6 +97,7 @@ public:
     MsgButton question(const QString& title, const QString& text, MsgButtons buttons, MsgKind kind,
                        MsgButton default_button) override
     {
+        DialogCover cover;
         QMessageBox box(icon_of(kind), title, ui_text(text), QMessageBox::NoButton, dialog_parent());
         MsgButtons added = 0;
         for (const auto& b : kButtons) {
@@ -121,6 +128,7 @@ public:
 
     QString select_folder(const QString& title, const QString& start, bool allow_create) override
     {
+        DialogCover cover;
         QFileDialog dlg(dialog_parent(), title, start);
         dlg.setFileMode(QFileDialog::Directory);
         dlg.setOption(QFileDialog::ShowDirsOnly, true);
@@ -132,6 +140,7 @@ public:
 
     bool choose_colour(int& colour) override
     {
+        DialogCover cover;
         const QColor start(colour & 0xff, (colour >> 8) & 0xff, (colour >> 16) & 0xff);
         const QColor c = QColorDialog::getColor(start, dialog_parent());
         if (!c.isValid()) return false;
@@ -141,6 +150,7 @@ public:
 
     bool printer_setup(QPrinter& printer) override
     {
+        DialogCover cover;
         QPrintDialog dlg(&printer, dialog_parent());
         bring_forward(dlg);
         return dlg.exec() == QDialog::Accepted;
@@ -149,6 +159,7 @@ public:
 private:
     FileDialogAnswer run(const FileDialogRequest& r, QFileDialog::AcceptMode mode)
     {
+        DialogCover cover;
         QFileDialog dlg(dialog_parent(), r.title);
         dlg.setAcceptMode(mode);
         dlg.setFileMode(mode == QFileDialog::AcceptOpen ? QFileDialog::ExistingFile : QFileDialog::AnyFile);
@@ -187,6 +198,16 @@ QtUi& qt_ui()
 UiServices* g_installed = nullptr;
 
 } // namespace
+
+DialogCover::DialogCover()
+{
+    Tf_mymessage::dialog_opened();
+}
+
+DialogCover::~DialogCover()
+{
+    Tf_mymessage::dialog_closed();
+}
 
 int title_bar_width(const QString& title, const QFont& font)
 {

@@ -92,6 +92,17 @@ private:
     UiServices* previous_;
 };
 
+// Held for as long as a dialog of the program is open: the stay-on-top message windows step
+// aside meanwhile (they would cover the dialog and take the clicks meant for its buttons) and
+// come back once the last dialog is answered.
+class DialogCover {
+public:
+    DialogCover();
+    ~DialogCover();
+    DialogCover(const DialogCover&) = delete;
+    DialogCover& operator=(const DialogCover&) = delete;
+};
+
 // Texts of the program use "\r" (and "\r\n") as line break; Qt wants "\n".
 QString ui_text(const QString& text);
 // The width a window needs for its title bar to show title whole.

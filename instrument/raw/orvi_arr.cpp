@@ -2,6 +2,7 @@
 
 #include "foundation/tools/bk_fileseam.h"
 #include "foundation/ui/bk_omess.h"
+#include "foundation/ui/ui_services.h"
 #include "platform/files/whole_file.h"
 
 #include <QFile>
@@ -87,6 +88,14 @@ void TOrviarr::message(const QString& title, const QString& text)
         message_hook(title, text);
     else if (omessage)
         omessage->show(title, text);
+}
+
+void TOrviarr::box(const QString& title, const QString& text)
+{
+    if (message_hook)
+        message_hook(title, text);
+    else
+        sonavix::ui().message(title, text, sonavix::MsgKind::Error);
 }
 
 // ---- ring ---------------------------------------------------------------------------------
@@ -505,8 +514,9 @@ int TOrviarr::save_arr2(p_paraset pparaset)
     const QString name = rawdat2;
     sonavix::WholeFile f(name);
     auto failed = [&] {
-        // Named in full: a circle file's name is relative to the working folder.
-        message(QStringLiteral("circle file"),
+        // Named in full: a circle file's name is relative to the working folder. A box with OK:
+        // the user must learn that the dump is lost, and the message window would be left up.
+        box(QStringLiteral("circle file"),
                 sonavix::not_saved_text(QStringLiteral("circle file"), QFileInfo(name).absoluteFilePath(), f.why()));
         return -1;
     };

@@ -172,6 +172,8 @@ private:
     void out_fail(raw_out& o, const QString& why);
     void store_at(int pos, p_paraset p, int err);
     void message(const QString& title, const QString& text);
+    // A failure the user must acknowledge: a message box with OK (or the hook).
+    void box(const QString& title, const QString& text);
 
     bool fsimende = true;
     int sof_arr = raw_head_size;

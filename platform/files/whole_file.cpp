@@ -1,9 +1,13 @@
 #include "platform/files/whole_file.h"
 
+#include <QFile>
 #include <QFileInfo>
 #include <QSaveFile>
 
 #include <cerrno>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
 #include <cstring>
 
 write_denied_fn& write_denied_hook()
@@ -15,6 +19,18 @@ write_denied_fn& write_denied_hook()
 bool write_denied(const QString& path)
 {
     const write_denied_fn& hook = write_denied_hook();
+    return hook && !path.isEmpty() && hook(QFileInfo(path).absoluteFilePath());
+}
+
+read_denied_fn& read_denied_hook()
+{
+    static read_denied_fn hook;
+    return hook;
+}
+
+bool read_denied(const QString& path)
+{
+    const read_denied_fn& hook = read_denied_hook();
     return hook && !path.isEmpty() && hook(QFileInfo(path).absoluteFilePath());
 }
 
@@ -153,6 +169,44 @@ bool write_whole(const QString& path, const QByteArray& bytes, QString* why)
 QString not_saved_text(const QString& what, const QString& path, const QString& why)
 {
     return QStringLiteral("%1 not saved to %2: %3").arg(what, path, why);
+}
+
+bool open_regular(QFile& f, const QString& path, qint64 max_size, QString* why)
+{
+    auto fail = [why](const QString& text) {
+        if (why)
+            *why = text;
+        return false;
+    };
+    if (read_denied(path))
+        return fail(errno_text(EACCES));
+    // O_NONBLOCK: opening a FIFO for reading would wait for a writer.
+    const int fd = ::open(QFile::encodeName(path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0)
+        return fail(errno_text(errno));
+    struct stat st {};
+    QString refusal;
+    if (::fstat(fd, &st) != 0)
+        refusal = errno_text(errno);
+    else if (S_ISDIR(st.st_mode))
+        refusal = QStringLiteral("it is a folder");
+    else if (!S_ISREG(st.st_mode))
+        refusal = QStringLiteral("it is not a regular file");
+    else if (st.st_size > max_size)
+        refusal = QStringLiteral("it is larger than %1").arg(max_size % (1024 * 1024) == 0
+                                                                 ? QString::number(max_size / (1024 * 1024)) + QStringLiteral(" MiB")
+                                                                 : QString::number(max_size) + QStringLiteral(" bytes"));
+    if (refusal.isEmpty()) {
+        const int flags = ::fcntl(fd, F_GETFL);
+        if (flags >= 0)
+            ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+        if (f.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle))
+            return true;
+        // Whether a failed open kept the handle is Qt's affair: never close it twice.
+        return fail(f.errorString());
+    }
+    ::close(fd);
+    return fail(refusal);
 }
 
 } // namespace sonavix

@@ -21,7 +21,20 @@ write_denied_fn& write_denied_hook();
 // True when the hook refuses writing path (given absolute to the hook).
 bool write_denied(const QString& path);
 
+// Test seam beside it: a file this user may not read (root reads everything).
+using read_denied_fn = std::function<bool(const QString& absolute_path)>;
+read_denied_fn& read_denied_hook();
+bool read_denied(const QString& path);
+
+class QFile;
+
 namespace sonavix {
+
+// Opens path for reading when it is a regular file of at most max_size bytes. Never blocks: a
+// FIFO or a device under the name is refused before anything waits on it. False with the
+// reason in why ("it is a folder", "it is not a regular file", "it is larger than 64 MiB" or
+// the system's) otherwise.
+bool open_regular(QFile& f, const QString& path, qint64 max_size, QString* why);
 
 // One file being written. Nothing reaches the target's name before commit(); destroyed without
 // a commit, the temporary file is removed.

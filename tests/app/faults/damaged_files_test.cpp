@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <sys/stat.h>
 #include <functional>
 
 namespace {
@@ -187,6 +188,68 @@ TEST_F(DamagedFiles, SettingsIni)
         oreg.free();
         oreg.set_is_init(false);
     }
+}
+
+// A settings ini that cannot be read at all: the program starts on defaults (a FIFO does not
+// hold the start up), says so once, moves the file aside where it can and writes its settings
+// where the next start finds them; a folder under the name stays, and the settings go to the
+// private copy.
+TEST_F(DamagedFiles, SettingsIniThatCannotBeRead)
+{
+    const QString ini = prog + QStringLiteral("sonavix.ini");
+    enum class Make { folder, fifo, huge };
+    const struct {
+        const char* name;
+        Make make;
+        const char* why;
+    } rows[] = {
+        {"folder", Make::folder, "it is a folder"},
+        {"fifo", Make::fifo, "it is not a regular file"},
+        {"huge", Make::huge, "it is larger than 64 MiB"},
+    };
+    oreg.free();
+    oreg.set_is_init(false);
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        QDir(ini).removeRecursively();
+        QFile::remove(ini);
+        QFile::remove(ini + QStringLiteral(".damaged"));
+        switch (r.make) {
+        case Make::folder: ASSERT_TRUE(QDir().mkpath(ini)); break;
+        case Make::fifo: ASSERT_EQ(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0); break;
+        case Make::huge: {
+            QFile f(ini);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            ASSERT_TRUE(f.resize(65 * 1024 * 1024)); // sparse
+            break;
+        }
+        }
+        script.clear();
+        start_program();
+        ASSERT_NE(f_main, nullptr);
+        EXPECT_TRUE(f_main->isVisible());
+        close_program();
+        const QStringList said = messages_naming(script, ini);
+        ASSERT_EQ(said.size(), 1) << said.join(u'|').toStdString();
+        EXPECT_TRUE(said[0].startsWith(QStringLiteral("settings file cannot be read:\r") + ini + QStringLiteral("\r(") +
+                                       QString::fromLatin1(r.why) + QStringLiteral(")")))
+            << said[0].toStdString();
+        EXPECT_FALSE(said[0].contains(QStringLiteral("Cannot write in tmp directory"))) << said[0].toStdString();
+        if (r.make == Make::folder) {
+            EXPECT_TRUE(QFileInfo(ini).isDir());
+            EXPECT_NE(oreg.ininame, ini);
+            EXPECT_TRUE(said[0].contains(QStringLiteral("settings changes of this run go to\r") + oreg.ininame));
+            TBmeminifile copy(oreg.ininame);
+            EXPECT_NE(copy.ReadString(QStringLiteral("f_main"), QStringLiteral("width"), QStringLiteral("<none>")), QStringLiteral("<none>"));
+        } else {
+            EXPECT_TRUE(QFileInfo::exists(ini + QStringLiteral(".damaged")));
+            EXPECT_NE(ini_value(QStringLiteral("f_main"), QStringLiteral("width")), QStringLiteral("<none>"));
+        }
+        oreg.free();
+        oreg.set_is_init(false);
+    }
+    QDir(ini).removeRecursively();
+    QFile::remove(ini);
 }
 
 // Parameter files through "Load parameters": refused with the file's name; the file itself

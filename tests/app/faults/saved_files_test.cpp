@@ -160,6 +160,9 @@ TEST_P(SavedFiles, WholeOrNotAtAllAndSaysWhy)
             const QString expect = QString::fromLatin1(c.what) + QStringLiteral(" not saved to ") + target + QStringLiteral(": ") +
                                    QString::fromLatin1(reason);
             EXPECT_EQ(text.count(expect), 1) << text.toStdString();
+            // A failure is acknowledged in a box with OK, never left in the message window.
+            ASSERT_FALSE(script.asked().empty());
+            EXPECT_TRUE(script.asked().back().text.contains(expect)) << text.toStdString();
             EXPECT_EQ(bytes_of(target), fault == Fault::missing_folder ? QByteArray("<none>") : older);
         }
         // Nothing beside it: no temporary file, no part of the new one.

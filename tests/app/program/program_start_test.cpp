@@ -6,6 +6,7 @@
 #include "app/program/ui_map.h"
 #include "platform/plot/scope.h"
 
+#include <QDirIterator>
 #include <QImage>
 
 namespace {
@@ -61,6 +62,53 @@ TEST_F(ProgramTest, StartsInOrderGoesOnlineAndShutsDownWritingItsSettings)
     for (const char* section : {"f_main", "f_orvi", "f_ascan", "f_def"})
         EXPECT_NE(ini_value(QString::fromLatin1(section), QStringLiteral("width")), QStringLiteral("<none>")) << section;
     EXPECT_EQ(ini_value(QStringLiteral("f_main"), QStringLiteral("cb_diaautosave")).isEmpty(), false);
+}
+
+// A copy of the whole program folder (cp -a p1 p2) replays its own simulation files: the
+// settings keep files inside the program folder relative to it. The main window restored from
+// a size of 1 x 1 comes back at a size to work with.
+TEST_F(ProgramTest, CopiedProgramFolderUsesItsOwnFilesAndATinyWindowComesBackUsable)
+{
+    start_program();
+    close_program();
+    QFile ini(prog + QStringLiteral("sonavix.ini"));
+    ASSERT_TRUE(ini.open(QIODevice::ReadOnly));
+    const QString folder = QDir::cleanPath(prog);
+    for (const QString& line : QString::fromUtf8(ini.readAll()).split(QStringLiteral("\r\n")))
+        // What the program is and where it was installed is said as it is.
+        if (line.contains(folder) && !line.startsWith(QStringLiteral("fname=")) && !line.startsWith(QStringLiteral("orgname=")) &&
+            !line.startsWith(QStringLiteral("Install-Path=")))
+            ADD_FAILURE() << line.toStdString();
+    ini.close();
+    EXPECT_EQ(ini_value(QStringLiteral("f_orvi"), QStringLiteral("sv_simamode_txt2")), QStringLiteral("data/simamode.barr"));
+    oreg.free();
+    oreg.set_is_init(false);
+
+    // The copy, its main window left at 1 x 1.
+    const QString copy = tmp.path() + QStringLiteral("/copy/");
+    for (QDirIterator it(prog, QDir::Files | QDir::Hidden, QDirIterator::Subdirectories); it.hasNext();) {
+        const QString from = it.next();
+        const QString to = copy + from.mid(prog.size());
+        QDir().mkpath(QFileInfo(to).absolutePath());
+        ASSERT_TRUE(QFile::copy(from, to)) << from.toStdString();
+    }
+    {
+        TBmeminifile f(copy + QStringLiteral("sonavix.ini"));
+        f.WriteInteger(QStringLiteral("f_main"), QStringLiteral("width"), 1);
+        f.WriteInteger(QStringLiteral("f_main"), QStringLiteral("height"), 1);
+        ASSERT_TRUE(f.UpdateFile());
+    }
+    oreg_env().file_name = copy + QStringLiteral("sonavix");
+    for (QString* n : {&rawdat_file, &simamode_file, &simbmode_file, &simmmode_file, &simctmode_file})
+        *n = QFileInfo(*n).fileName();
+    start_program();
+    EXPECT_EQ(f_orvi->sv_simamode->l2_text(), copy + QStringLiteral("data/simamode.barr"));
+    EXPECT_EQ(simamode_file, copy + QStringLiteral("data/simamode.barr"));
+    EXPECT_GE(f_main->width(), 160);
+    EXPECT_GE(f_main->height(), 100);
+    close_program();
+    TBmeminifile kept(copy + QStringLiteral("sonavix.ini"));
+    EXPECT_GE(kept.ReadInteger(QStringLiteral("f_main"), QStringLiteral("width"), 0), 160);
 }
 
 TEST_F(ProgramTest, LiveAScansStreamWithSpectraAndEnvelope)

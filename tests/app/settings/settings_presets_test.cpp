@@ -240,7 +240,8 @@ TEST_F(ProgramTest, PresetListChangesReachTheSettingsFileAtOnce)
     f_presets->b_selectClick();
     EXPECT_EQ(script.last().file.title, QStringLiteral("Select preset file"));
     EXPECT_EQ(f_presets->strlist.at(3), file);
-    EXPECT_EQ(ini_value(QStringLiteral("f_presets"), QStringLiteral("preset3")), file);
+    // Inside the program folder: kept relative to it.
+    EXPECT_EQ(ini_value(QStringLiteral("f_presets"), QStringLiteral("preset3")), QStringLiteral("entry3.ini"));
     EXPECT_TRUE(f_main->rg_presets->Items().contains(QStringLiteral("entry3")));
 
     script.answer(sonavix::mb_yes);

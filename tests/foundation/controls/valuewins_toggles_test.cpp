@@ -1,6 +1,7 @@
 #include "foundation/controls/k_valuewins.h"
 #include "tests/foundation/controls/ini_fixture.h"
 
+#include <QFileInfo>
 #include <QSignalSpy>
 #include <QTest>
 
@@ -86,6 +87,35 @@ TEST_F(DisplayTest, TsvColoursClicksAndRoundTrip)
     EXPECT_EQ(static_cast<QLabel*>(sv.fl_v2)->text(), "end");
     oreg.free();
     EXPECT_EQ(key("Fstage", "sv_x_txt0"), "X [mm]");
+}
+
+// A display holding a file name keeps it relative to the program folder when the file lies
+// inside it, so a copied program folder shows and uses its own file.
+TEST_F(DisplayTest, TsvFileNamePartIsStoredRelativeToTheProgramFolder)
+{
+    QWidget w;
+    Tsv sv(&w);
+    sv.setObjectName("sv_simamode");
+    sv.set_path_part(2);
+    oreg.auto_open();
+    const QString prog = oreg.programpath;
+    for (const QString& file : {prog + "data/simamode.barr", QStringLiteral("/elsewhere/sim.barr")}) {
+        sv.set_l1_text(QFileInfo(file).fileName());
+        sv.set_l2_text(file);
+        sv.regwrite(true, "Forvi");
+        oreg.free();
+        EXPECT_EQ(key("Forvi", "sv_simamode_txt2"), file.startsWith(prog) ? QStringLiteral("data/simamode.barr") : file);
+        EXPECT_EQ(key("Forvi", "sv_simamode_txt1"), QFileInfo(file).fileName());
+        sv.clear_txt();
+        sv.regwrite(false, "Forvi");
+        EXPECT_EQ(sv.l2_text(), file);
+    }
+    // An older settings file's full name is read as it stands.
+    oreg.free();
+    put("Forvi", "sv_simamode_txt2", "/old/folder/data/simamode.barr");
+    sv.regwrite(false, "Forvi");
+    EXPECT_EQ(sv.l2_text(), "/old/folder/data/simamode.barr");
+    oreg.free();
 }
 
 TEST_F(DisplayTest, TfsvShowsItsTextsInFlatPanels)

@@ -183,6 +183,10 @@ TEST_F(AutoformTest, RestoredPlacesLieWhollyOnTheScreen)
          QRect(avail.right() + 1 - 300, avail.bottom() + 1 - 200, 300, 200)},
         // Larger than the screen: as large as the free area.
         {40, 40, avail.width() + 480, avail.height() + 280, avail},
+        // Too small to use (the design is 400 x 300): at least half the design.
+        {40, 40, 1, 1, QRect(40, 40, 200, 150)},
+        {40, 40, 0, -19, QRect(40, 40, 200, 150)},
+        {40, 40, 150, 400, QRect(40, 40, 200, 400)},
     };
     for (const Case& c : cases) {
         put("Ftest", "left", QString::number(c.left));
@@ -192,7 +196,14 @@ TEST_F(AutoformTest, RestoredPlacesLieWhollyOnTheScreen)
         auto* f = TFautoform::create<TFtest>();
         EXPECT_EQ(f->geometry(), c.expected) << c.left << "," << c.top << " " << c.width << "x" << c.height;
         delete f;
+        // And is saved so: the next start finds a usable size too.
+        EXPECT_EQ(key("Ftest", "width"), QString::number(c.expected.width()));
+        EXPECT_EQ(key("Ftest", "height"), QString::number(c.expected.height()));
     }
+    // The least size never exceeds a window's own, small windows keep theirs.
+    EXPECT_EQ(TFautoform::usable_minimum(QSize(1366, 748)), QSize(683, 374));
+    EXPECT_EQ(TFautoform::usable_minimum(QSize(120, 60)), QSize(120, 60));
+    EXPECT_EQ(TFautoform::usable_minimum(QSize(300, 180)), QSize(160, 100));
 }
 
 // A window whose own size is larger than the screen (no stored place) and one made larger

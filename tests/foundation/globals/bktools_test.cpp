@@ -5,9 +5,13 @@
 #include <QGuiApplication>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 #include <QWidget>
 
 #include <gtest/gtest.h>
+
+#include <memory>
+#include <unistd.h>
 
 using sonavix::ScriptedUi;
 
@@ -84,16 +88,21 @@ TEST(Bktools, LockFileNameIsSafe)
     EXPECT_TRUE(instance_lock_file("t").startsWith(oreg_tool::default_tmpinipath()));
 }
 
-QProcess* start_child(const QString& folder, const QString& title, const char* mode)
+QProcess* start_child(const QString& folder, const QString& title, const char* mode, const QString& tmpdir = {})
 {
     auto* p = new QProcess;
+    if (!tmpdir.isEmpty()) {
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.insert(QStringLiteral("TMPDIR"), tmpdir);
+        p->setProcessEnvironment(env);
+    }
     p->start(QStringLiteral(INSTANCE_CHILD), {folder, title, QString::fromLatin1(mode)});
     return p;
 }
 
-int run_child(const QString& folder, const QString& title, QString* out = nullptr)
+int run_child(const QString& folder, const QString& title, QString* out = nullptr, const QString& tmpdir = {})
 {
-    std::unique_ptr<QProcess> p(start_child(folder, title, "check"));
+    std::unique_ptr<QProcess> p(start_child(folder, title, "check", tmpdir));
     EXPECT_TRUE(p->waitForFinished(-1));
     if (out) *out = QString::fromUtf8(p->readAllStandardOutput()).trimmed();
     return p->exitCode();
@@ -151,3 +160,37 @@ TEST(Bktools, ForceForegroundRestoresAMinimizedWindow)
 }
 
 } // namespace
+
+// TMPDIR naming a folder that is not there: the lock goes to the system's temporary folder
+// (/tmp) as everything else does, so a second start is still refused, and nothing is made at
+// the root or under the missing folder. Where no lock can be taken the start says so and stops.
+TEST(Bktools, LockWithAMissingTempFolderOrNoneAtAll)
+{
+    QTemporaryDir tmp;
+    ASSERT_TRUE(tmp.isValid());
+    const QString gone = tmp.path() + QStringLiteral("/gone/deeper");
+    const QString title = QStringLiteral("lock test %1").arg(QCoreApplication::applicationPid());
+    std::unique_ptr<QProcess> first(start_child(QStringLiteral("-"), title, "hold", gone));
+    ASSERT_TRUE(first->waitForReadyRead(-1));
+    ASSERT_EQ(first->readLine().trimmed(), QByteArray("locked"));
+    QString said;
+    EXPECT_EQ(run_child(QStringLiteral("-"), title, &said, gone), 3);
+    EXPECT_EQ(said, title + QStringLiteral(" is already running!!!!!"));
+    first->closeWriteChannel();
+    ASSERT_TRUE(first->waitForFinished(-1));
+    const QString lock = QStringLiteral("/tmp/sonavix-%1/").arg(::geteuid()) + QString::fromLatin1(QUrl::toPercentEncoding(title)) +
+                         QStringLiteral(".lock");
+    EXPECT_TRUE(QFileInfo::exists(lock));
+    QFile::remove(lock);
+    EXPECT_FALSE(QFileInfo::exists(tmp.path() + QStringLiteral("/gone")));
+    EXPECT_FALSE(QFileInfo::exists(QStringLiteral("/sonavix-%1").arg(::geteuid())));
+
+    // A lock folder that cannot be: under a file.
+    QFile plain(tmp.filePath(QStringLiteral("plain")));
+    ASSERT_TRUE(plain.open(QIODevice::WriteOnly));
+    plain.close();
+    EXPECT_EQ(run_child(tmp.filePath(QStringLiteral("plain/locks")), title, &said), 3);
+    EXPECT_TRUE(said.startsWith(title + QStringLiteral(" cannot make sure that it runs only once:|") + tmp.filePath("plain/locks/")))
+        << said.toStdString();
+    EXPECT_TRUE(said.contains(QStringLiteral("Not a directory"))) << said.toStdString();
+}

@@ -246,8 +246,8 @@ TEST_F(Preview, SavingChoosesTheFormatByTheExtension)
         {dir + "/shot", 2, dir + "/shot.bmp", "BM"},
         {dir + "/shot", 1, dir + "/shot.jpg", "\xff\xd8"},
         {dir + "/shot.png", 1, dir + "/shot.png", "\x89PNG"},
-        {dir + "/new/sub/shot.bmp", 1, dir + "/new/sub/shot.bmp", "BM"},
     };
+    ASSERT_TRUE(QDir().mkpath(dir));
     const QImage img = test_picture(120, 80);
     for (const save_case& c : cases) {
         run_count = 0;
@@ -273,6 +273,19 @@ TEST_F(Preview, SavingChoosesTheFormatByTheExtension)
     }};
     print_bitmap(img);
     EXPECT_EQ(run_count, 1);
+    // Nor does it make folders the user did not choose: a folder that is gone is said.
+    run_count = 0;
+    const QString gone = dir + QStringLiteral("/gone/sub/pic.png");
+    runs = {[&](Tf_Preview* f) {
+        ui.answer_save(gone, 1);
+        f->btnsaveClick();
+        EXPECT_TRUE(f->isVisible());
+        EXPECT_EQ(ui.last().text, QStringLiteral("Error saving \r") + gone + QStringLiteral("\rNo such file or directory"));
+        f->BtnCloseClick();
+    }};
+    print_bitmap(img);
+    EXPECT_EQ(run_count, 1);
+    EXPECT_FALSE(QFileInfo::exists(dir + QStringLiteral("/gone")));
 }
 
 TEST_F(Preview, PrintingOnAPrinterPrintsPageOneAndCloses)

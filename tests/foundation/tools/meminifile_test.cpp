@@ -12,6 +12,7 @@
 #include <gtest/gtest.h>
 
 #include <cstring>
+#include <sys/stat.h>
 
 namespace {
 
@@ -206,6 +207,28 @@ TEST_F(MemIni, FreeWritesBackAndAFileThatCannotBeLoadedIsNeverOverwritten)
     huge.WriteString("s", "k", "v");
     EXPECT_FALSE(huge.UpdateFile());
     EXPECT_EQ(QFileInfo(big).size(), TBmeminifile::max_file_size + 1);
+    EXPECT_EQ(huge.load_error(), "it is larger than 64 MiB");
+
+    // What is no regular file is refused without waiting on it (a FIFO has no writer here).
+    const QString fifo = file("fifo.ini");
+    ASSERT_EQ(::mkfifo(QFile::encodeName(fifo).constData(), 0600), 0);
+    const QString folder = file("folder.ini");
+    ASSERT_TRUE(QDir().mkpath(folder));
+    const QString closed = file("closed.ini");
+    spit(closed, "[s]\r\nk=v\r\n");
+    read_denied_hook() = [closed](const QString& path) { return path == closed; };
+    const struct {
+        QString name;
+        const char* why;
+    } refused[] = {{fifo, "it is not a regular file"}, {folder, "it is a folder"}, {closed, "Permission denied"}};
+    for (const auto& r : refused) {
+        TBmeminifile ini(r.name);
+        EXPECT_TRUE(ini.load_failed()) << r.why;
+        EXPECT_EQ(ini.load_error(), r.why);
+        EXPECT_FALSE(ini.UpdateFile()) << r.why;
+    }
+    read_denied_hook() = nullptr;
+    EXPECT_EQ(slurp(closed), QByteArray("[s]\r\nk=v\r\n"));
 }
 
 // Settings that cannot be written leave the file on disk whole: a disk that fills up, a folder

@@ -41,6 +41,7 @@ protected:
     {
         oreg_env() = default_oreg_environment();
         write_denied_hook() = nullptr;
+        read_denied_hook() = nullptr;
         koenner = false;
     }
     // Texts of the message boxes shown so far.
@@ -287,6 +288,131 @@ TEST_F(Oreg, DamagedOrCutIniIsKeptBesideIt)
     EXPECT_EQ(slurp(ini), QByteArray("[f_main]\r\nLeft=3\r\nTop=10\r\n\r\n"));
 }
 
+// What cannot be read as a settings file at all: the start never blocks on it, says plainly
+// that the settings file cannot be read, moves it aside as ".damaged" where it can and starts
+// with defaults; a folder under the name stays, and the settings go to the private copy.
+TEST_F(Oreg, IniThatCannotBeReadIsSaidAndMovedAside)
+{
+    const QString ini = prog + "sonavix.ini";
+    enum class Make { folder, huge, fifo, unreadable };
+    const struct {
+        const char* name;
+        Make make;
+        const char* why;
+        bool moved;
+    } rows[] = {
+        {"folder", Make::folder, "it is a folder", false},
+        {"huge", Make::huge, "it is larger than 64 MiB", true},
+        {"fifo", Make::fifo, "it is not a regular file", true},
+        {"unreadable", Make::unreadable, "Permission denied", true},
+    };
+    for (const auto& r : rows) {
+        SCOPED_TRACE(r.name);
+        QDir(prog).removeRecursively();
+        QDir(systemp).removeRecursively();
+        QDir().mkpath(prog);
+        QDir().mkpath(systemp);
+        read_denied_hook() = nullptr;
+        switch (r.make) {
+        case Make::folder:
+            ASSERT_TRUE(QDir().mkpath(ini + "/inside"));
+            break;
+        case Make::huge: {
+            QFile f(ini);
+            ASSERT_TRUE(f.open(QIODevice::WriteOnly));
+            f.write("[f_main]\r\nTop=10\r\n");
+            ASSERT_TRUE(f.resize(65 * 1024 * 1024)); // sparse: costs no disk
+            break;
+        }
+        case Make::fifo: ASSERT_EQ(::mkfifo(QFile::encodeName(ini).constData(), 0600), 0); break;
+        case Make::unreadable:
+            spit(ini, "[f_main]\r\nTop=10\r\n");
+            // The user's file, until it is moved aside: the new one is the program's own.
+            read_denied_hook() = [ini](const QString& p) { return p == ini && !QFileInfo::exists(ini + ".damaged"); };
+            break;
+        }
+        ui.clear();
+        oreg_tool t;
+        t.auto_open(); // returns: a FIFO is never opened to wait for a writer
+        EXPECT_EQ(t.reg->ReadString("f_main", "Top", "d"), "d");
+        t.reg->WriteString("f_main", "Top", "20");
+        t.free();
+        read_denied_hook() = nullptr;
+        ASSERT_EQ(shown().size(), 1) << shown().join("|").toStdString();
+        const QString said = shown()[0];
+        EXPECT_TRUE(said.startsWith("settings file cannot be read:\r" + ini + "\r(" + r.why + ")\r")) << said.toStdString();
+        EXPECT_FALSE(said.contains("Cannot write in tmp directory")) << said.toStdString();
+        if (r.moved) {
+            EXPECT_TRUE(said.contains("kept as:\r" + ini + ".damaged\rdefault settings used")) << said.toStdString();
+            EXPECT_TRUE(QFileInfo::exists(ini + ".damaged"));
+            // The settings are written where they belong, and read back at the next start.
+            EXPECT_FALSE(t.is_substitute);
+            EXPECT_EQ(t.ininame, ini);
+            oreg_tool next;
+            next.auto_open();
+            EXPECT_EQ(next.reg->ReadString("f_main", "Top", "d"), "20");
+            next.free();
+        } else {
+            // Where this run's settings go.
+            EXPECT_TRUE(said.contains("default settings used; settings changes of this run go to\r" + copy_dir() +
+                                      "sonavix.ini\r"))
+                << said.toStdString();
+            EXPECT_TRUE(t.is_substitute);
+            EXPECT_EQ(slurp(copy_dir() + "sonavix.ini"), QByteArray("[f_main]\r\nTop=20\r\n\r\n"));
+            EXPECT_TRUE(QFileInfo(ini + "/inside").isDir()); // the user's folder is left alone
+        }
+    }
+}
+
+// Files inside the program folder are stored relative to it, so a copy of the folder uses its
+// own files; a file outside stays absolute, and an older absolute entry is read as it stands.
+TEST_F(Oreg, PathsInsideTheProgramFolderAreStoredRelativeToIt)
+{
+    o.auto_open();
+    const struct {
+        QString given, stored;
+    } rows[] = {
+        {prog + "data/simamode.barr", "data/simamode.barr"},
+        {prog + "data/", "data/"},
+        {prog, "./"},
+        {prog + "sub/../data/x.barr", "data/x.barr"},
+        {tmp.path() + "/elsewhere/x.barr", tmp.path() + "/elsewhere/x.barr"},
+        {tmp.path() + "/prog2/x.barr", tmp.path() + "/prog2/x.barr"}, // a folder whose name starts alike
+        {"", ""},
+    };
+    for (const auto& r : rows) {
+        EXPECT_EQ(o.path_to_store(r.given), r.stored) << r.given.toStdString();
+        EXPECT_EQ(o.path_from_store(r.stored), r.given.isEmpty() ? QString() : QDir::cleanPath(r.given) + (r.given.endsWith('/') ? "/" : ""))
+            << r.stored.toStdString();
+    }
+    o.free();
+
+    // A copied program folder reads its own files.
+    o.simdat = prog + "data/sim.barr";
+    o.exppath = tmp.path() + "/export/";
+    o.write();
+    o.free();
+    const QString copy = tmp.path() + "/copy/";
+    QDir().mkpath(copy);
+    ASSERT_TRUE(QFile::copy(prog + "sonavix.ini", copy + "sonavix.ini"));
+    oreg_env().file_name = copy + "sonavix";
+    oreg_tool c;
+    c.auto_open();
+    c.read();
+    EXPECT_EQ(c.simdat, copy + "data/sim.barr");
+    EXPECT_EQ(c.simpath, copy + "data/");
+    EXPECT_EQ(c.exppath, tmp.path() + "/export/");
+    c.free();
+
+    // An older file's absolute entry is read as it stands.
+    spit(copy + "sonavix.ini", ("[Program]\r\nsimdat=" + prog + "data/old.barr\r\n").toUtf8());
+    oreg_tool old;
+    old.auto_open();
+    old.read();
+    EXPECT_EQ(old.simdat, prog + "data/old.barr");
+    old.free();
+}
+
 TEST_F(Oreg, UnwritableProgramFolderWithoutIniGetsAnEmptyCopy)
 {
     deny_under(prog);
@@ -422,7 +548,10 @@ TEST_F(Oreg, WriteAndReadTheProgramSections)
     for (const char* line : {"[Info]\r\nfname=", "pversion=2, 1, 0, 3\r\n", "hfile=manual.chm\r\n", "spr=5\r\n",
                              "excelexp=1\r\n", "excelshow=0\r\n", "delete_tempini=1\r\n", "exptz=;\r\n"})
         EXPECT_TRUE(text.contains(line)) << line;
-    EXPECT_TRUE(text.contains(("simpath=" + prog + "data/\r\n").toUtf8()));
+    // Inside the program folder: stored relative to it.
+    EXPECT_TRUE(text.contains("simpath=data/\r\n"));
+    EXPECT_TRUE(text.contains("simdat=data/sim.barr\r\n"));
+    EXPECT_TRUE(text.contains("exppath=./\r\n"));
 
     oreg_tool t;
     t.auto_open();

@@ -11,6 +11,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 namespace {
 
 class OmessageTest : public ::testing::Test {
@@ -57,6 +59,41 @@ TEST_F(OmessageTest, SameTextIsNotLaidOutAgainAndFixGoesTopLeft)
     tool.show_test("t2", "hello");
     EXPECT_EQ(f->lines(), (QStringList{"", "hello"}));
     EXPECT_EQ(f->ltitle, QString("t2"));
+}
+
+// A failure naming a long path must not grow the window off the screen: the text wraps to the
+// screen's width, the window is centred again after each change of its text and stays whole on
+// the screen, also with its progress bar.
+TEST_F(OmessageTest, LongTextsWrapAndTheWindowStaysWholeOnTheScreen)
+{
+    const QString path = QStringLiteral("/home/user/measurements/2026/december/probe-series-a/") + QString(120, u'x') +
+                         QStringLiteral("/circle_2026.12.15_08.00.00.cir");
+    const QString text = QStringLiteral("circle file not saved to ") + path + QStringLiteral(": No space left on device");
+    tool.show("short", "moment please");
+    Tf_mymessage* f = tool.form();
+    const QRect area = f->screen()->availableGeometry();
+    const QPoint first = f->pos();
+    for (const QString& t : {text, text + QStringLiteral("#second line"), QStringLiteral("ok")}) {
+        tool.show("circle file", t);
+        QApplication::processEvents();
+        const QRect g = f->frameGeometry();
+        EXPECT_TRUE(area.contains(g)) << t.toStdString();
+        // Every character is still there, in the parts the caller gave.
+        EXPECT_EQ(f->lines().mid(1).join(u'#'), t);
+        // Centred on the screen.
+        EXPECT_LE(std::abs(f->frameGeometry().center().x() - area.center().x()), 20) << t.toStdString();
+        tool.pbar(1, 2);
+        EXPECT_TRUE(area.contains(f->frameGeometry())) << t.toStdString();
+    }
+    // A text that fits keeps its width from the point size, unwrapped.
+    tool.show("short", "moment please");
+    EXPECT_EQ(f->Memo1->width(), f->Memo1->font().pointSize() * (13 + 10));
+    EXPECT_EQ(f->Memo1->lineWrapMode(), QTextEdit::NoWrap);
+    EXPECT_EQ(f->pos(), first);
+    // The wrapped block is tall enough for its wrapped lines.
+    tool.show("circle file", text);
+    EXPECT_GT(f->Memo1->height(), (2 + 2) * QFontMetrics(f->Memo1->font()).height());
+    EXPECT_LE(f->Memo1->width(), area.width());
 }
 
 TEST_F(OmessageTest, ProgressBarPercentAndElapsedTime)

@@ -124,6 +124,73 @@ TEST(QtUi, QuestionsComeAboveTheStartMessageAndTakeTheKeyboard)
     omessage->close();
 }
 
+// A box asked while the stay-on-top message window is up (a close during a scan: "moment please /
+// scan canceled!", then "100: Scan canceled") must not lie under it: the window steps aside while
+// any dialog is open, also when something shows it meanwhile, and comes back once answered.
+TEST(QtUi, MessageWindowStepsAsideWhileADialogIsOpen)
+{
+    ASSERT_TRUE(ui_is_qt());
+    omessage->show(QStringLiteral("moment please"), QStringLiteral("scan canceled!"));
+    ASSERT_TRUE(omessage->form()->isVisible());
+    for (int kind = 0; kind < 3; ++kind) {
+        struct Seen {
+            bool box = false, message_shown = true, message_after_show = true, nested_box = false, still_hidden = true;
+        } seen;
+        QTimer::singleShot(0, [&] {
+            QTimer::singleShot(0, [&] {
+                QApplication::processEvents();
+                auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                seen.box = box != nullptr;
+                seen.message_shown = omessage->form()->isVisible();
+                // A timer or a run's clean-up shows the window again while the box waits.
+                omessage->show(QStringLiteral("moment please"), QStringLiteral("scan canceled!"));
+                omessage->pbar(1, 2);
+                seen.message_after_show = omessage->form()->isVisible();
+                EXPECT_TRUE(omessage->visible()); // still up for its callers
+                if (kind == 2) {
+                    // A box over a box: the window stays aside until the last is answered.
+                    QTimer::singleShot(0, [&] {
+                        QTimer::singleShot(0, [&] {
+                            auto* inner = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+                            seen.nested_box = inner != nullptr && inner != box;
+                            if (inner)
+                                inner->buttons().first()->click();
+                        });
+                    });
+                    ui().message(QStringLiteral("sonavix"), QStringLiteral("inner"));
+                    seen.still_hidden = !omessage->form()->isVisible();
+                }
+                if (box)
+                    box->buttons().first()->click();
+            });
+        });
+        if (kind == 1)
+            ui().question(QStringLiteral("sonavix"), QStringLiteral("Scan finished!"), mb_yes | mb_no);
+        else
+            ui().message(QStringLiteral("sonavix"), QStringLiteral("100: Scan canceled"), MsgKind::Error);
+        EXPECT_TRUE(seen.box) << kind;
+        EXPECT_FALSE(seen.message_shown) << kind;
+        EXPECT_FALSE(seen.message_after_show) << kind;
+        if (kind == 2) {
+            EXPECT_TRUE(seen.nested_box);
+            EXPECT_TRUE(seen.still_hidden);
+        }
+        // Answered: the window is back.
+        EXPECT_TRUE(omessage->form()->isVisible()) << kind;
+    }
+    // Closed while a box is open: it does not come back after it.
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            omessage->close();
+            if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget()))
+                box->buttons().first()->click();
+        });
+    });
+    ui().message(QStringLiteral("sonavix"), QStringLiteral("CT canceled!"));
+    EXPECT_FALSE(omessage->form()->isVisible());
+    EXPECT_FALSE(omessage->visible());
+}
+
 // A message with a short text makes a narrow box; it is widened so that the window manager can
 // show its title ("sonavix") whole instead of "so...ix".
 TEST(UiServicesTest, MessageBoxesAreWideEnoughForTheirTitle)
