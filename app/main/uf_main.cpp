@@ -64,8 +64,10 @@ Tf_main::Tf_main(QWidget* owner) : TFautoform(owner)
 Tf_main::~Tf_main()
 {
     dia_switch_scheme = [](int) { return -1; };
-    if (f_main == this)
+    if (f_main == this) {
         f_main = nullptr;
+        sonavix::set_boxes_answered_hook(nullptr);
+    }
 }
 
 void Tf_main::build_menus()

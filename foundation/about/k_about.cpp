@@ -19,6 +19,7 @@
 #include "foundation/tools/bk_oreg.h"
 #include "foundation/tools/bk_oversion.h"
 #include "foundation/types/bkvar.h"
+#include "foundation/ui/ui_services.h"
 #include "platform/flatpanel/flatpanel.h"
 
 namespace {
@@ -71,7 +72,10 @@ o_about* oabout = &the_about;
 Tf_about* f_about = nullptr;
 std::uint8_t firma_nr = 0;
 
-std::function<int(QDialog*)> Tf_about::modal_runner = [](QDialog* d) { return d->exec(); };
+std::function<int(QDialog*)> Tf_about::modal_runner = [](QDialog* d) {
+    const sonavix::BoxOpen open;
+    return d->exec();
+};
 
 // ---- texts and pictures
 
