@@ -54,8 +54,8 @@ public:
     static bool end_then(std::function<void()> then);
     // A run was asked to end and has not ended yet.
     static bool ending();
-    // The program is to close: no run starts any more (a hold is refused) until a new main
-    // window clears it.
+    // The program is to close: no run starts any more (a hold is refused) while its main
+    // window lives.
     static void set_program_closing(bool on);
 
 protected:
