@@ -14,6 +14,7 @@
 
 #include <QCloseEvent>
 #include <QPointer>
+#include <QScopeGuard>
 
 #include <csignal>
 #include <cstring>
@@ -337,6 +338,7 @@ TEST_F(CloseDuringRunTest, CloseWhileABoxIsUpIsCarriedOutOnceItIsAnswered)
 TEST_F(CloseDuringRunTest, SignalsCloseAsTheWindowsCloseDoes)
 {
     take_signals_as_close();
+    const auto back = qScopeGuard([] { give_signals_back(); });
     struct SignalCase {
         int signal;
         bool during_run;
@@ -381,5 +383,4 @@ TEST_F(CloseDuringRunTest, SignalsCloseAsTheWindowsCloseDoes)
         expect_settings_written();
         QFile::remove(prog + QStringLiteral("sonavix.ini"));
     }
-    give_signals_back();
 }
