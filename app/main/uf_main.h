@@ -110,6 +110,9 @@ public:
     // run on the stack) is done now if nothing holds it any more: a run is asked to end and
     // the window closes after it, else the window closes from the event loop.
     void carry_out_close();
+    // A close from outside the window (a signal): as the window's close, also while the
+    // window is still being built and cannot take a close event yet.
+    void ask_close();
 
     // --- state ---
     r_paramain aparamain{}; // display parameters as applied now

@@ -477,6 +477,16 @@ void Tf_main::carry_out_close()
         QMetaObject::invokeMethod(this, close_it, Qt::QueuedConnection);
 }
 
+void Tf_main::ask_close()
+{
+    if (up_) {
+        close();
+        return;
+    }
+    close_pending = true;
+    RunHold::set_program_closing(true);
+}
+
 void Tf_main::closeEvent(QCloseEvent* e)
 {
     // Every close given is kept until it can be done: not under an open box (the code that

@@ -34,10 +34,16 @@ void on_signal(int)
     errno = saved;
 }
 
+// A signal that came before the main window existed (a box of the start's checks ran the
+// event loop): the window closes once it is there.
+bool asked_before_window = false;
+
 void close_main_window()
 {
     if (f_main)
-        f_main->close();
+        f_main->ask_close();
+    else
+        asked_before_window = true;
 }
 
 xcb_atom_t atom(xcb_connection_t* c, const char* name)
@@ -94,6 +100,13 @@ void take_signals_as_close()
     sigemptyset(&sa.sa_mask);
     for (int s : close_signals)
         ::sigaction(s, &sa, nullptr);
+}
+
+void close_if_asked_before()
+{
+    if (asked_before_window && f_main)
+        QMetaObject::invokeMethod(f_main, close_main_window, Qt::QueuedConnection);
+    asked_before_window = false;
 }
 
 void give_signals_back()

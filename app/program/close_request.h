@@ -12,6 +12,8 @@
 
 // Call once, after the application exists.
 void take_signals_as_close();
+// Call once the main window exists: a signal that came before closes it now.
+void close_if_asked_before();
 // The signals' default actions again (tests that installed the handlers in their own process).
 void give_signals_back();
 

@@ -86,6 +86,7 @@ int main(int argc, char* argv[])
     close_windows_destroyed_from_outside();
     take_closes_under_boxes();
     TFautoform::create<Tf_main>(nullptr);
+    close_if_asked_before();
     const int rc = app.exec();
     // The windows' last settings are written as they close, after the event loop.
     tell_settings_not_saved();

@@ -314,7 +314,8 @@ TEST_F(CloseDuringRunTest, CloseWhileABoxIsUpIsCarriedOutOnceItIsAnswered)
         QFile::remove(prog + QStringLiteral("sonavix.ini"));
     }
 
-    // A close given while the start shows its warning: the program comes up and closes.
+    // A close given while the start shows its warning (a signal: the window is not shown yet):
+    // the program comes up and closes.
     SCOPED_TRACE("the start's warning");
     lab->orvi.external_trigger_switch = true;
     script.clear();
@@ -323,7 +324,7 @@ TEST_F(CloseDuringRunTest, CloseWhileABoxIsUpIsCarriedOutOnceItIsAnswered)
         if (closed || !a.text.contains(QLatin1String("external trigger switch")) || !f_main)
             return;
         closed = true;
-        f_main->close();
+        f_main->ask_close();
         EXPECT_NE(f_main, nullptr);
     });
     TFautoform::create<Tf_main>(nullptr);
