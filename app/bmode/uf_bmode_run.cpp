@@ -466,7 +466,8 @@ void Tf_bmode::loop_continuous(double w, double a, int d, int speed)
     if (replay)
         ring.scan_firstallz = nch;
 
-    if (stage_real && ok) {
+    // Stopped already (the program's close came while the run was set up): the stage stays.
+    if (stage_real && ok && bsw_start->Down()) {
         all_axes_current(true);
         scan_zpos[0] = rounded(1000000.0 * w * d);
         ok = o_axo->trigger_sw(q.spacing);

@@ -63,7 +63,9 @@ void Tf_ct::b_startClick(QObject*)
     const QString text = scan_start_question(
         echo_ready, stage_ready, cb_externaltrigger->isChecked(), true,
         QStringLiteral("Please check the USB connection and selections\r\rProgram can only start in simulation mode !\r\r"));
-    const bool yes = sonavix::ui().question(product_name, text, sonavix::mb_yes | sonavix::mb_no) == sonavix::mb_yes;
+    // A close of the program given while the question was up: the run does not start.
+    const bool yes = sonavix::ui().question(product_name, text, sonavix::mb_yes | sonavix::mb_no) == sonavix::mb_yes &&
+                     !RunHold::ending();
 
     // 5.
     remembered.note_online();

@@ -274,6 +274,8 @@ void Tf_def::run_imaging()
         sonavix::ui().message(product_name, QStringLiteral("imaging modul could not be started\r") + imaging_exe);
         return;
     }
+    // Like a box: a close given meanwhile (a signal) is kept until the module has ended.
+    const sonavix::BoxOpen open;
     sonavix::wait_events([&p] { return p.state() == QProcess::NotRunning; });
 }
 

@@ -6,6 +6,7 @@
 #include "app/diagrams/ufr_dia.h"
 #include "app/main/app_build.h"
 #include "app/orvi/uf_orvi.h"
+#include "app/scanner/run_hold.h"
 #include "app/scanner/scanner_panel.h"
 #include "app/scanner/scanner_tab.h"
 #include "app/scanner/u_scanner.h"
@@ -64,8 +65,11 @@ Tf_main::Tf_main(QWidget* owner) : TFautoform(owner)
 Tf_main::~Tf_main()
 {
     dia_switch_scheme = [](int) { return -1; };
-    if (f_main == this)
+    if (f_main == this) {
         f_main = nullptr;
+        sonavix::set_boxes_answered_hook(nullptr);
+        RunHold::set_program_closing(false);
+    }
 }
 
 void Tf_main::build_menus()

@@ -117,6 +117,13 @@ public:
     void m_exitClick();
     // The window's close (menu, frame): stage currents off, measurement stopped, shutdown.
     void FormClose();
+    // A close given while it could not be done at once (a box open, the start not finished, a
+    // run on the stack) is done now if nothing holds it any more: a run is asked to end and
+    // the window closes after it, else the window closes from the event loop.
+    void carry_out_close();
+    // A close from outside the window (a signal): as the window's close, also while the
+    // window is still being built and cannot take a close event yet.
+    void ask_close();
 
     // --- state ---
     r_paramain aparamain{}; // display parameters as applied now
@@ -125,6 +132,8 @@ public:
     bool para_changing = false;
     bool ascanonlineClick_active = false;
     bool closing = false; // the close handler ran
+    // A close was given (title bar, Exit, a signal) and is carried out as soon as it can be.
+    bool close_pending = false;
     int cursor_idx_saved[2] = {0, 0};
 
     // --- controls ---
@@ -265,6 +274,7 @@ private:
     void apply_display_params();
     QPointer<QWidget> user_tab_, prev_tab_;
     bool pushing_params_ = false; // set_forvi is giving the control window its values
+    bool up_ = false;             // the start has finished, the window is shown
 
     // The top bar of the centre: the mode buttons and the page's buttons on one row, or on
     // two when one is too narrow for both.

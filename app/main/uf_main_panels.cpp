@@ -49,6 +49,7 @@ void process_messages() { QCoreApplication::processEvents(); }
 void Tf_main::FormCreate()
 {
     f_main = this;
+    RunHold::set_program_closing(false);
     l_workplace->adjustSize();
     omessage->show(product_name + QStringLiteral(" Start"), QStringLiteral("program is starting\rmoment please"));
     const QStringList args = QCoreApplication::arguments();
@@ -75,6 +76,13 @@ void Tf_main::FormCreate()
                               sonavix::MsgKind::Warning);
     omessage->close();
     show();
+    up_ = true;
+    // A close given during the start (a signal, a box's time) is done now.
+    sonavix::set_boxes_answered_hook([self = QPointer<Tf_main>(this)] {
+        if (self)
+            self->carry_out_close();
+    });
+    carry_out_close();
 }
 
 void Tf_main::init()
@@ -469,11 +477,44 @@ void Tf_main::FormClose()
         f_def->FormClose(this, action);
 }
 
-void Tf_main::closeEvent(QCloseEvent* e)
+void Tf_main::carry_out_close()
 {
+    if (!close_pending || closing || !up_ || sonavix::box_open())
+        return;
     // A run on the stack ends first, as its own Cancel or Stop ends it, and puts back what it
     // changed; the window closes once it has. Freeing the windows under it would pull the
     // stage and the run's controls away from its loop.
+    const QPointer<Tf_main> self(this);
+    auto close_it = [self] {
+        if (self)
+            self->close();
+    };
+    if (!RunHold::end_then(close_it))
+        QMetaObject::invokeMethod(this, close_it, Qt::QueuedConnection);
+}
+
+void Tf_main::ask_close()
+{
+    if (up_) {
+        close();
+        return;
+    }
+    close_pending = true;
+    RunHold::set_program_closing(true);
+}
+
+void Tf_main::closeEvent(QCloseEvent* e)
+{
+    // Every close given is kept until it can be done: not under an open box (the code that
+    // asked still waits for its answer), not before the start has finished, not under a run.
+    if (!closing) {
+        close_pending = true;
+        RunHold::set_program_closing(true);
+    }
+    if (!up_ || sonavix::box_open()) {
+        e->ignore();
+        return;
+    }
     if (RunHold::end_then([self = QPointer<Tf_main>(this)] {
             if (self)
                 self->close();

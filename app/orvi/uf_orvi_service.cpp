@@ -259,7 +259,8 @@ void Tf_orvi::b_triggertestClick(QObject*)
     choose_scan_acquisition(arr->simul, true);
     if (f_main)
         f_main->starten(0);
-    if (!self || !o_orvi)
+    // A close of the program given meanwhile: the stage does not set off.
+    if (!self || !o_orvi || RunHold::ending())
         return;
     arr = o_orvi->Tarr;
     arr->scan_fak = plan.scan_fak;

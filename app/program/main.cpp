@@ -2,6 +2,7 @@
 // name, the application and its main window.
 #include "app/def/uf_def.h"
 #include "app/main/uf_main.h"
+#include "app/program/close_request.h"
 #include "app/program/command_line.h"
 #include "app/program/display_check.h"
 #include "app/program/lab_subjects.h"
@@ -62,6 +63,8 @@ int main(int argc, char* argv[])
     sonavix::settle_temp_folder();
     QApplication app(argc, argv);
     display.release(); // the application has its own connection now
+    // From here on a SIGTERM, SIGINT or SIGHUP waits for the main window and closes it.
+    take_signals_as_close();
     QApplication::setApplicationName(QStringLiteral("sonavix"));
     // Tests that drive the program through X read from this file what it shows and where.
     if (const QString map = qEnvironmentVariable("SONAVIX_UI_MAP"); !map.isEmpty())
@@ -83,7 +86,9 @@ int main(int argc, char* argv[])
     if (QStyle* s = QStyleFactory::create(QStringLiteral("Fusion")))
         QApplication::setStyle(s);
     close_windows_destroyed_from_outside();
+    take_closes_under_boxes();
     TFautoform::create<Tf_main>(nullptr);
+    close_if_asked_before();
     const int rc = app.exec();
     // The windows' last settings are written as they close, after the event loop.
     tell_settings_not_saved();

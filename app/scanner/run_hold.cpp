@@ -30,6 +30,7 @@ const RunHold* holder = nullptr;
 // The hold on the stack (from its start to its destruction) and what follows its end.
 RunHold* living = nullptr;
 std::function<void()> after_run;
+bool program_closing = false;
 
 // Scroll bars and tab bars only change what is shown.
 bool shows_only(const QWidget* w) { return qobject_cast<const QScrollBar*>(w) || qobject_cast<const QTabBar*>(w); }
@@ -70,6 +71,8 @@ bool RunHold::active() { return holder != nullptr; }
 
 bool RunHold::ending() { return static_cast<bool>(after_run); }
 
+void RunHold::set_program_closing(bool on) { program_closing = on; }
+
 bool RunHold::end_then(std::function<void()> then)
 {
     if (!living || !then)
@@ -97,8 +100,9 @@ bool RunHold::live(const QObject* o) const
 
 RunHold::RunHold(std::initializer_list<QObject*> own)
 {
-    // Another run holds, or one is still on the stack while the program waits to close.
-    if (holder || living || ending()) {
+    // Another run holds, or one is still on the stack while the program waits to close, or
+    // the program is to close.
+    if (holder || living || ending() || program_closing) {
         refused_ = true;
         return;
     }

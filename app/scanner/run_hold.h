@@ -12,6 +12,7 @@
 //
 // The program does not close under a run: its close asks the run to end (end_then), as the
 // run's own Cancel or Stop would, and closes once the run's hold is gone, its clean-up done.
+// Once a close is given no run starts.
 #include <QObject>
 #include <QPointer>
 
@@ -53,6 +54,9 @@ public:
     static bool end_then(std::function<void()> then);
     // A run was asked to end and has not ended yet.
     static bool ending();
+    // The program is to close: no run starts any more (a hold is refused) while its main
+    // window lives.
+    static void set_program_closing(bool on);
 
 protected:
     bool eventFilter(QObject* o, QEvent* e) override;

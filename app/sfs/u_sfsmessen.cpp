@@ -14,6 +14,7 @@
 #include "app/diagrams/ufr_diaf.h"
 #include "app/main/uf_main.h"
 #include "app/orvi/uf_orvi.h"
+#include "app/scanner/run_hold.h"
 #include "app/scanner/scanner_panel.h"
 #include "app/scanner/u_scanner.h"
 #include "app/sfs/sfs_rules.h"
@@ -474,7 +475,8 @@ void sfs_scan(bool simulate, int kind)
     sfs_speedcode = sfs_speed_code(w.ev_speed->value());
     sfs_state = 0;
     sfs_unwritten.clear();
-    scan_cancel = false;
+    // A close of the program asked for while the scan was prepared ends it at once.
+    scan_cancel = RunHold::ending();
     // A shot without an echo keeps the previous arrival: never one of an earlier run.
     cur_amp = 0;
     cur_time = 0;

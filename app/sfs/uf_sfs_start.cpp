@@ -106,7 +106,9 @@ void Tf_sfs::startClick(int kind)
     const QString text = scan_start_question(
         echo_ready, stage_ready, cb_externaltrigger->isChecked(), false,
         QStringLiteral("Please check the USB connection and selections\r\rProgram can start in simulation mode !\r"));
-    const bool yes = sonavix::ui().question(product_name, text, sonavix::mb_yes | sonavix::mb_no) == sonavix::mb_yes;
+    // A close of the program given while the question was up: the run does not start.
+    const bool yes = sonavix::ui().question(product_name, text, sonavix::mb_yes | sonavix::mb_no) == sonavix::mb_yes &&
+                     !RunHold::ending();
     remembered.note_online();
     // 5.-6.
     f_main->ts_params->setEnabled(false);

@@ -74,6 +74,7 @@ std::uint8_t firma_nr = 0;
 
 std::function<int(QDialog*)> Tf_about::modal_runner = [](QDialog* d) {
     sonavix::DialogCover cover;
+    const sonavix::BoxOpen open;
     return d->exec();
 };
 

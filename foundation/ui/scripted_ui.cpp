@@ -100,6 +100,16 @@ bool ScriptedUi::take(Kind kind, Answer& out)
     return true;
 }
 
+void ScriptedUi::ask(const Asked& a)
+{
+    asked_.push_back(a);
+    if (while_open_) {
+        // A copy: the hook may ask on its own.
+        const Asked now = a;
+        while_open_(now);
+    }
+}
+
 void ScriptedUi::message(const QString& title, const QString& text, MsgKind kind)
 {
     Asked a;
@@ -108,7 +118,8 @@ void ScriptedUi::message(const QString& title, const QString& text, MsgKind kind
     a.text = text;
     a.msg_kind = kind;
     a.buttons = mb_ok;
-    asked_.push_back(a);
+    BoxOpen open;
+    ask(a);
 }
 
 MsgButton ScriptedUi::question(const QString& title, const QString& text, MsgButtons buttons, MsgKind kind,
@@ -120,7 +131,8 @@ MsgButton ScriptedUi::question(const QString& title, const QString& text, MsgBut
     a.text = text;
     a.msg_kind = kind;
     a.buttons = buttons;
-    asked_.push_back(a);
+    BoxOpen open;
+    ask(a);
     Answer ans{};
     if (take(Kind::Question, ans)) return ans.button;
     if (buttons & mb_cancel) return mb_cancel;
@@ -135,7 +147,8 @@ FileDialogAnswer ScriptedUi::file(Kind kind, const FileDialogRequest& request)
     a.kind = kind;
     a.title = request.title;
     a.file = request;
-    asked_.push_back(a);
+    BoxOpen open;
+    ask(a);
     FileDialogAnswer r;
     r.filter_index = request.filter_index;
     Answer ans{};
@@ -167,7 +180,8 @@ QString ScriptedUi::select_folder(const QString& title, const QString& start, bo
     a.title = title;
     a.text = start;
     a.allow_create = allow_create;
-    asked_.push_back(a);
+    BoxOpen open;
+    ask(a);
     Answer ans{};
     if (!take(Kind::Folder, ans) || !ans.accepted) return {};
     return ans.text;
@@ -178,7 +192,8 @@ bool ScriptedUi::choose_colour(int& colour)
     Asked a;
     a.kind = Kind::Colour;
     a.colour = colour;
-    asked_.push_back(a);
+    BoxOpen open;
+    ask(a);
     Answer ans{};
     if (!take(Kind::Colour, ans) || !ans.accepted) return false;
     colour = ans.number;
@@ -190,7 +205,8 @@ bool ScriptedUi::printer_setup(QPrinter& printer)
     Asked a;
     a.kind = Kind::PrinterSetup;
     a.text = printer.printerName();
-    asked_.push_back(a);
+    BoxOpen open;
+    ask(a);
     Answer ans{};
     if (!take(Kind::PrinterSetup, ans) || !ans.accepted) return false;
     printer.setPageOrientation(ans.number ? QPageLayout::Landscape : QPageLayout::Portrait);

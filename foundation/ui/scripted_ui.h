@@ -5,6 +5,7 @@
 #include "foundation/ui/ui_services.h"
 
 #include <deque>
+#include <functional>
 #include <vector>
 
 namespace sonavix {
@@ -38,6 +39,10 @@ public:
     ScriptedUi& answer_printer_setup(bool landscape);
     ScriptedUi& cancel_printer_setup();
 
+    // Runs with every request while it is "open" (recorded, not yet answered): what a person
+    // does meanwhile, such as closing the main window.
+    void while_open(std::function<void(const Asked&)> f) { while_open_ = std::move(f); }
+
     const std::vector<Asked>& asked() const { return asked_; }
     const Asked& last() const;                 // the last request (asked() must not be empty)
     int count(Kind kind) const;                // requests of one kind
@@ -63,11 +68,14 @@ private:
         int number = 0;
     };
     bool take(Kind kind, Answer& out);
+    // Records a request and lets while_open run.
+    void ask(const Asked& a);
     FileDialogAnswer file(Kind kind, const FileDialogRequest& request);
 
     std::deque<Answer> queue_;
     std::vector<Asked> asked_;
     int unanswered_ = 0;
+    std::function<void(const Asked&)> while_open_;
 };
 
 } // namespace sonavix

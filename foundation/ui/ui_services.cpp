@@ -91,6 +91,7 @@ public:
         QMessageBox box(icon_of(kind), title, ui_text(text), QMessageBox::Ok, dialog_parent());
         bring_forward(box);
         widen_for_title(box);
+        BoxOpen open;
         box.exec();
     }
 
@@ -115,7 +116,11 @@ public:
                 if (b.ours == default_button) box.setDefaultButton(b.qt);
         }
         bring_forward(box);
-        const int r = box.exec();
+        int r = 0;
+        {
+            BoxOpen open;
+            r = box.exec();
+        }
         for (const auto& b : kButtons) {
             if (r == b.qt && (buttons & b.ours)) return b.ours;
         }
@@ -134,7 +139,12 @@ public:
         dlg.setOption(QFileDialog::ShowDirsOnly, true);
         dlg.setOption(QFileDialog::ReadOnly, !allow_create);
         bring_forward(dlg);
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return {};
+        bool accepted = false;
+        {
+            BoxOpen open;
+            accepted = dlg.exec() == QDialog::Accepted;
+        }
+        if (!accepted || dlg.selectedFiles().isEmpty()) return {};
         return dlg.selectedFiles().first();
     }
 
@@ -142,7 +152,11 @@ public:
     {
         DialogCover cover;
         const QColor start(colour & 0xff, (colour >> 8) & 0xff, (colour >> 16) & 0xff);
-        const QColor c = QColorDialog::getColor(start, dialog_parent());
+        QColor c;
+        {
+            BoxOpen open;
+            c = QColorDialog::getColor(start, dialog_parent());
+        }
         if (!c.isValid()) return false;
         colour = c.red() | (c.green() << 8) | (c.blue() << 16);
         return true;
@@ -153,6 +167,7 @@ public:
         DialogCover cover;
         QPrintDialog dlg(&printer, dialog_parent());
         bring_forward(dlg);
+        BoxOpen open;
         return dlg.exec() == QDialog::Accepted;
     }
 
@@ -180,7 +195,12 @@ private:
             QObject::connect(&dlg, &QFileDialog::directoryEntered, &dlg, [&r](const QString& folder) { r.folder_changed(folder); });
         FileDialogAnswer a;
         bring_forward(dlg);
-        if (dlg.exec() != QDialog::Accepted || dlg.selectedFiles().isEmpty()) return a;
+        bool accepted = false;
+        {
+            BoxOpen open;
+            accepted = dlg.exec() == QDialog::Accepted;
+        }
+        if (!accepted || dlg.selectedFiles().isEmpty()) return a;
         a.accepted = true;
         a.file_name = dlg.selectedFiles().first();
         const int idx = int(filters.indexOf(dlg.selectedNameFilter()));
@@ -196,6 +216,8 @@ QtUi& qt_ui()
 }
 
 UiServices* g_installed = nullptr;
+int g_open_boxes = 0;
+std::function<void()> g_answered_hook;
 
 } // namespace
 
@@ -208,6 +230,21 @@ DialogCover::~DialogCover()
 {
     Tf_mymessage::dialog_closed();
 }
+
+BoxOpen::BoxOpen() { ++g_open_boxes; }
+
+BoxOpen::~BoxOpen()
+{
+    if (--g_open_boxes == 0 && g_answered_hook) {
+        // The hook may install another one.
+        const std::function<void()> hook = g_answered_hook;
+        hook();
+    }
+}
+
+bool box_open() { return g_open_boxes > 0; }
+
+void set_boxes_answered_hook(std::function<void()> hook) { g_answered_hook = std::move(hook); }
 
 int title_bar_width(const QString& title, const QFont& font)
 {

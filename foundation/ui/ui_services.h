@@ -80,6 +80,20 @@ void set_ui(UiServices* services);
 // The Qt dialogs are in use (no other services are installed).
 bool ui_is_qt();
 
+// A box or dialog of the program is open from its request to its answer: the real ones run a
+// modal loop of their own, under which handlers run. Both implementations hold a BoxOpen while
+// they ask; the last one answered calls the hook, from inside the code that asked.
+class BoxOpen {
+public:
+    BoxOpen();
+    ~BoxOpen();
+    BoxOpen(const BoxOpen&) = delete;
+    BoxOpen& operator=(const BoxOpen&) = delete;
+};
+bool box_open();
+// Called once no box is open any more (nullptr: none).
+void set_boxes_answered_hook(std::function<void()> hook);
+
 // Installs services for the lifetime of a scope.
 class ScopedUi {
 public:

@@ -571,3 +571,56 @@ TEST(ProgramUnderX, ClosingDuringACtEndsTheCtThenTheProgram)
     EXPECT_TRUE(section(QStringLiteral("f_ct")).contains(QStringLiteral("\ncb_dia12_checked=1\n"))) << text.toStdString();
     EXPECT_TRUE(section(QStringLiteral("f_orvi")).contains(QStringLiteral("\nrg_trigger=0\n"))) << text.toStdString();
 }
+
+// The window manager's close while "Start Scans?" is up reaches the program although the window
+// under the box takes no input: once the box is answered the CT does not start and the program
+// ends. SIGTERM during a CT is taken as the same close: the CT ends as its Cancel ends it, and
+// the program writes its settings and exits 0.
+TEST(ProgramUnderX, CloseUnderABoxAndSigtermEndTheProgram)
+{
+    if (!have_xvfb())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+    const QByteArray ini = "[f_ct]\r\nev_length=24\r\nev_accu=1.5\r\nev_angle=24\r\nrg_ctorg=0\r\n"
+                           "cb_ctresults_checked=0\r\ncb_externaltrigger_checked=1\r\ncb_dia12_checked=1\r\n";
+    for (const bool by_signal : {false, true}) {
+        SCOPED_TRACE(by_signal ? "SIGTERM during the CT" : "close under \"Start Scans?\"");
+        ProgramOnX x;
+        ASSERT_NO_FATAL_FAILURE(x.start("1366x768x24", ini));
+        std::optional<UiWindow> main = x.await_control(QStringLiteral("sonavix: A-mode"), QStringLiteral("button"), QStringLiteral("CT-mode"));
+        ASSERT_TRUE(main);
+        ASSERT_TRUE(x.press(*main, QStringLiteral("CT-mode")));
+        std::optional<UiWindow> page = x.await_control(QStringLiteral("sonavix: CT-mode"), QStringLiteral("button"), QStringLiteral("Start CT"));
+        ASSERT_TRUE(page);
+        ASSERT_TRUE(x.press(*page, QStringLiteral("Start CT")));
+        std::optional<UiWindow> question = x.await_message(QStringLiteral("Start Scans?"), 20000);
+        ASSERT_TRUE(question);
+        if (!by_signal) {
+            request_close(x.d, page->id);
+            // The box stays, and so does the program, until the box is answered.
+            UiMap m = x.look();
+            EXPECT_TRUE(m.showing(QStringLiteral("Start Scans?"))) << m.describe();
+            ASSERT_TRUE(x.press(*question, QStringLiteral("Yes")));
+        } else {
+            ASSERT_TRUE(x.press(*question, QStringLiteral("Yes")));
+            UiMap m;
+            ASSERT_TRUE(x.await(m, [](const UiMap& now) {
+                const UiWindow* w = now.titled(QStringLiteral("sonavix: CT-mode"));
+                return w && !now.showing(QStringLiteral("Start Scans?")) && w->showing(QStringLiteral("Scan :"));
+            }, 30000)) << m.describe();
+            ASSERT_EQ(::kill(pid_t(x.app.processId()), SIGTERM), 0);
+            std::optional<UiWindow> done = x.await_message(QStringLiteral("CT canceled!"), 60000);
+            ASSERT_TRUE(done);
+            ASSERT_TRUE(x.press(*done, QStringLiteral("OK")));
+        }
+        const bool ended = x.app.waitForFinished(30000);
+        const QByteArray log = x.app.readAll();
+        ASSERT_TRUE(ended) << log.toStdString();
+        EXPECT_EQ(x.app.exitStatus(), QProcess::NormalExit) << log.toStdString();
+        EXPECT_EQ(x.app.exitCode(), 0) << log.toStdString();
+        QFile file(x.prog + QStringLiteral("/sonavix.ini"));
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray written = file.readAll();
+        EXPECT_TRUE(written.contains("[f_main]")) << written.toStdString();
+        EXPECT_TRUE(written.contains("cb_dia12_checked=1")) << written.toStdString();
+    }
+}

@@ -189,6 +189,46 @@ TEST(QtUi, MessageWindowStepsAsideWhileADialogIsOpen)
     ui().message(QStringLiteral("sonavix"), QStringLiteral("CT canceled!"));
     EXPECT_FALSE(omessage->form()->isVisible());
     EXPECT_FALSE(omessage->visible());
+
+// A box counts as open from its request to its answer, nested ones too; the hook runs once no
+// box is open any more (the program carries out a close given meanwhile).
+TEST(UiServicesTest, BoxesCountAsOpenUntilTheLastIsAnswered)
+{
+    int hooked = 0;
+    set_boxes_answered_hook([&] {
+        ++hooked;
+        EXPECT_FALSE(box_open());
+    });
+    ASSERT_TRUE(ui_is_qt());
+    bool open_inside = false;
+    QTimer::singleShot(0, [&] {
+        QTimer::singleShot(0, [&] {
+            open_inside = box_open();
+            auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+            ASSERT_NE(box, nullptr);
+            box->buttons().first()->click();
+        });
+    });
+    ui().message(QStringLiteral("sonavix"), QStringLiteral("Attention"));
+    EXPECT_TRUE(open_inside);
+    EXPECT_FALSE(box_open());
+    EXPECT_EQ(hooked, 1);
+
+    ScriptedUi script;
+    ScopedUi use(script);
+    int hooked_inside = -1;
+    script.while_open([&](const ScriptedUi::Asked& a) {
+        EXPECT_TRUE(box_open());
+        if (a.kind != ScriptedUi::Kind::Question)
+            return;
+        ui().message(QStringLiteral("sonavix"), QStringLiteral("inner"));
+        hooked_inside = hooked;
+    });
+    ui().question(QStringLiteral("sonavix"), QStringLiteral("outer"), mb_yes | mb_no);
+    EXPECT_EQ(hooked_inside, 1); // not after the inner box
+    EXPECT_EQ(hooked, 2);
+    EXPECT_FALSE(box_open());
+    set_boxes_answered_hook(nullptr);
 }
 
 // A message with a short text makes a narrow box; it is widened so that the window manager can
