@@ -285,27 +285,6 @@ TEST_F(CloseDuringRunTest, EveryWayOutOfEveryRunLeavesTheUsersSettings)
         f_ct->ev_accu->set_value(1);
         f_ct->ev_angle->set_value(90);
         f_ct->cb_externaltrigger->setChecked(continuous);
-
-// A close given while a box of the program is up (its modal loop runs; under X the window
-// under it takes no close) is kept and carried out once the box is answered: a run's start
-// question then starts no run, a run's final box lets the program close after it, the Exit
-// question's No does not undo the close.
-TEST_F(CloseDuringRunTest, CloseWhileABoxIsUpIsCarriedOutOnceItIsAnswered)
-{
-    struct BoxCase {
-        const char* what;
-        std::function<void()> prepare;
-        std::function<void()> start;
-        std::function<void()> act; // at the first turn of the run's loop (may be empty)
-        const char* box;           // the close comes while a box showing this is up
-        bool run_starts;           // the stage sets off
-    };
-    auto ct_step = [] {
-        choose(&Tf_main::bsw_ctmode);
-        f_ct->ev_length->set_value(20);
-        f_ct->ev_accu->set_value(1);
-        f_ct->ev_angle->set_value(20);
-        f_ct->cb_externaltrigger->setChecked(false);
         f_ct->cb_ctresults->setChecked(false);
         f_ct->rg_ctorg->set_ItemIndex(0);
         scan_nr = 0;
@@ -421,7 +400,34 @@ TEST_F(CloseDuringRunTest, CloseWhileABoxIsUpIsCarriedOutOnceItIsAnswered)
                     << " -> " << value.toStdString();
             }
         }
+    }
+}
 
+
+// A close given while a box of the program is up (its modal loop runs; under X the window
+// under it takes no close) is kept and carried out once the box is answered: a run's start
+// question then starts no run, a run's final box lets the program close after it, the Exit
+// question's No does not undo the close.
+TEST_F(CloseDuringRunTest, CloseWhileABoxIsUpIsCarriedOutOnceItIsAnswered)
+{
+    struct BoxCase {
+        const char* what;
+        std::function<void()> prepare;
+        std::function<void()> start;
+        std::function<void()> act; // at the first turn of the run's loop (may be empty)
+        const char* box;           // the close comes while a box showing this is up
+        bool run_starts;           // the stage sets off
+    };
+    auto ct_step = [] {
+        choose(&Tf_main::bsw_ctmode);
+        f_ct->ev_length->set_value(20);
+        f_ct->ev_accu->set_value(1);
+        f_ct->ev_angle->set_value(20);
+        f_ct->cb_externaltrigger->setChecked(false);
+        f_ct->cb_ctresults->setChecked(false);
+        f_ct->rg_ctorg->set_ItemIndex(0);
+        scan_nr = 0;
+    };
     const BoxCase cases[] = {
         {"CT: its start question", ct_step, [] { f_ct->b_startClick(f_ct->b_start); }, {}, "Start Scans?", false},
         {"line scan: its start question", [] { choose(&Tf_main::bsw_SFS); }, [] { f_sfs->startClick(1); }, {}, "Start Scans?", false},

@@ -189,6 +189,8 @@ TEST(QtUi, MessageWindowStepsAsideWhileADialogIsOpen)
     ui().message(QStringLiteral("sonavix"), QStringLiteral("CT canceled!"));
     EXPECT_FALSE(omessage->form()->isVisible());
     EXPECT_FALSE(omessage->visible());
+}
+
 
 // A box counts as open from its request to its answer, nested ones too; the hook runs once no
 // box is open any more (the program carries out a close given meanwhile).
