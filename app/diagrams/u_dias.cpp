@@ -116,8 +116,27 @@ void home_x(Tfr_dia* fr, double lo, double hi)
         x->Max()->setDataValue(hi);
 }
 
-// The set range and the spectra's ranges in the diagrams of the modes, before and between
-// their rows; the A-scan cursors inside the depth axis.
+// A measuring cursor off a depth axis comes onto it; the others keep their places. Bit k is
+// set when cursor k moved.
+int cursors_onto(Tfr_dia* fr, double lo, double hi)
+{
+    if (!fr || !(hi >= lo))
+        return 0;
+    PlotCursors* cu = fr->Scope->Cursors();
+    int moved = 0;
+    for (int k = 0; k < 2 && k < cu->Count(); ++k) {
+        PlotCursor* c = cu->Items(k);
+        if (c->X() >= lo && c->X() <= hi)
+            continue;
+        c->setX(std::clamp(c->X(), lo, hi));
+        moved |= 1 << k;
+    }
+    return moved;
+}
+
+// The set range and the spectra's ranges in the A-scan page's diagrams, the spectrum windows
+// and the TGC diagrams, before and between their rows (and while the rows carry no TGC); the
+// A-scan page's cursors inside the depth axis.
 void home_ranges()
 {
     // The last sample drawn is the row's last: danz of the axis' danz + 1 values.
@@ -132,27 +151,20 @@ void home_ranges()
             home_x(fr, lo, hi);
         home_x(f_ascan->fr_dia3, 0, nyquist);
         home_x(f_ascan->fr_dia4, 0, quefrency);
+        // The cursors kept on the axis keep their samples; one brought onto it takes its new one.
+        const int moved = cursors_onto(f_ascan->fr_dia1, lo, hi);
         PlotCursors* cu = f_ascan->fr_dia1->Scope->Cursors();
         const int last = size_of(ascan_x) - 1;
-        // A cursor off the axis comes onto it; the others keep their samples.
-        for (int k = 0; k < 2 && k < cu->Count(); ++k) {
-            PlotCursor* c = cu->Items(k);
-            if (c->X() >= lo && c->X() <= hi)
-                continue;
-            c->setX(std::clamp(c->X(), lo, hi));
-            if (omath)
-                ascan_cursor_idx[k] = omath->xtoi(static_cast<float>(c->X()), 0, last, &ascan_x);
-        }
+        for (int k = 0; k < 2 && k < cu->Count(); ++k)
+            if ((moved & (1 << k)) && omath)
+                ascan_cursor_idx[k] = omath->xtoi(static_cast<float>(cu->Items(k)->X()), 0, last, &ascan_x);
     }
     for (Tf_fft* f : {f_fft, f_cepstrum})
         if (f)
             home_x(f->fr_dia, 0, f == f_fft ? nyquist : quefrency);
-    if (f_ct)
-        for (Tfr_dia* fr : {static_cast<Tfr_dia*>(f_ct->fr_dia1), f_ct->fr_dia2})
-            home_x(fr, lo, hi);
-    if (f_sfs)
-        for (Tfr_dia* fr : {static_cast<Tfr_dia*>(f_sfs->fr_dia1), f_sfs->fr_dia2})
-            home_x(fr, lo, hi);
+    // The scan windows' TGC diagrams, empty while their runs' rows carry no TGC.
+    for (Tfr_dia* fr : {f_ct ? f_ct->fr_dia2 : nullptr, f_sfs ? f_sfs->fr_dia2 : nullptr})
+        home_x(fr, lo, hi);
 }
 
 } // namespace
