@@ -97,13 +97,43 @@ void Tfr_ct::frameResize()
     if (fp_cursors->isVisible())
         a -= fp_cursors->height();
     const int w = std::max(0, cp_main->width() - 2);
-    int h = ct_image_ratio != 0 ? int(std::nearbyint(w / ct_image_ratio)) : a;
-    int wi = w;
-    if (a < h) {
-        h = std::max(0, a);
-        wi = int(std::nearbyint(ct_image_ratio * h));
+    a = std::max(0, a);
+    // The ratio is the images' own: the tool bar's band and the axes' areas come on top of
+    // them, and the band takes more rows the narrower the display. The display for images of
+    // height s (width ratio x s) is found by its extras, and the largest s that fits is taken.
+    const double ratio = ct_image_ratio > 0 ? ct_image_ratio : 1.0;
+    wscope->setPlotAspect(0); // the display's own layout, measured
+    auto display_for = [&](int s) {
+        const int iw = int(std::nearbyint(ratio * s));
+        QSize size(std::max(1, w), std::max(1, a));
+        for (int i = 0; i < 3; ++i) {
+            const QRect plot = wscope->frame(size).plot;
+            size = QSize(iw + size.width() - plot.width(), s + size.height() - plot.height());
+        }
+        return size;
+    };
+    auto fits = [&](int s) {
+        const QSize size = display_for(s);
+        if (size.width() > w || size.height() > a)
+            return false;
+        const QRect plot = wscope->frame(size).plot;
+        return plot.height() >= s && plot.width() >= int(std::nearbyint(ratio * s));
+    };
+    int lo = 0, hi = std::max(0, std::min(a, int(w / ratio)));
+    while (lo < hi) {
+        const int mid = (lo + hi + 1) / 2;
+        if (fits(mid))
+            lo = mid;
+        else
+            hi = mid - 1;
     }
-    wscope->setGeometry((w - wi) / 2 + 1, header + (a - h) / 2, wi, h);
+    // In a frame too low for the tool bar's rows above such images the display takes all the
+    // room, and the images keep their ratio inside it: whichever shows them larger.
+    const QRect room = wscope->frame(QSize(std::max(1, w), std::max(1, a))).plot;
+    const int in_room = std::min(room.height(), int(room.width() / ratio));
+    const QSize size = lo > 0 && lo >= in_room && fits(lo) ? display_for(lo) : QSize(w, a);
+    wscope->setPlotAspect(ratio);
+    wscope->setGeometry((w - size.width()) / 2 + 1, header + (a - size.height()) / 2, size.width(), size.height());
 }
 
 void Tfr_ct::scopecolor(bool gray, bool inverted)

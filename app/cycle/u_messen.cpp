@@ -196,11 +196,14 @@ void get_messzeile(int posi)
             const int k2 = std::min(k, static_cast<int>(ascan_hf.size()));
             std::copy_n(ascan_in.begin(), k2, ascan_hf.begin());
         }
+        // A row without the TGC channel leaves no TGC to show: the one before belongs to other rows.
+        ascan_tgc_n = 0;
         if (tgc > 0) {
             const Arrsingle& d = src->data[tgc];
             const int k = copy_len(d, ascan_tgc);
             for (int i = 0; i < k; ++i)
                 ascan_tgc[static_cast<std::size_t>(i)] = (d[static_cast<std::size_t>(i)] + 0.5f) / 0.9f * 35.0f;
+            ascan_tgc_n = k;
         }
         if (n > 0 && f_main) {
             const bool ov = check_overrun();

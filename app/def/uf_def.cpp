@@ -55,6 +55,7 @@ int mode_nr = 0;
 int last_mode = 0;
 Arrsingle ascan_hf;
 Arrsingle ascan_tgc;
+int ascan_tgc_n = 0;
 Arrsingle ascan_env;
 Arrsingle ascan_x;
 Arrsingle ascan_in;

@@ -51,6 +51,9 @@ extern int last_mode;
 // The shared A-scan rows, each danz + 1 elements (sized by init_diaarrays).
 extern Arrsingle ascan_hf;
 extern Arrsingle ascan_tgc;
+// Samples of ascan_tgc that came with the rows shown: 0 while they carry no TGC channel (a
+// scan of one channel) or since the depth axis changed.
+extern int ascan_tgc_n;
 extern Arrsingle ascan_env;
 extern Arrsingle ascan_x;
 extern Arrsingle ascan_in;

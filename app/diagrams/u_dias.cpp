@@ -3,6 +3,8 @@
 #include "app/ascan/uf_ascan.h"
 #include "app/bmode/bmode_draw.h"
 #include "app/ct/ct_draw.h"
+#include "app/ct/uf_ct.h"
+#include "app/sfs/uf_sfs.h"
 #include "app/sfs/sfs_draw.h"
 #include "app/cycle/u_messen.h"
 #include "app/def/uf_def.h"
@@ -17,12 +19,15 @@
 #include <QCoreApplication>
 
 #include <algorithm>
+#include <cmath>
 
 int ascan_cursor_idx[2] = {0, 0};
 
 namespace {
 
 using sonavix::PlotAxis;
+using sonavix::PlotCursor;
+using sonavix::PlotCursors;
 using sonavix::ScopeChannel;
 
 constexpr int fft_marks_on_colour = 13158655; // light red
@@ -98,6 +103,70 @@ void depth_x_min(Tfr_dia* fr, bool starts_below_zero)
     }
 }
 
+// The home range of an x axis that follows its data: where the data will lie, shown before
+// the first rows come (an axis the user or the mode fixed keeps its own).
+void home_x(Tfr_dia* fr, double lo, double hi)
+{
+    if (!fr || !std::isfinite(lo) || !std::isfinite(hi) || !(hi > lo))
+        return;
+    PlotAxis* x = fr->Scope->XAxis();
+    if (x->Min()->AutoScale())
+        x->Min()->setDataValue(lo);
+    if (x->Max()->AutoScale())
+        x->Max()->setDataValue(hi);
+}
+
+// A measuring cursor off a depth axis comes onto it; the others keep their places. Bit k is
+// set when cursor k moved.
+int cursors_onto(Tfr_dia* fr, double lo, double hi)
+{
+    if (!fr || !(hi >= lo))
+        return 0;
+    PlotCursors* cu = fr->Scope->Cursors();
+    int moved = 0;
+    for (int k = 0; k < 2 && k < cu->Count(); ++k) {
+        PlotCursor* c = cu->Items(k);
+        if (c->X() >= lo && c->X() <= hi)
+            continue;
+        c->setX(std::clamp(c->X(), lo, hi));
+        moved |= 1 << k;
+    }
+    return moved;
+}
+
+// The set range and the spectra's ranges in the A-scan page's diagrams, the spectrum windows
+// and the TGC diagrams, before and between their rows (and while the rows carry no TGC); the
+// A-scan page's cursors inside the depth axis.
+void home_ranges()
+{
+    // The last sample drawn is the row's last: danz of the axis' danz + 1 values.
+    const double lo = ascan_x.front(), hi = ascan_x[std::max<std::size_t>(ascan_x.size(), 2) - 2];
+    const double nyquist = dx_mys > 0 ? 1.0 / (2.0 * dx_mys) : 0.0;
+    // The cepstrum of the whole window: its quefrencies reach half the spectrum's FFT length.
+    const int danz = static_cast<int>(aparaset.syncpara.danz);
+    const int n = omath && danz > 0 ? std::min(omath->next2pot(std::min(danz, fft_max_points)), fft_max_points) : 0;
+    const double quefrency = dx_mys > 0 && n > 0 ? depth_fak * n * dx_mys / 2.0 : 0.0;
+    if (f_ascan) {
+        for (Tfr_dia* fr : {static_cast<Tfr_dia*>(f_ascan->fr_dia1), f_ascan->fr_dia2})
+            home_x(fr, lo, hi);
+        home_x(f_ascan->fr_dia3, 0, nyquist);
+        home_x(f_ascan->fr_dia4, 0, quefrency);
+        // The cursors kept on the axis keep their samples; one brought onto it takes its new one.
+        const int moved = cursors_onto(f_ascan->fr_dia1, lo, hi);
+        PlotCursors* cu = f_ascan->fr_dia1->Scope->Cursors();
+        const int last = size_of(ascan_x) - 1;
+        for (int k = 0; k < 2 && k < cu->Count(); ++k)
+            if ((moved & (1 << k)) && omath)
+                ascan_cursor_idx[k] = omath->xtoi(static_cast<float>(cu->Items(k)->X()), 0, last, &ascan_x);
+    }
+    for (Tf_fft* f : {f_fft, f_cepstrum})
+        if (f)
+            home_x(f->fr_dia, 0, f == f_fft ? nyquist : quefrency);
+    // The scan windows' TGC diagrams, empty while their runs' rows carry no TGC.
+    for (Tfr_dia* fr : {f_ct ? f_ct->fr_dia2 : nullptr, f_sfs ? f_sfs->fr_dia2 : nullptr})
+        home_x(fr, lo, hi);
+}
+
 } // namespace
 
 QString depth_unit_text(int unit)
@@ -118,7 +187,7 @@ void show_ascan_curves(Tfr_dia* fr_hf, Tfr_dia* fr_tgc, bool turned)
         fr_hf->Scope->Refresh();
     }
     if (drawn(fr_tgc)) {
-        set_curve(fr_tgc, 0, ascan_x, ascan_tgc, n, turned);
+        set_curve(fr_tgc, 0, ascan_x, ascan_tgc, std::min(n, ascan_tgc_n), turned);
         fr_tgc->Scope->Refresh();
     }
 }
@@ -199,6 +268,7 @@ void init_diaarrays(int unit)
         const std::size_t len = static_cast<std::size_t>(aparaset.syncpara.danz) + 1;
         for (Arrsingle* a : {&ascan_hf, &ascan_tgc, &ascan_env, &ascan_x, &ascan_in, &ascan_wline, &ascan_work1, &ascan_work2})
             a->resize(len);
+        ascan_tgc_n = 0; // the curve on the old axis is not the TGC of the coming rows
         for (std::size_t i = 0; i < len; ++i)
             ascan_x[i] = static_cast<float>((double(i) * dx_mys + begin_mys) * depth_fak);
 
@@ -224,6 +294,7 @@ void init_diaarrays(int unit)
             for (Tfr_dia* fr : {static_cast<Tfr_dia*>(f_ascan->fr_dia1), f_ascan->fr_dia2, f_ascan->fr_dia4})
                 depth_x_min(fr, below);
         }
+        home_ranges();
         bmode_init_axes(u);
         ct_init_axes(u);
         sfs_init_axes(u);

@@ -356,7 +356,7 @@ void Tfr_2dia::m_save2asciiClick(QObject*)
 {
     TSharedFileDialog* d = dia_save_dialog();
     d->FilterIndex = 1;
-    if (d->Execute())
+    if (!run_dialog_use(d, QStringLiteral("data to ASCII"), dia_data_folder(), QString()).isEmpty())
         save_diadata(d->FileName);
 }
 

@@ -58,6 +58,9 @@ QString dia_default_ext(const QString& dat, const QString& ext);
 // The definitions window's dialogs, or the shared ones while there is no definitions window.
 TSharedFileDialog* dia_save_dialog();
 TSharedFileDialog* dia_open_dialog();
+// Where the frames' dialogs open the first time: diagram setups, exported data.
+QString dia_setup_folder();
+QString dia_data_folder();
 // Writes the measuring parameters (ini sections) into file, as the block in front of an
 // export; true when written or when there is no definitions window to take them from.
 bool dia_save_params(const QString& file);

@@ -19,4 +19,7 @@ TSharedFileDialog* dia_open_dialog()
     return shared_opendialog;
 }
 
+QString dia_setup_folder() { return f_def ? f_def->conf_path : QString(); }
+QString dia_data_folder() { return f_def ? f_def->data_path : QString(); }
+
 bool dia_save_params(const QString& file) { return !f_def || f_def->save_params(file) == 0; }

@@ -283,6 +283,30 @@ bool Tfr_dia::save_diadata(const QString& dat)
 
 // ---- single-diagram setups ----
 
+namespace {
+
+// The <property> of that name among a <class> element's properties; null when none.
+QDomElement setup_property(const QDomElement& cls, const QString& name)
+{
+    for (QDomElement p = cls.firstChildElement(QStringLiteral("properties")).firstChildElement(); !p.isNull();
+         p = p.nextSiblingElement())
+        if (p.attribute(QStringLiteral("name")).trimmed().compare(name, Qt::CaseInsensitive) == 0)
+            return p;
+    return {};
+}
+
+// The frame's own component of that name in a setup; null when none.
+QDomElement setup_component(const QDomElement& frame, const QString& name)
+{
+    for (QDomElement c = frame.firstChildElement(QStringLiteral("components")).firstChildElement(QStringLiteral("class"));
+         !c.isNull(); c = c.nextSiblingElement(QStringLiteral("class")))
+        if (c.attribute(QStringLiteral("name")).compare(name, Qt::CaseInsensitive) == 0)
+            return c;
+    return {};
+}
+
+} // namespace
+
 bool Tfr_dia::save_setup(const QString& file) { return xmlser.Save_comp(this, file, true) == 0; }
 
 bool Tfr_dia::load_setup(const QString& file)
@@ -305,6 +329,23 @@ bool Tfr_dia::load_setup(const QString& file)
         return false;
     }
     frame.setAttribute(QStringLiteral("name"), objectName());
+    // Depth runs down the upright diagrams and along the others: the axes and cursors of a
+    // diagram turned the other way would swap the roles of depth and amplitude here, so only
+    // the rest of its look is taken.
+    QDomElement scope = setup_component(frame, Scope->objectName());
+    if (!scope.isNull()) {
+        const QDomElement y = setup_property(scope, QStringLiteral("YAxis")).firstChildElement(QStringLiteral("class"));
+        const bool upright =
+            setup_property(y, QStringLiteral("Reversed")).text().trimmed().compare(QStringLiteral("True"), Qt::CaseInsensitive) == 0;
+        if (upright != Scope->YAxis()->Reversed()) {
+            for (const QString& part : {QStringLiteral("XAxis"), QStringLiteral("YAxis"), QStringLiteral("Cursors")})
+                if (QDomElement p = setup_property(scope, part); !p.isNull())
+                    p.parentNode().removeChild(p);
+            Txmlser::report(QStringLiteral("Setup file"),
+                            name + QStringLiteral("\ris the setup of a diagram turned the other way\r"
+                                                  "its axes and cursors were not loaded"));
+        }
+    }
     const QDomElement props = frame.firstChildElement(QStringLiteral("properties"));
     static const QStringList place = {QStringLiteral("Left"), QStringLiteral("Top"), QStringLiteral("Width"),
                                       QStringLiteral("Height"), QStringLiteral("Visible")};
@@ -334,8 +375,9 @@ void Tfr_dia::savediagramsettings1Click(QObject*)
     TSharedFileDialog* d = dia_save_dialog();
     d->Filter = QStringLiteral("all (*.*)|*.*|dia setup (*.diaxml)|*.diaxml");
     d->FilterIndex = 2;
-    d->FileName = Scope->Title()->Text() + QStringLiteral(".diaxml");
-    if (!d->Execute())
+    if (run_dialog_use(d, QStringLiteral("save diagram settings"), dia_setup_folder(),
+                       Scope->Title()->Text() + QStringLiteral(".diaxml"))
+            .isEmpty())
         return;
     // A message box: a message in the message window goes with the next measurement.
     xml_reports reports;
@@ -348,9 +390,17 @@ void Tfr_dia::loaddiagramseetings1Click(QObject*)
     TSharedFileDialog* d = dia_open_dialog();
     d->Filter = QStringLiteral("all (*.*)|*.*|dia setup (*.diaxml)|*.diaxml");
     d->FilterIndex = 2;
-    d->FileName = Scope->Title()->Text() + QStringLiteral(".diaxml");
-    if (d->Execute() && load_setup(d->FileName))
+    if (run_dialog_use(d, QStringLiteral("load diagram seetings"), dia_setup_folder(),
+                       Scope->Title()->Text() + QStringLiteral(".diaxml"))
+            .isEmpty())
+        return;
+    // Told in a box: the measuring cycle closes the message window with its next frame.
+    xml_reports reports;
+    const bool loaded = load_setup(d->FileName);
+    if (loaded)
         set_diatitles();
+    if (const QString said = reports.text(); !said.isEmpty())
+        ui().message(QStringLiteral("Setup file"), said, loaded ? MsgKind::Warning : MsgKind::Error);
 }
 
 // ---- save menu ----
@@ -375,7 +425,7 @@ void Tfr_dia::m_savedataClick(QObject*)
 {
     TSharedFileDialog* d = dia_save_dialog();
     d->FilterIndex = 1;
-    if (d->Execute())
+    if (!run_dialog_use(d, QStringLiteral("save data"), dia_data_folder(), QString()).isEmpty())
         save_diadata(d->FileName);
 }
 

@@ -680,7 +680,10 @@ void Tf_main::m_selectsimdatClick()
     if (!o_orvi)
         return;
     const QString folder = QFileInfo(o_orvi->Tarr->simdat).absolutePath();
-    const QString name = get_openname_titled(QString(), folder, QStringLiteral("*.barr"));
+    shared_opendialog->Filter = QStringLiteral("*.barr|*.barr|*.*|*.*");
+    shared_opendialog->FilterIndex = 1;
+    const QString name = run_dialog_use(shared_opendialog, QStringLiteral("select simdat"), folder,
+                                        o_orvi->Tarr->simdat);
     if (name.isEmpty() || !QFileInfo::exists(name))
         return;
     const bool running = bsw_measure->Down();

@@ -2,6 +2,7 @@
 #include "app/main/uf_main.h"
 
 #include "app/def/uf_def.h"
+#include "app/settings/uf_config.h"
 #include "app/settings/uf_presets.h"
 #include "foundation/globals/bktools.h"
 #include "foundation/tools/bk_meminifile.h"
@@ -48,6 +49,10 @@ void Tf_main::b_refreshpresetsClick()
         return;
     hide();
     const bool ok = f_presets->load(file);
+    // The tab the user loads from stays: a preset saved while it was hidden would hide it
+    // under the user's hands and save it hidden.
+    if (f_config)
+        f_config->cb_preset->setChecked(true);
     init();
     PC_main->setCurrentWidget(ts_presets);
     show();
@@ -66,13 +71,13 @@ void Tf_main::bsw_parasaveClick()
     TSharedFileDialog* d = f_def->SaveDialog;
     d->Filter = para_filter;
     d->FilterIndex = 2;
-    if (!d->Execute())
+    QString name = run_dialog_use(d, QStringLiteral("Save parameters"), f_def->data_path, QString());
+    if (name.isEmpty())
         return;
-    QString name = d->FileName;
     if (QFileInfo(name).suffix().isEmpty())
         name += QStringLiteral(".para");
     QString why;
-    if (f_def->save_params(d->FileName, &why) != 0)
+    if (f_def->save_params(name, &why) != 0)
         sonavix::ui().message(product_name, sonavix::not_saved_text(QStringLiteral("parameters"), name, why),
                               sonavix::MsgKind::Error);
 }
@@ -84,7 +89,7 @@ void Tf_main::bsw_paraloadClick()
     TSharedFileDialog* d = f_def->OpenDialog;
     d->Filter = para_filter;
     d->FilterIndex = 2;
-    if (!d->Execute())
+    if (run_dialog_use(d, QStringLiteral("Load parameters"), f_def->data_path, QString()).isEmpty())
         return;
     if (f_def->load_params(d->FileName) != 0)
         sonavix::ui().message(product_name, QStringLiteral("parameters not loaded from:\r") + d->FileName,

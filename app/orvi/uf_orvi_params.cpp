@@ -8,6 +8,7 @@
 #include "app/main/uf_main.h"
 #include "instrument/orvi/k_orvi.h"
 #include "foundation/ui/ui_services.h"
+#include "platform/flatpanel/vcl_control.h"
 #include "platform/plot/scope.h"
 
 #include <QSignalBlocker>
@@ -205,8 +206,20 @@ void Tf_orvi::show_switchmode(int mode)
     ev_gain->setEnabled(pc);
     ev_trans->setEnabled(pc);
     rg_trigger->setEnabled(pc);
+    // The switches' positions with the front switches, the PC's numbers without: only the
+    // values in use are shown.
     rg_gain->setVisible(!pc);
     rg_output->setVisible(!pc);
+    ev_gain->setVisible(pc);
+    ev_trans->setVisible(pc);
+    // A control shown again comes back where the stack left it when it was hidden: the panel
+    // keeps its own order.
+    int y = 0;
+    for (QWidget* w : {static_cast<QWidget*>(rg_trigger), static_cast<QWidget*>(rg_rt), static_cast<QWidget*>(rg_output),
+                       static_cast<QWidget*>(rg_gain), static_cast<QWidget*>(ev_trans), static_cast<QWidget*>(ev_gain),
+                       static_cast<QWidget*>(rg_sk1), static_cast<QWidget*>(rg_sk2), static_cast<QWidget*>(sv_ss)})
+        sonavix::vcl::set_top(w, y++);
+    sonavix::vcl::realign(rg_gain->parentWidget());
     // The knob positions and probe codes are only shown.
     for (QWidget* w : {static_cast<QWidget*>(rg_output), static_cast<QWidget*>(rg_gain),
                        static_cast<QWidget*>(rg_sk1), static_cast<QWidget*>(rg_sk2)})

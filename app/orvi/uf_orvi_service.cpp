@@ -376,8 +376,13 @@ void Tf_orvi::autocircletimerTimer()
 
 void Tf_orvi::b_convert2asciiClick(QObject*)
 {
-    const QString file = get_openname(QString(), QString());
-    if (file.isEmpty() || !QFileInfo::exists(file) || !o_orvi)
+    if (!o_orvi)
+        return;
+    shared_opendialog->Filter = QStringLiteral("*.barr|*.barr|*.*|*.*");
+    shared_opendialog->FilterIndex = 1;
+    const QString file = run_dialog_use(shared_opendialog, QStringLiteral("convert 2 ASCII"),
+                                        QFileInfo(o_orvi->Tarr->rawdat).absolutePath(), QString());
+    if (file.isEmpty() || !QFileInfo::exists(file))
         return;
     // The conversion lets pending messages run: no second one starts meanwhile.
     b_convert2ascii->setEnabled(false);
@@ -410,7 +415,10 @@ void Tf_orvi::sv_rawdatClick(QObject*)
     if (!o_orvi)
         return;
     TOrviarr* arr = o_orvi->Tarr;
-    const QString name = get_savename(QFileInfo(arr->rawdat).absolutePath(), QStringLiteral("*.barr"));
+    shared_savedialog->Filter = QStringLiteral("*.barr|*.barr|*.*|*.*");
+    shared_savedialog->FilterIndex = 1;
+    const QString name =
+        run_dialog_use(shared_savedialog, QStringLiteral("rawdat:"), QFileInfo(arr->rawdat).absolutePath(), arr->rawdat);
     if (name.isEmpty())
         return;
     arr->rawdat = name;
@@ -420,7 +428,9 @@ void Tf_orvi::sv_rawdatClick(QObject*)
 
 void Tf_orvi::choose_simfile(QString& name, Tsv* panel)
 {
-    const QString file = get_openname(QFileInfo(name).absolutePath(), QStringLiteral("*.barr"));
+    shared_opendialog->Filter = QStringLiteral("*.barr|*.barr|*.*|*.*");
+    shared_opendialog->FilterIndex = 1;
+    const QString file = run_dialog_use(shared_opendialog, panel->l0_text(), QFileInfo(name).absolutePath(), name);
     if (file.isEmpty() || !QFileInfo::exists(file))
         return;
     name = file;

@@ -82,7 +82,22 @@ bool TSharedFileDialog::Execute()
     if (!a.accepted || a.file_name.isEmpty()) return false;
     FileName = a.file_name;
     FilterIndex = a.filter_index;
+    use_folders_.insert(Title, QFileInfo(FileName).absolutePath());
     return true;
+}
+
+void TSharedFileDialog::prepare_use(const QString& title, const QString& folder, const QString& name)
+{
+    Title = title;
+    InitialDir = use_folders_.value(title, folder);
+    // A bare name: a path would take the dialog to its folder.
+    FileName = QFileInfo(name).fileName();
+}
+
+QString run_dialog_use(TSharedFileDialog* dlg, const QString& title, const QString& folder, const QString& name)
+{
+    dlg->prepare_use(title, folder, name);
+    return run(dlg);
 }
 
 QString get_savename_titled(const QString& title, const QString& folder, const QString& filter)

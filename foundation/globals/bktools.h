@@ -5,6 +5,7 @@
 //
 // oreg, oversion and ostring are objects of their own units; the others are created here by
 // create_tools (omessage already exists when its unit is linked).
+#include <QHash>
 #include <QString>
 
 #include <functional>
@@ -41,8 +42,15 @@ public:
     bool Execute();
     Kind kind() const { return fkind; }
 
+    // Readies the dialog for a use of its own, whatever an earlier use of this shared dialog
+    // left in it: the title, the folder a use of this title chose last (the first time
+    // `folder`) and the proposed name (a bare name, or empty for none). Filter and index stay
+    // the caller's.
+    void prepare_use(const QString& title, const QString& folder, const QString& name);
+
 private:
     Kind fkind;
+    QHash<QString, QString> use_folders_; // folder chosen last, by title
 };
 
 extern o_math* omath;
@@ -67,6 +75,8 @@ QString get_savename_titled(const QString& title, const QString& folder, const Q
 QString get_savename(const QString& folder, const QString& filter);
 QString get_openname_titled(const QString& title, const QString& folder, const QString& filter);
 QString get_openname(const QString& folder, const QString& filter);
+// prepare_use, then the dialog: the chosen file, or empty when cancelled.
+QString run_dialog_use(TSharedFileDialog* dlg, const QString& title, const QString& folder, const QString& name);
 
 // True (after telling the user "<title> is already running!!!!!") when another process of
 // the same user holds the instance lock of this application title. The lock is kept until

@@ -161,6 +161,15 @@ QString PlotWidget::valueText(const PlotAxis* a, double v) const
     return a->formatValue(v, step);
 }
 
+void PlotWidget::setPlotAspect(double aspect)
+{
+    aspect = std::isfinite(aspect) && aspect > 0 ? aspect : 0;
+    if (plot_aspect_ == aspect)
+        return;
+    plot_aspect_ = aspect;
+    update();
+}
+
 PlotFrame PlotWidget::frame(QSize size) const
 {
     PlotFrame f;
@@ -262,7 +271,7 @@ PlotFrame PlotWidget::frame(QSize size) const
     if (ha->Visible())
         hh = ha->AutoSize() ? 5 + fm.height() + strip_h : ha->Size();
     const int bottom = h - margin - hh;
-    const int plot_h = std::max(1, bottom - top);
+    int plot_h = std::max(1, bottom - top);
 
     f.vticks = va->ticks(plot_h, fm.height() * 2.5, f.vstep);
     for (double v : f.vticks)
@@ -285,11 +294,23 @@ PlotFrame PlotWidget::frame(QSize size) const
             vw = va->Size();
         }
     }
-    const int left = margin + vw;
-    const int plot_w = std::max(1, right - left);
-    f.plot = QRect(left, top, plot_w, plot_h);
-    f.haxis = QRect(left, top + plot_h, plot_w, hh);
-    f.vaxis = QRect(margin, top, vw, plot_h);
+    int left = margin + vw;
+    int plot_w = std::max(1, right - left);
+    int top_at = top;
+    if (plot_aspect_ > 0) {
+        if (plot_w > plot_aspect_ * plot_h) {
+            const int keep = std::max(1, int(std::lround(plot_aspect_ * plot_h)));
+            left += (plot_w - keep) / 2;
+            plot_w = keep;
+        } else {
+            const int keep = std::max(1, int(std::lround(plot_w / plot_aspect_)));
+            top_at += (plot_h - keep) / 2;
+            plot_h = keep;
+        }
+    }
+    f.plot = QRect(left, top_at, plot_w, plot_h);
+    f.haxis = QRect(left, top_at + plot_h, plot_w, hh);
+    f.vaxis = QRect(left - vw, top_at, vw, plot_h);
     if (!f.decor.isNull())
         f.decor.setHeight(plot_h);
 
@@ -305,7 +326,7 @@ PlotFrame PlotWidget::frame(QSize size) const
     vm.lo = lo;
     vm.hi = hi;
     vm.scale = (va->Reversed() ? 1 : -1) * plot_h / (hi - lo);
-    vm.offset = va->Reversed() ? top - vm.scale * lo : top + plot_h - vm.scale * lo;
+    vm.offset = va->Reversed() ? top_at - vm.scale * lo : top_at + plot_h - vm.scale * lo;
     f.mx = vertical() ? vm : hm;
     f.my = vertical() ? hm : vm;
 

@@ -82,6 +82,10 @@ public:
     // Rubber-band zoom with the left mouse button.
     bool MouseZoom() const { return mouse_zoom_; }
     void setMouseZoom(bool on) { mouse_zoom_ = on; }
+    // Width / height of the data area, which then lies centred in the room the plot leaves it
+    // (images that must not be stretched); 0: the data area takes all the room.
+    double PlotAspect() const { return plot_aspect_; }
+    void setPlotAspect(double aspect);
     PlotEnums::ZoomMode ZoomMode() const { return zoom_mode_; }
     void setZoomMode(PlotEnums::ZoomMode m) { zoom_mode_ = m; }
 
@@ -196,6 +200,7 @@ private:
     int color_ = clWhite;
     int zoom_color_ = clBlack;
     bool mouse_zoom_ = true;
+    double plot_aspect_ = 0;
     PlotEnums::ZoomMode zoom_mode_ = PlotEnums::zmXY;
     PlotTitle* title_;
     PlotLegend* legend_;

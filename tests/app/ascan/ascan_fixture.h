@@ -40,6 +40,7 @@ inline void synthetic_ascan(int danz)
         ascan_env[std::size_t(i)] = float(std::fabs(0.8 * std::exp(-t / 25.0) * std::exp(-i / 900.0)));
         ascan_tgc[std::size_t(i)] = float(5 + 25.0 * i / danz);
     }
+    ascan_tgc_n = danz; // the row carries its TGC
 }
 
 class AscanPageTest : public IniFixture {

@@ -532,6 +532,51 @@ TEST_F(BmodeTest, StepAndShootLocksTheTabsVisiblyKeepsTheZoomAndGivesTheTabBack)
     EXPECT_TRUE(ascan->YAxis()->Zoomed() || ascan->XAxis()->Zoomed());
 }
 
+// The TGC diagram shows the TGC of the rows shown, after an A-scan on another range left its
+// curve: the whole new range when the rows carry the TGC (step and shoot with the TGC diagram
+// chosen), none when they do not (a continuous scan records one channel).
+class BmodeTgcTest : public BmodeTest, public testing::WithParamInterface<bool> {};
+
+TEST_P(BmodeTgcTest, TgcDiagramShowsTheTgcOfTheRowsShown)
+{
+    {
+        const bool continuous = GetParam();
+        start_bmode(continuous);
+        f_main->bsw_amode->set_Down(true);
+        f_main->modeshow(f_main->bsw_amode);
+        press_measure();
+        for (int i = 0; i < 5; ++i)
+            tick(20000);
+        f_main->bsw_measure->set_Down(false);
+        f_main->bsw_measureClick();
+        ASSERT_GT(ascan_tgc_n, 0);
+        const double end_before = ascan_x.back();
+        f_main->ev_endms->set_value(end_before + 30);
+        ASSERT_NEAR(ascan_x.back(), end_before + 30, 1);
+        sonavix::ScopeChannel* tgc = f_bmode->fr_dia2->Scope->Channels()->Items(0);
+
+        f_main->bsw_bmode->set_Down(true);
+        f_main->modeshow(f_main->bsw_bmode);
+        ASSERT_EQ(mode_nr, 2);
+        ASSERT_TRUE(f_bmode->cb_dia3->isChecked());
+        f_bmode->ev_ctwidth->set_value(10);
+        f_bmode->ev_ctaccu->set_value(3);
+        click_start();
+        ASSERT_GT(f_bmode->xpos, 0);
+        if (continuous) {
+            EXPECT_EQ(tgc->Count(), 0);
+        } else {
+            ASSERT_EQ(tgc->Count(), aparaset.syncpara.danz);
+            // Turned upright: depth is y. The virtual unit's TGC is a ramp up to its window's end.
+            EXPECT_NEAR(tgc->YData().back(), end_before + 30, 1);
+            EXPECT_GT(tgc->XData().back(), 40);
+        }
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(Runs, BmodeTgcTest, testing::Values(false, true),
+                         [](const testing::TestParamInfo<bool>& i) { return i.param ? "Continuous" : "StepAndShoot"; });
+
 TEST_F(BmodeTest, MScanRunsOverTime)
 {
     start_program();

@@ -2,6 +2,7 @@
 // (or beside it), measured step by step and continuously on the stage's trigger pulses; the
 // reconstructed images show it where it stands and as large as it is. Also the refused starts,
 // the cancel and break paths, and the naming of the result files.
+#include "app/ascan/uf_ascan.h"
 #include "app/ct/u_ctcalc.h"
 #include "app/ct/u_ctmessen.h"
 #include "app/ct/u_ctsave.h"
@@ -12,6 +13,7 @@
 #include "emulator/signal/ct_phantom.h"
 #include "instrument/stage/axo_wire.h"
 #include "instrument/stage/k_axo.h"
+#include "platform/plot/scope.h"
 #include "platform/plot/waterfall.h"
 #include "tests/app/program/program_fixture.h"
 
@@ -347,6 +349,71 @@ TEST_F(CtProgramTest, CancelInALineBreakReturnsTheStageAndNamesTheFiles)
     EXPECT_FALSE(QFile::exists(ct_amp_name()));
     EXPECT_EQ(f_ct->bsw_break->Caption(), QStringLiteral("Break CT"));
     EXPECT_EQ(f_ct->b_start->width(), 70);
+}
+
+// After a CT whose "save CT data to" was cancelled, every other dialog opens with its own
+// title, folder and name; a use finds the folder it chose last, and a parameter file named
+// without extension is written as ".para".
+TEST_F(CtProgramTest, EachDialogOpensWithItsOwnTitleFolderAndName)
+{
+    start_ct(0, 0);
+    f_ct->cb_linebreak->setChecked(true);
+    during_run watch([&] {
+        if (f_ct->bsw_break->Down())
+            f_ct->b_cancelClick(f_ct->b_cancel);
+    });
+    run_ct(false);
+    ASSERT_TRUE(scan_cancel);
+    ASSERT_EQ(script.last().kind, sonavix::ScriptedUi::Kind::SaveFile);
+    ASSERT_EQ(script.last().title, QStringLiteral("save CT data to"));
+    ASSERT_TRUE(script.last().file.file_name.startsWith(QStringLiteral("CT-")));
+
+    const QString data = f_def->data_path;
+    const QString elsewhere = prog + QStringLiteral("elsewhere");
+    QDir().mkpath(elsewhere);
+    using K = sonavix::ScriptedUi::Kind;
+    struct Step {
+        const char* what;
+        std::function<void()> click;
+        K kind;
+        QString answer; // empty: cancelled
+        QString title, folder, name;
+    };
+    Tfr_dia* spectrum = f_ascan->fr_dia3;
+    const QString spectrum_setup = spectrum->Scope->Title()->Text() + QStringLiteral(".diaxml");
+    const std::vector<Step> steps = {
+        {"save parameters", [] { f_main->bsw_parasaveClick(); }, K::SaveFile, elsewhere + QStringLiteral("/probe"),
+         QStringLiteral("Save parameters"), data, QString()},
+        {"save diagram settings", [&] { spectrum->savediagramsettings1Click(nullptr); }, K::SaveFile, QString(),
+         QStringLiteral("save diagram settings"), f_def->conf_path, spectrum_setup},
+        {"save data", [&] { spectrum->m_savedataClick(nullptr); }, K::SaveFile, QString(), QStringLiteral("save data"),
+         data, QString()},
+        {"load parameters", [] { f_main->bsw_paraloadClick(); }, K::OpenFile, QString(),
+         QStringLiteral("Load parameters"), data, QString()},
+        {"load diagram settings", [&] { spectrum->loaddiagramseetings1Click(nullptr); }, K::OpenFile, QString(),
+         QStringLiteral("load diagram seetings"), f_def->conf_path, spectrum_setup},
+        // The same use again: the folder it chose last.
+        {"save parameters again", [] { f_main->bsw_parasaveClick(); }, K::SaveFile, QString(),
+         QStringLiteral("Save parameters"), elsewhere, QString()},
+    };
+    for (const Step& st : steps) {
+        SCOPED_TRACE(st.what);
+        script.clear();
+        if (st.kind == K::SaveFile)
+            st.answer.isEmpty() ? script.cancel_save() : script.answer_save(st.answer);
+        else
+            st.answer.isEmpty() ? script.cancel_open() : script.answer_open(st.answer);
+        st.click();
+        ASSERT_FALSE(script.asked().empty());
+        const auto& a = script.asked().front();
+        EXPECT_EQ(a.kind, st.kind);
+        EXPECT_EQ(a.title, st.title);
+        EXPECT_EQ(QDir(a.file.folder), QDir(st.folder)) << a.file.folder.toStdString();
+        EXPECT_EQ(a.file.file_name, st.name);
+        EXPECT_EQ(script.count(K::Message), 0) << script.last().text.toStdString();
+    }
+    EXPECT_TRUE(QFile::exists(elsewhere + QStringLiteral("/probe.para")));
+    EXPECT_FALSE(QFile::exists(elsewhere + QStringLiteral("/probe")));
 }
 
 TEST_F(CtProgramTest, ExistingResultsAreNeverLost)

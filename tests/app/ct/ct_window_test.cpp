@@ -96,22 +96,53 @@ TEST_F(CtWindowTest, LevelsBoundTheColourScaleWithoutAutoRange)
     EXPECT_EQ(f_ct->fr_amp2->wscope->Levels()->Colors(), (QList<int>{sonavix::clWhite, sonavix::clBlack}));
 }
 
+// The images themselves are square (the round cylinder stays round): the data area of each
+// display, inside the tool bar band and the axes' areas, at every size of the frame and of the
+// main window; the display is centred and stays inside its frame.
 TEST_F(CtWindowTest, ImagesStaySquareAndCentred)
 {
+    auto images = [](const Tfr_ct* fr) { return fr->wscope->frame(fr->wscope->size()).plot; };
+    // In the page, at the sizes users' screens give the main window.
+    f_main->show();
+    for (QSize s : {QSize(1366, 768), QSize(1024, 700), QSize(900, 600), QSize(1920, 1080)}) {
+        SCOPED_TRACE(testing::Message() << s.width() << " x " << s.height());
+        f_main->resize(s);
+        QApplication::processEvents();
+        for (Tfr_ct* image : {f_ct->fr_amp1, f_ct->fr_amp2, f_ct->fr_amp3, f_ct->fr_vel1, f_ct->fr_vel2, f_ct->fr_vel3}) {
+            if (!image->isVisible())
+                continue;
+            const QRect p = images(image);
+            EXPECT_GT(p.width(), 20) << image->objectName().toStdString();
+            EXPECT_NEAR(p.width(), p.height(), 1) << image->objectName().toStdString();
+        }
+    }
+
     Tfr_ct* fr = f_ct->fr_amp2;
     fr->setParent(nullptr); // on its own, sized by the test
-    fr->resize(120, 400);   // tall and narrow
-    fr->frameResize();
-    const QRect g = fr->wscope->geometry();
-    EXPECT_EQ(g.width(), g.height());
-    EXPECT_EQ(g.width(), 118);
     const int header = fr->cp_main->HeaderPanel->height();
-    const int room = fr->cp_main->height() - header - 2;
-    EXPECT_EQ(g.top(), header + (room - g.height()) / 2);
-    fr->resize(500, 150); // wide and low
-    fr->frameResize();
-    EXPECT_EQ(fr->wscope->width(), fr->wscope->height());
-    EXPECT_EQ(fr->wscope->height(), fr->cp_main->height() - header - 2);
+    struct Case {
+        QSize frame;
+        bool height_bound;
+    } cases[] = {{{120, 400}, false}, {{500, 250}, true}, {{300, 300}, true}, {{260, 240}, true}, {{500, 150}, true}, {{150, 150}, true}};
+    for (const Case& c : cases) {
+        SCOPED_TRACE(testing::Message() << c.frame.width() << " x " << c.frame.height());
+        fr->resize(c.frame);
+        fr->frameResize();
+        const QRect g = fr->wscope->geometry();
+        const QRect p = images(fr);
+        EXPECT_GT(p.width(), 20);
+        EXPECT_NEAR(p.width(), p.height(), 1);
+        const int room = fr->cp_main->height() - header - 2;
+        EXPECT_LE(g.height(), room);
+        EXPECT_LE(g.width(), fr->cp_main->width() - 2);
+        EXPECT_EQ(g.top(), header + (room - g.height()) / 2);
+        EXPECT_EQ(g.left(), (fr->cp_main->width() - 2 - g.width()) / 2 + 1);
+        // The bound side is filled.
+        if (c.height_bound)
+            EXPECT_EQ(g.height(), room);
+        else
+            EXPECT_EQ(g.width(), fr->cp_main->width() - 2);
+    }
     delete fr;
     f_ct->fr_amp2 = nullptr;
 }

@@ -29,4 +29,7 @@ TSharedFileDialog* dia_open_dialog()
     return shared_opendialog;
 }
 
+QString dia_setup_folder() { return QString(); }
+QString dia_data_folder() { return QString(); }
+
 bool dia_save_params(const QString& file) { return !fake_save_params || fake_save_params(file); }

@@ -356,10 +356,10 @@ TEST_F(DamagedFiles, DiagramSetupsAndColourSchemes)
 
         const QByteArray bad_single = d.make(good_single);
         write_bytes(single, bad_single);
-        trace.clear();
+        script.clear();
         script.answer_open(single);
         f_ascan->fr_dia1->loaddiagramseetings1Click(nullptr);
-        EXPECT_TRUE(shown("Setup file", single));
+        EXPECT_TRUE(error_names(script, single)); // a box too: the measuring cycle closes the window
         EXPECT_EQ(read_bytes(single), bad_single);
         EXPECT_TRUE(f_main->isVisible());
     }

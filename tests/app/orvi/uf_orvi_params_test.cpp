@@ -118,6 +118,36 @@ TEST_F(OrviWindowTest, FrontSwitchKnobsGiveGainAndOutput)
     EXPECT_TRUE(w->rg_gain->isHidden());
 }
 
+// The knobs panel shows only the values in use, each in its own place however often the
+// source changes: the switches' positions with the front switches, the PC's numbers with the PC.
+TEST_F(OrviWindowTest, KnobsPanelKeepsItsOrderAndShowsTheValuesInUse)
+{
+    w->show();
+    const QList<QWidget*> order{w->rg_trigger, w->rg_rt, w->rg_output, w->rg_gain, w->ev_trans,
+                                w->ev_gain,    w->rg_sk1, w->rg_sk2,   w->sv_ss};
+    auto shown = [&] {
+        QList<QWidget*> out;
+        for (QWidget* c : order)
+            if (!c->isHidden())
+                out << c;
+        return out;
+    };
+    for (int source : {0, 1, 0, 1, 1, 0}) {
+        SCOPED_TRACE(source);
+        w->rg_Schalter->set_ItemIndex(source);
+        w->rg_SchalterClick(w->rg_Schalter);
+        QApplication::processEvents();
+        const QList<QWidget*> list = shown();
+        const QList<QWidget*> expected = source == 1
+            ? QList<QWidget*>{w->rg_trigger, w->rg_rt, w->rg_output, w->rg_gain, w->rg_sk1, w->rg_sk2, w->sv_ss}
+            : QList<QWidget*>{w->rg_trigger, w->rg_rt, w->ev_trans, w->ev_gain, w->rg_sk1, w->rg_sk2, w->sv_ss};
+        EXPECT_EQ(list, expected);
+        // Stacked from the top in that order, one under the other.
+        for (int i = 1; i < list.size(); ++i)
+            EXPECT_EQ(list[i]->y(), list[i - 1]->y() + list[i - 1]->height()) << list[i]->objectName().toStdString();
+    }
+}
+
 TEST_F(OrviWindowTest, AsyncDoubleShotForcesTwoChannelsOfOneSource)
 {
     quiet([&] {

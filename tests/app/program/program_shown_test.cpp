@@ -154,8 +154,11 @@ TEST_F(ProgramTest, RawSavingStartsOffLikeExpertMode)
 }
 
 // A setup saved from A-mode's Ascan diagram and loaded into B-mode's: it brings how the
-// diagram looks and leaves both pages' layouts as they are; a setup of another kind of
-// diagram is refused with a message and changes nothing.
+// diagram looks and leaves both pages' layouts as they are; the axes and cursors of a diagram
+// turned the other way stay the diagram's own (depth down the B-mode diagrams, along the
+// A-mode ones), and the user is told. A setup of another kind of diagram is refused with a
+// message box, also while the A-scan runs (the cycle closes the message window on each frame),
+// and changes nothing.
 TEST_F(ProgramTest, DiagramSetupsCarryTheLookNeverThePlace)
 {
     start_program();
@@ -169,14 +172,34 @@ TEST_F(ProgramTest, DiagramSetupsCarryTheLookNeverThePlace)
     a->Scope->Channels()->Items(1)->setColor(0x00ff00);
     const QString setup = tmp.path() + QStringLiteral("/Ascan.diaxml");
     ASSERT_TRUE(a->save_setup(setup));
+    const QString b_setup = tmp.path() + QStringLiteral("/BAscan.diaxml");
+    b->Scope->Channels()->Items(0)->setColor(0x0000ff);
+    ASSERT_TRUE(b->save_setup(b_setup));
 
     f_main->bsw_bmode->set_Down(true);
     f_main->modeshow(f_main->bsw_bmode);
     ASSERT_EQ(mode_nr, 2);
+    struct Axes {
+        QString x_label, y_label;
+        double y_min, y_max;
+        bool y_reversed;
+        bool operator==(const Axes&) const = default;
+    };
+    auto axes = [](Tfr_dia* f) {
+        sonavix::PlotAxis* y = f->Scope->YAxis();
+        return Axes{f->Scope->XAxis()->Label(), y->Label(), y->Min()->DataValue(), y->Max()->DataValue(), y->Reversed()};
+    };
+    const Axes b_axes = axes(b);
+    ASSERT_TRUE(b_axes.y_reversed);
+    script.clear();
     script.answer_open(setup);
     b->loaddiagramseetings1Click(nullptr);
     EXPECT_EQ(b->Scope->Color(), 0x123456);
     EXPECT_EQ(b->Scope->Channels()->Items(1)->Color(), 0x00ff00);
+    EXPECT_TRUE(axes(b) == b_axes) << axes(b).x_label.toStdString() << " / " << axes(b).y_label.toStdString();
+    EXPECT_EQ(script.last().kind, sonavix::ScriptedUi::Kind::Message);
+    EXPECT_EQ(script.last().text, setup + QStringLiteral("\ris the setup of a diagram turned the other way\r"
+                                                         "its axes and cursors were not loaded"));
     EXPECT_EQ(b->parentWidget(), b_home);
     EXPECT_EQ(a->parentWidget(), a_home);
     EXPECT_EQ(f_ascan->fr_dia2->parentWidget(), tgc_home);
@@ -189,17 +212,33 @@ TEST_F(ProgramTest, DiagramSetupsCarryTheLookNeverThePlace)
     EXPECT_TRUE(f_ascan->fr_dia2->isVisibleTo(f_main));
     EXPECT_FALSE(b->isVisibleTo(f_main));
 
-    // The spectrum's setup is of another kind than the Ascan diagram's.
-    const QString spectrum = tmp.path() + QStringLiteral("/Spectrum.diaxml");
-    f_ascan->fr_dia3->Scope->setColor(0x654321);
-    ASSERT_TRUE(f_ascan->fr_dia3->save_setup(spectrum));
-    trace.clear();
-    script.answer_open(spectrum);
-    b->loaddiagramseetings1Click(nullptr);
-    EXPECT_TRUE(traced("show", "Setup file",
-                       (spectrum + QStringLiteral("\ris the setup of another kind of diagram\rnot loaded")).toStdString()));
-    EXPECT_EQ(b->Scope->Color(), 0x123456);
-    EXPECT_EQ(b->parentWidget(), b_home);
+    // B-mode's setup into A-mode's Ascan: its look, A-mode's axes.
+    const Axes a_axes = axes(a);
+    ASSERT_FALSE(a_axes.y_reversed);
+    script.answer_open(b_setup);
+    a->loaddiagramseetings1Click(nullptr);
+    EXPECT_EQ(a->Scope->Channels()->Items(0)->Color(), 0x0000ff);
+    EXPECT_TRUE(axes(a) == a_axes) << axes(a).x_label.toStdString() << " / " << axes(a).y_label.toStdString();
+
+    // The spectrum's and the TGC's setups are of another kind than the Ascan diagram's, also
+    // with the A-scan running.
+    const int a_colour = a->Scope->Color();
+    press_measure();
+    tick(20000);
+    for (Tfr_dia* other : {f_ascan->fr_dia3, f_ascan->fr_dia2}) {
+        const QString file = tmp.path() + QStringLiteral("/") + other->objectName() + QStringLiteral(".diaxml");
+        other->Scope->setColor(0x654321);
+        ASSERT_TRUE(other->save_setup(file));
+        script.clear();
+        script.answer_open(file);
+        a->loaddiagramseetings1Click(nullptr);
+        tick(20000);
+        EXPECT_EQ(script.count(sonavix::ScriptedUi::Kind::Message), 1);
+        EXPECT_EQ(script.last().text, file + QStringLiteral("\ris the setup of another kind of diagram\rnot loaded"));
+        EXPECT_EQ(script.last().msg_kind, sonavix::MsgKind::Error);
+        EXPECT_EQ(a->Scope->Color(), a_colour);
+        EXPECT_EQ(a->parentWidget(), a_home);
+    }
 }
 
 // The spectrum's title stays clear of its range read-out at the widths a user's screen gives

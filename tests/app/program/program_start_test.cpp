@@ -1,6 +1,7 @@
 #include "tests/app/program/program_fixture.h"
 
 #include "app/diagrams/ufr_dia.h"
+#include "instrument/orvi/k_orvi.h"
 #include "app/program/command_line.h"
 #include "app/program/display_check.h"
 #include "app/program/ui_map.h"
@@ -143,6 +144,52 @@ TEST_F(ProgramTest, LiveAScansStreamWithSpectraAndEnvelope)
     f_main->bsw_measureClick();
     EXPECT_FALSE(o_orvi->running());
     EXPECT_FALSE(f_def->messtimer->isActive());
+}
+
+// Before the first A-scan the diagrams show the set range, the spectrum its frequencies up to
+// half the sample rate, and the cursors lie on the depth axis; the first A-scans keep them.
+TEST_F(ProgramTest, DiagramsShowTheSetRangeBeforeTheFirstAScan)
+{
+    start_program();
+    f_main->resize(1366, 740);
+    struct Range {
+        double lo, hi;
+    };
+    auto x_range = [](Tfr_dia* fr) {
+        sonavix::PlotAxis* x = fr->Scope->XAxis();
+        return Range{x->Min()->Value(), x->Max()->Value()};
+    };
+    const double begin = f_main->ev_beginms->value(), end = f_main->ev_endms->value();
+    ASSERT_LT(begin, end);
+    const double nyquist = TOrvi::get_sps(aparaset.syncpara.samplerate) / 2e6;
+    auto check = [&](double tolerance) {
+        for (Tfr_dia* fr : {static_cast<Tfr_dia*>(f_ascan->fr_dia1), f_ascan->fr_dia2}) {
+            SCOPED_TRACE(fr->Scope->Title()->Text().toStdString());
+            EXPECT_NEAR(x_range(fr).lo, begin, tolerance);
+            EXPECT_NEAR(x_range(fr).hi, end, tolerance);
+        }
+        EXPECT_NEAR(x_range(f_ascan->fr_dia3).lo, 0, tolerance);
+        EXPECT_NEAR(x_range(f_ascan->fr_dia3).hi, nyquist, nyquist * 0.01);
+        for (int k = 0; k < 2; ++k) {
+            const double at = f_ascan->fr_dia1->Scope->Cursors()->Items(k)->X();
+            EXPECT_GE(at, begin) << k;
+            EXPECT_LE(at, end) << k;
+        }
+    };
+    {
+        SCOPED_TRACE("before");
+        check(1.5 * dx_mys);
+    }
+    press_measure();
+    for (int i = 0; i < 10; ++i)
+        tick(10000);
+    ASSERT_GT(f_ascan->fr_dia1->Scope->Channels()->Items(0)->Count(), 100);
+    {
+        SCOPED_TRACE("measuring");
+        check(1.5 * dx_mys);
+    }
+    f_main->bsw_measure->set_Down(false);
+    f_main->bsw_measureClick();
 }
 
 TEST_F(ProgramTest, DiagramSetupsRoundTripThroughTheirFiles)

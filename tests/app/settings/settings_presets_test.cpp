@@ -224,6 +224,28 @@ TEST_F(ProgramTest, PresetsTabOffersExistingEntriesAndLoadsThem)
     EXPECT_EQ(script.count(sonavix::ScriptedUi::Kind::Message), 0);
 }
 
+// A preset saved while the Presets tab was hidden, loaded from that tab: the tab stays with
+// its page, and the configuration keeps it shown.
+TEST_F(ProgramTest, LoadingAPresetNeverHidesThePresetsTab)
+{
+    start_program();
+    f_config->cb_preset->setChecked(false);
+    f_config->fb_setClick();
+    const QString hidden = prog + QStringLiteral("hidden tab.ini");
+    ASSERT_TRUE(f_presets->save(hidden));
+    f_config->cb_preset->setChecked(true);
+    f_config->fb_setClick();
+    f_presets->strlist[1] = hidden;
+    f_main->PC_main->setCurrentWidget(f_main->ts_presets);
+    f_main->ts_presetsShow();
+    f_main->rg_presets->set_ItemIndex(1);
+    f_main->b_refreshpresetsClick();
+    EXPECT_EQ(script.count(sonavix::ScriptedUi::Kind::Message), 0) << script.last().text.toStdString();
+    EXPECT_TRUE(tab_visible(f_main->ts_presets));
+    EXPECT_EQ(f_main->PC_main->currentWidget(), f_main->ts_presets);
+    EXPECT_TRUE(f_config->cb_preset->isChecked());
+}
+
 TEST_F(ProgramTest, PresetListChangesReachTheSettingsFileAtOnce)
 {
     start_program();

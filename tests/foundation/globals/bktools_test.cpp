@@ -77,6 +77,30 @@ TEST(Bktools, OpenDialogHasNoBlankRuleAndKeepsItsTitle)
     EXPECT_EQ(ui.count(ScriptedUi::Kind::SaveFile), 0);
 }
 
+// A use of the shared dialog opens with its own title, the folder that use chose last (the
+// first time the one given) and its own proposed name, whatever another use left behind.
+TEST(Bktools, EachUseOfASharedDialogHasItsOwnTitleFolderAndName)
+{
+    ScriptedUi ui;
+    sonavix::ScopedUi scope(ui);
+    ui.answer_save("/elsewhere/probe.para").cancel_save().cancel_save().cancel_save();
+    EXPECT_EQ(run_dialog_use(shared_savedialog, "Save parameters", "/data", ""), QString("/elsewhere/probe.para"));
+    EXPECT_EQ(ui.last().file.folder, QString("/data"));
+    // Another use: its own title, folder and name, not the path chosen before.
+    EXPECT_EQ(run_dialog_use(shared_savedialog, "save CT data to", "/data", "/somewhere/CT-1.dat"), QString());
+    EXPECT_EQ(ui.last().title, QString("save CT data to"));
+    EXPECT_EQ(ui.last().file.folder, QString("/data"));
+    EXPECT_EQ(ui.last().file.file_name, QString("CT-1.dat"));
+    // The first use again: the folder it chose, no name of the other's; a cancelled use
+    // remembers nothing.
+    EXPECT_EQ(run_dialog_use(shared_savedialog, "Save parameters", "/data", ""), QString());
+    EXPECT_EQ(ui.last().title, QString("Save parameters"));
+    EXPECT_EQ(ui.last().file.folder, QString("/elsewhere"));
+    EXPECT_EQ(ui.last().file.file_name, QString());
+    EXPECT_EQ(run_dialog_use(shared_savedialog, "save CT data to", "/data", ""), QString());
+    EXPECT_EQ(ui.last().file.folder, QString("/data"));
+}
+
 TEST(Bktools, LockFileNameIsSafe)
 {
     set_instance_lock_folder("/locks");
