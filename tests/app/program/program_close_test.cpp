@@ -255,6 +255,19 @@ std::map<QString, QString> stored_values(const QString& ini_file)
     return values;
 }
 
+// A CT of the given length and angle step that writes no result files.
+void small_ct(double length, double angle, bool continuous)
+{
+    choose(&Tf_main::bsw_ctmode);
+    f_ct->ev_length->set_value(length);
+    f_ct->ev_accu->set_value(1);
+    f_ct->ev_angle->set_value(angle);
+    f_ct->cb_externaltrigger->setChecked(continuous);
+    f_ct->cb_ctresults->setChecked(false);
+    f_ct->rg_ctorg->set_ItemIndex(0);
+    scan_nr = 0;
+}
+
 } // namespace
 
 // A run sets the control window up for itself (acquisition type, trigger, front switches, the
@@ -279,16 +292,6 @@ TEST_F(CloseDuringRunTest, EveryWayOutOfEveryRunLeavesTheUsersSettings)
         f_bmode->bsw_startClick(f_bmode->bsw_start);
     };
     const auto sfs_cancel = [] { f_sfs->b_cancelClick(f_sfs->b_cancel); };
-    const auto small_ct = [](bool continuous) {
-        choose(&Tf_main::bsw_ctmode);
-        f_ct->ev_length->set_value(4);
-        f_ct->ev_accu->set_value(1);
-        f_ct->ev_angle->set_value(90);
-        f_ct->cb_externaltrigger->setChecked(continuous);
-        f_ct->cb_ctresults->setChecked(false);
-        f_ct->rg_ctorg->set_ItemIndex(0);
-        scan_nr = 0;
-    };
     const auto small_bscan = [](int kind) {
         choose(&Tf_main::bsw_bmode);
         f_bmode->rg_scantyp->set_ItemIndex(kind == 0 ? 0 : 1);
@@ -308,9 +311,9 @@ TEST_F(CloseDuringRunTest, EveryWayOutOfEveryRunLeavesTheUsersSettings)
     };
     const auto passes = [](int n) { return [n, k = 0]() mutable { return ++k > n; }; };
     const Kind kinds[] = {
-        {"CT step and shoot", [&] { small_ct(false); }, [] { f_ct->b_startClick(f_ct->b_start); },
+        {"CT step and shoot", [] { small_ct(4, 90, false); }, [] { f_ct->b_startClick(f_ct->b_start); },
          [] { return scan_nr >= 1; }, {{Way::finish, nullptr}, {Way::cancel, ct_cancel}, {Way::close, nullptr}}},
-        {"CT continuous", [&] { small_ct(true); }, [] { f_ct->b_startClick(f_ct->b_start); },
+        {"CT continuous", [] { small_ct(4, 90, true); }, [] { f_ct->b_startClick(f_ct->b_start); },
          [] { return scan_active && stage_moves(); }, {{Way::finish, nullptr}, {Way::cancel, ct_cancel}, {Way::close, nullptr}}},
         {"B-scan free", [&] { small_bscan(0); }, bscan_start, passes(20), {{Way::stop, bscan_stop}, {Way::close, nullptr}}},
         {"B-scan step and shoot", [&] { small_bscan(1); }, bscan_start, [] { return stage_moves(); },
@@ -418,16 +421,7 @@ TEST_F(CloseDuringRunTest, CloseWhileABoxIsUpIsCarriedOutOnceItIsAnswered)
         const char* box;           // the close comes while a box showing this is up
         bool run_starts;           // the stage sets off
     };
-    auto ct_step = [] {
-        choose(&Tf_main::bsw_ctmode);
-        f_ct->ev_length->set_value(20);
-        f_ct->ev_accu->set_value(1);
-        f_ct->ev_angle->set_value(20);
-        f_ct->cb_externaltrigger->setChecked(false);
-        f_ct->cb_ctresults->setChecked(false);
-        f_ct->rg_ctorg->set_ItemIndex(0);
-        scan_nr = 0;
-    };
+    auto ct_step = [] { small_ct(20, 20, false); };
     const BoxCase cases[] = {
         {"CT: its start question", ct_step, [] { f_ct->b_startClick(f_ct->b_start); }, {}, "Start Scans?", false},
         {"line scan: its start question", [] { choose(&Tf_main::bsw_SFS); }, [] { f_sfs->startClick(1); }, {}, "Start Scans?", false},
