@@ -21,6 +21,8 @@
 #include <QApplication>
 #include <QGuiApplication>
 #include <QByteArray>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QThread>
 
 #include <dlfcn.h>
@@ -168,10 +170,30 @@ void forked_child() { home().gone = true; }
 
 void end_of_process();
 
+// Qt's pixmap cache is a global object of the thread that first painted, with a flush timer,
+// destroyed by the process's ending thread. Made here, before end_of_process is registered, it
+// is destroyed after that handler has emptied it in this thread (which stops the timer):
+// otherwise Qt warns of timers stopped from another thread, and aborts with QT_FATAL_WARNINGS.
+void make_pixmap_cache()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    QPixmap none;
+    QPixmapCache::find(QStringLiteral("axo"), &none);
+}
+
+// In the library's thread at the end of the process.
+void empty_pixmap_cache()
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QPixmapCache::clear();
+}
+
 void qt_thread_main()
 {
     qt_home& h = home();
     ensure_widgets();
+    make_pixmap_cache();
     {
         std::lock_guard lock(h.m);
         h.thread = QThread::currentThread();
@@ -307,8 +329,13 @@ void end_of_process()
     // using them.
     if (h.gone)
         return;
-    if (!h.ready || QThread::currentThread() == h.thread) {
+    if (!h.ready) {
         axo_dll_end(true);
+        return;
+    }
+    if (QThread::currentThread() == h.thread) {
+        axo_dll_end(true);
+        empty_pixmap_cache();
         return;
     }
     // The stage ends in its own thread, which then stops for good: nothing of the library runs
@@ -323,6 +350,7 @@ void end_of_process()
     auto* done = new done_flag; // the thread keeps it after this function returns
     auto* call = new std::function<void()>([done] {
         axo_dll_end(true);
+        empty_pixmap_cache();
         {
             std::lock_guard lock(done->m);
             done->done = true;

@@ -47,6 +47,9 @@ void run_host(const QTemporaryDir& dir, const QStringList& extra, const Env& var
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << out.toStdString();
     EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("all checks held"))) << out.toStdString();
+    // Qt objects of the library's thread are not touched from the host's ending thread.
+    EXPECT_FALSE(out.contains(QStringLiteral("from another thread")) || out.contains(QStringLiteral("different thread")))
+        << out.toStdString();
 }
 
 TEST(AxoHost, DrivesTheVirtualStageThroughDlopen)
