@@ -208,8 +208,11 @@ void qt_thread_main()
         h.changed.wait(lock, [&h] { return h.call != nullptr; });
         const std::function<void()>* call = h.call;
         lock.unlock();
-        // What the windows were sent since the last call, then the call.
-        QCoreApplication::processEvents();
+        // What the windows were sent since the last call, then the call. Not at the end of the
+        // process: Qt's globals made after the library's exit handler was registered (those of
+        // painting among them) are gone by then, and a window painted now would use them.
+        if (!h.ending)
+            QCoreApplication::processEvents();
         (*call)();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         lock.lock();

@@ -64,11 +64,26 @@ TEST(AxoHost, DrivesTheVirtualStageThroughDlopen)
     EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/axo_host.ini")));
 }
 
+// Also with the move-test window shown on a display: the end of the process paints nothing (Qt's
+// painting globals may be gone by then).
 TEST(AxoHost, EndsAStageLeftOpenWhenTheHostEnds)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     run_host(dir, {QStringLiteral("leave-open")});
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+    QProcess xvfb;
+    const QString display =
+        sonavix_test::start_xvfb(xvfb, {QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24")});
+    ASSERT_FALSE(display.isEmpty()) << xvfb.readAllStandardError().toStdString();
+    for (int round = 0; round < 3; ++round) {
+        SCOPED_TRACE("windows on a display");
+        run_host(dir, {QStringLiteral("leave-open")},
+                 {{"QT_QPA_PLATFORM", QString()}, {"WAYLAND_DISPLAY", QString()}, {"DISPLAY", display}});
+    }
+    xvfb.terminate();
+    xvfb.waitForFinished(10000);
 }
 
 // An X display number nobody serves.
