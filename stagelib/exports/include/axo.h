@@ -12,7 +12,10 @@
  * from another thread is not carried out and returns -1003 (last_error -1003, errortext its
  * text; functions without a return value only set last_error). -1003 also answers calls in a
  * forked child of a host whose library thread runs, and calls made while the process ends. A
- * move waits for its end and lets the library's pending window events run meanwhile.
+ * call that began before is not stopped: a host ends its process only while none of its
+ * threads is inside a call (one that runs on, such as a move with windows on a display, can
+ * crash the process while Qt's globals are destroyed). A move waits for its end and lets the
+ * library's pending window events run meanwhile.
  *
  * Error codes (errortext gives each one's text, followed by the controller's state when known):
  *      0        ok
