@@ -190,7 +190,9 @@ BMATH_API int BMath_Convolve(const float* src, int srclen, const float* taps, in
  * correctly, perhaps slower), and a limit the host set itself is replaced by none: a host that
  * uses one sets it again after those calls.
  * The library neither reads nor writes wisdom; FFTW's wisdom functions, which take no lock,
- * must only be called while no FFT object exists. */
+ * must only be called while no FFT object exists. So must FFTW's cleanup functions
+ * (fftwf_cleanup, fftw_cleanup and their _threads forms), which end every plan of the process,
+ * the objects' too: an object used or destroyed after them may crash the process. */
 typedef struct FFTContext FFTContext;
 BMATH_API FFTContext* BMath_FFTCreate(int len);
 BMATH_API int BMath_FFTFwd(FFTContext* handle, const float* srcRe, const float* srcIm, float* dstRe,
