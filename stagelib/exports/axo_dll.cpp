@@ -19,6 +19,13 @@
 #endif
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <QGuiApplication>
 #include <QByteArray>
 #include <QPixmap>
@@ -182,6 +189,24 @@ void make_pixmap_cache()
     QPixmapCache::find(QStringLiteral("axo"), &none);
 }
 
+// Painting's own globals (pens, brushes, painter states, fonts, the style's), made the same way
+// before end_of_process is registered: a call of another host thread that still paints while
+// the process ends (a move showing its position) then finds them whole.
+void make_painting_globals()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    QWidget w;
+    auto* layout = new QVBoxLayout(&w);
+    layout->addWidget(new QLabel(QStringLiteral("axo")));
+    layout->addWidget(new QPushButton(QStringLiteral("axo")));
+    layout->addWidget(new QCheckBox(QStringLiteral("axo")));
+    layout->addWidget(new QLineEdit(QStringLiteral("axo")));
+    w.resize(w.sizeHint());
+    QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
+    w.render(&image);
+}
+
 // In the library's thread at the end of the process.
 void empty_pixmap_cache()
 {
@@ -194,6 +219,7 @@ void qt_thread_main()
     qt_home& h = home();
     ensure_widgets();
     make_pixmap_cache();
+    make_painting_globals();
     {
         std::lock_guard lock(h.m);
         h.thread = QThread::currentThread();

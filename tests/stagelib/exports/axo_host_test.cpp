@@ -64,8 +64,8 @@ TEST(AxoHost, DrivesTheVirtualStageThroughDlopen)
     EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/axo_host.ini")));
 }
 
-// Also with the move-test window shown on a display: the end of the process paints nothing (Qt's
-// painting globals may be gone by then).
+// Also with the move-test window shown on a display, and while another host thread moves when
+// the process ends: Qt's globals made by painting are destroyed after the library's end.
 TEST(AxoHost, EndsAStageLeftOpenWhenTheHostEnds)
 {
     QTemporaryDir dir;
@@ -78,9 +78,11 @@ TEST(AxoHost, EndsAStageLeftOpenWhenTheHostEnds)
         sonavix_test::start_xvfb(xvfb, {QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24")});
     ASSERT_FALSE(display.isEmpty()) << xvfb.readAllStandardError().toStdString();
     for (int round = 0; round < 3; ++round) {
-        SCOPED_TRACE("windows on a display");
-        run_host(dir, {QStringLiteral("leave-open")},
-                 {{"QT_QPA_PLATFORM", QString()}, {"WAYLAND_DISPLAY", QString()}, {"DISPLAY", display}});
+        for (const char* mode : {"leave-open", "end-in-move"}) {
+            SCOPED_TRACE(mode);
+            run_host(dir, {QString::fromLatin1(mode)},
+                     {{"QT_QPA_PLATFORM", QString()}, {"WAYLAND_DISPLAY", QString()}, {"DISPLAY", display}});
+        }
     }
     xvfb.terminate();
     xvfb.waitForFinished(10000);
