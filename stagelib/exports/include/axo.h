@@ -12,9 +12,9 @@
  * from another thread is not carried out and returns -1003 (last_error -1003, errortext its
  * text; functions without a return value only set last_error). -1003 also answers calls in a
  * forked child of a host whose library thread runs, and calls made while the process ends. A
- * call that began before is not stopped: a host ends its process only while none of its
- * threads is inside a call (one that runs on, such as a move with windows on a display, can
- * crash the process while Qt's globals are destroyed). A move waits for its end and lets the
+ * call that began before is not stopped: a host ends its process while none of its threads is
+ * inside a call (the library's exit handler waits for one at most 10 s, and a call that runs on
+ * while the process takes Qt down may crash it). A move waits for its end and lets the
  * library's pending window events run meanwhile.
  *
  * Error codes (errortext gives each one's text, followed by the controller's state when known):
