@@ -150,16 +150,17 @@ BMATH_API int BMath_Convolve(const float* src, int srclen, const float* taps, in
  * Create returns NULL for len <= 0 or when the transform cannot be set up. One object serves
  * one caller at a time; separate objects may be used on separate threads.
  *
- * Create costs a few transforms at most: it prepares the transform by FFTW's estimate and
- * leaves the library's planning thread (at the lowest priority) to measure a faster one, which
- * the object's transforms take over once it is ready (for 16384 points after a fraction of a
- * second, for 2^22 after many seconds). A transform never waits for that, and both compute the
- * same transform: results differ by float rounding only. Measurements run one at a time, in the
- * order the objects were created, each to its end: creating or destroying other objects neither
- * stops nor waits for one. An object created while a measurement runs is prepared in double
- * precision instead (its results are rounded to float; it holds twice its memory until it is
- * destroyed). Destroying an object stops its own measurement and waits for that, at most about
- * eight transforms of its length; Destroy returns with nothing of its object left planning.
+ * Create costs a few transforms at most (unless a host plans itself: see Waiting): it prepares
+ * the transform by FFTW's estimate and leaves the library's planning thread (at the lowest
+ * priority) to measure a faster one, which the object's transforms take over once it is ready
+ * (for 16384 points after a fraction of a second, for 2^22 after many seconds). A transform
+ * never waits for that, and both compute the same transform: results differ by float rounding
+ * only. Measurements run one at a time, in the order the objects were created, each to its end:
+ * creating or destroying other objects neither stops nor waits for one. An object created while
+ * a measurement runs is prepared in double precision instead (its results are rounded to float;
+ * it holds twice its memory until it is destroyed). Destroying an object stops its own
+ * measurement and waits for that, at most about eight transforms of its length (and for a
+ * host's plan: see Waiting); Destroy returns with nothing of its object left planning.
  * Programs that use FFTW themselves: when the library is loaded (before main() in a program
  * linked with it, inside dlopen() otherwise) it makes the planners of single- and
  * double-precision FFTW thread-safe (fftwf_make_planner_thread_safe,
@@ -168,13 +169,19 @@ BMATH_API int BMath_Convolve(const float* src, int srclen, const float* taps, in
  * the library's first call and while it measures. FFTW's switch to thread-safe planning is
  * itself unsafe while another thread plans: a host that calls dlopen() while threads of its own
  * may be planning calls the make_planner_thread_safe function of each precision they plan in
- * itself, before those threads start (the library's call then changes nothing); otherwise no
- * thread of it may plan during the dlopen(). A linked host needs to do nothing.
+ * itself (they are in FFTW's threads libraries: link -lfftw3f_threads, -lfftw3_threads), before
+ * those threads start (the library's call then changes nothing); otherwise no thread of it may
+ * plan during the dlopen(). A linked host needs to do nothing.
  * Waiting: a measurement holds single-precision FFTW's planner lock until it ends, so a host's
  * own single-precision plan (FFTW_ESTIMATE too) made meanwhile waits for it: a fraction of a
  * second while 16384 points are measured, seconds for 2^20 (2.5 s on one PC), ten seconds or
  * more for 2^22. FFTW offers no way to pause a measurement, so the library cannot shorten it.
- * Double-precision plans wait at most for one of the library's estimates.
+ * Double-precision plans wait at most for one of the library's estimates. The other way round,
+ * Create and Destroy take the planner lock of their precision too (to estimate, to destroy
+ * plans), so they wait while a host thread makes a plan in it: a host's single-precision
+ * FFTW_MEASURE plan of 2^20 points held BMath_FFTCreate and BMath_FFTDestroy for about 2.5 s on
+ * one PC. An object created while a measurement runs waits for the host's double-precision
+ * plans instead.
  * Time limit: to stop a measurement early (its object destroyed, the library unloaded, a
  * fork()) the library sets single-precision FFTW's time limit (fftwf_set_timelimit, global to
  * the process) to 0, and back to none (FFTW_NO_TIMELIMIT) once the measurement has ended,
@@ -183,7 +190,9 @@ BMATH_API int BMath_Convolve(const float* src, int srclen, const float* taps, in
  * correctly, perhaps slower), and a limit the host set itself is replaced by none: a host that
  * uses one sets it again after those calls.
  * The library neither reads nor writes wisdom; FFTW's wisdom functions, which take no lock,
- * must only be called while no FFT object exists. */
+ * must only be called while no FFT object exists. So must FFTW's cleanup functions
+ * (fftwf_cleanup, fftw_cleanup and their _threads forms), which end every plan of the process,
+ * the objects' too: an object used or destroyed after them may crash the process. */
 typedef struct FFTContext FFTContext;
 BMATH_API FFTContext* BMath_FFTCreate(int len);
 BMATH_API int BMath_FFTFwd(FFTContext* handle, const float* srcRe, const float* srcIm, float* dstRe,

@@ -19,8 +19,17 @@
 #endif
 
 #include <QApplication>
+#include <QCheckBox>
+#include <QImage>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QVBoxLayout>
+#include <QWidget>
 #include <QGuiApplication>
 #include <QByteArray>
+#include <QPixmap>
+#include <QPixmapCache>
 #include <QThread>
 
 #include <dlfcn.h>
@@ -168,10 +177,49 @@ void forked_child() { home().gone = true; }
 
 void end_of_process();
 
+// Qt's pixmap cache is a global object of the thread that first painted, with a flush timer,
+// destroyed by the process's ending thread. Made here, before end_of_process is registered, it
+// is destroyed after that handler has emptied it in this thread (which stops the timer):
+// otherwise Qt warns of timers stopped from another thread, and aborts with QT_FATAL_WARNINGS.
+void make_pixmap_cache()
+{
+    if (!qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        return;
+    QPixmap none;
+    QPixmapCache::find(QStringLiteral("axo"), &none);
+}
+
+// Painting's own globals (pens, brushes, painter states, fonts, the style's), made the same way
+// before end_of_process is registered: a call of another host thread that still paints while
+// the process ends (a move showing its position) then finds them whole.
+void make_painting_globals()
+{
+    if (!qobject_cast<QApplication*>(QCoreApplication::instance()))
+        return;
+    QWidget w;
+    auto* layout = new QVBoxLayout(&w);
+    layout->addWidget(new QLabel(QStringLiteral("axo")));
+    layout->addWidget(new QPushButton(QStringLiteral("axo")));
+    layout->addWidget(new QCheckBox(QStringLiteral("axo")));
+    layout->addWidget(new QLineEdit(QStringLiteral("axo")));
+    w.resize(w.sizeHint());
+    QImage image(w.size(), QImage::Format_ARGB32_Premultiplied);
+    w.render(&image);
+}
+
+// In the library's thread at the end of the process.
+void empty_pixmap_cache()
+{
+    if (qobject_cast<QGuiApplication*>(QCoreApplication::instance()))
+        QPixmapCache::clear();
+}
+
 void qt_thread_main()
 {
     qt_home& h = home();
     ensure_widgets();
+    make_pixmap_cache();
+    make_painting_globals();
     {
         std::lock_guard lock(h.m);
         h.thread = QThread::currentThread();
@@ -186,8 +234,11 @@ void qt_thread_main()
         h.changed.wait(lock, [&h] { return h.call != nullptr; });
         const std::function<void()>* call = h.call;
         lock.unlock();
-        // What the windows were sent since the last call, then the call.
-        QCoreApplication::processEvents();
+        // What the windows were sent since the last call, then the call. Not at the end of the
+        // process: Qt's globals made after the library's exit handler was registered (those of
+        // painting among them) are gone by then, and a window painted now would use them.
+        if (!h.ending)
+            QCoreApplication::processEvents();
         (*call)();
         QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
         lock.lock();
@@ -307,8 +358,13 @@ void end_of_process()
     // using them.
     if (h.gone)
         return;
-    if (!h.ready || QThread::currentThread() == h.thread) {
+    if (!h.ready) {
         axo_dll_end(true);
+        return;
+    }
+    if (QThread::currentThread() == h.thread) {
+        axo_dll_end(true);
+        empty_pixmap_cache();
         return;
     }
     // The stage ends in its own thread, which then stops for good: nothing of the library runs
@@ -323,6 +379,7 @@ void end_of_process()
     auto* done = new done_flag; // the thread keeps it after this function returns
     auto* call = new std::function<void()>([done] {
         axo_dll_end(true);
+        empty_pixmap_cache();
         {
             std::lock_guard lock(done->m);
             done->done = true;

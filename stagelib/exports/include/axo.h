@@ -12,7 +12,10 @@
  * from another thread is not carried out and returns -1003 (last_error -1003, errortext its
  * text; functions without a return value only set last_error). -1003 also answers calls in a
  * forked child of a host whose library thread runs, and calls made while the process ends. A
- * move waits for its end and lets the library's pending window events run meanwhile.
+ * call that began before is not stopped: a host ends its process while none of its threads is
+ * inside a call (the library's exit handler waits for one at most 10 s, and a call that runs on
+ * while the process takes Qt down may crash it). A move waits for its end and lets the
+ * library's pending window events run meanwhile.
  *
  * Error codes (errortext gives each one's text, followed by the controller's state when known):
  *      0        ok
@@ -51,11 +54,14 @@
  * with it, hidden, so in a host without a Qt application the library creates one (in its
  * thread) at that first call (or at dllmessage); its windows are then painted and answer only
  * while a library call runs. The settings file is written whole (a new file renamed into place)
- * when the stage object and its windows are made and again when they end; a display that goes
- * away while the windows exist ends the host process (Qt ends it and offers no way to keep it),
- * with the settings file left whole. When no display can be reached then (DISPLAY naming an X server
- * that is not running, refuses the host or does not complete its connection set-up within 2 s
- * in all, the same of WAYLAND_DISPLAY, an unknown QT_QPA_PLATFORM) it runs as without a display.
+ * when the stage object and its windows are made and again when they end. A display that goes
+ * away once the library has connected to it (at that first call) ends the host process, also
+ * after close_usb: Qt calls exit(1) in the library's next call (any but last_error), or at once
+ * when it goes during a call, and offers no way to keep the process; in a host without a Qt
+ * application the host's atexit handlers then run in the library's thread. The settings file
+ * is left whole. When no display can be reached then (DISPLAY naming an X server that is not
+ * running, refuses the host or does not complete its connection set-up within 2 s in all, the
+ * same of WAYLAND_DISPLAY, an unknown QT_QPA_PLATFORM) it runs as without a display.
  * SONAVIX_FTDI=virtual drives the built-in virtual stage instead of an adapter.
  */
 #ifndef AXO_H

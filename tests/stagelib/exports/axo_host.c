@@ -4,7 +4,8 @@
  * Modes (second argument): leave-open ends with the stage still open; with-display checks that
  * the windows can be shown (run with a display); threads makes its calls from several threads,
  * one at a time, and one from a forked child; move-loop opens the stage, shows the move-test window, prints "moving" and
- * moves until the process is ended. */
+ * moves until the process is ended; end-in-move ends the process while another thread moves
+ * with the move-test window shown. */
 #include "axo.h"
 
 #include <dlfcn.h>
@@ -102,6 +103,25 @@ static void* run_step(void* step)
     return NULL;
 }
 
+/* end-in-move: a thread that moves until the process ends; main waits for its first move. */
+static pthread_mutex_t moves_lock = PTHREAD_MUTEX_INITIALIZER;
+static pthread_cond_t moves_changed = PTHREAD_COND_INITIALIZER;
+static int moves_done = 0;
+
+static void* keep_moving(void* unused)
+{
+    (void)unused;
+    int32_t moved = 0;
+    for (int i = 0;; ++i) {
+        t_move(10, 1, i % 2 ? 187500 : -187500, &moved);
+        pthread_mutex_lock(&moves_lock);
+        ++moves_done;
+        pthread_cond_broadcast(&moves_changed);
+        pthread_mutex_unlock(&moves_lock);
+    }
+    return NULL;
+}
+
 /* Runs step in a new thread, which ends before this returns. */
 static void on_new_thread(void (*step)(void))
 {
@@ -189,6 +209,21 @@ int main(int argc, char** argv)
         fflush(stdout);
         for (int i = 0;; ++i)
             move_p(100, 1, i % 2 ? 18750 : -18750, &moved);
+    }
+
+    if (argc > 2 && strcmp(argv[2], "end-in-move") == 0) {
+        CHECK(open_usb_p("BKCT") == 0);
+        show_movetest_p(1);
+        pthread_t mover;
+        CHECK(pthread_create(&mover, NULL, keep_moving, NULL) == 0);
+        /* The next move has begun, or begins, while the process ends. */
+        pthread_mutex_lock(&moves_lock);
+        while (moves_done == 0)
+            pthread_cond_wait(&moves_changed, &moves_lock);
+        pthread_mutex_unlock(&moves_lock);
+        printf("%s\n", failures == 0 ? "all checks held" : "some checks failed");
+        fflush(stdout);
+        return failures == 0 ? 0 : 1;
     }
 
     if (argc > 2 && strcmp(argv[2], "with-display") == 0) {

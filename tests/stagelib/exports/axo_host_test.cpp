@@ -47,6 +47,9 @@ void run_host(const QTemporaryDir& dir, const QStringList& extra, const Env& var
     EXPECT_EQ(p.exitStatus(), QProcess::NormalExit) << out.toStdString();
     EXPECT_EQ(p.exitCode(), 0) << out.toStdString();
     EXPECT_TRUE(out.contains(QStringLiteral("all checks held"))) << out.toStdString();
+    // Qt objects of the library's thread are not touched from the host's ending thread.
+    EXPECT_FALSE(out.contains(QStringLiteral("from another thread")) || out.contains(QStringLiteral("different thread")))
+        << out.toStdString();
 }
 
 TEST(AxoHost, DrivesTheVirtualStageThroughDlopen)
@@ -61,11 +64,28 @@ TEST(AxoHost, DrivesTheVirtualStageThroughDlopen)
     EXPECT_FALSE(QFileInfo::exists(dir.path() + QStringLiteral("/axo_host.ini")));
 }
 
+// Also with the move-test window shown on a display, and while another host thread moves when
+// the process ends: Qt's globals made by painting are destroyed after the library's end.
 TEST(AxoHost, EndsAStageLeftOpenWhenTheHostEnds)
 {
     QTemporaryDir dir;
     ASSERT_TRUE(dir.isValid());
     run_host(dir, {QStringLiteral("leave-open")});
+    if (QStandardPaths::findExecutable(QStringLiteral("Xvfb")).isEmpty())
+        GTEST_SKIP() << "Xvfb is not installed (scripts/setup installs it)";
+    QProcess xvfb;
+    const QString display =
+        sonavix_test::start_xvfb(xvfb, {QStringLiteral("-screen"), QStringLiteral("0"), QStringLiteral("800x600x24")});
+    ASSERT_FALSE(display.isEmpty()) << xvfb.readAllStandardError().toStdString();
+    for (int round = 0; round < 3; ++round) {
+        for (const char* mode : {"leave-open", "end-in-move"}) {
+            SCOPED_TRACE(mode);
+            run_host(dir, {QString::fromLatin1(mode)},
+                     {{"QT_QPA_PLATFORM", QString()}, {"WAYLAND_DISPLAY", QString()}, {"DISPLAY", display}});
+        }
+    }
+    xvfb.terminate();
+    xvfb.waitForFinished(10000);
 }
 
 // An X display number nobody serves.
