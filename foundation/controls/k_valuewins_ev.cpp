@@ -1,5 +1,6 @@
 #include "foundation/controls/k_valuewins_ev.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QEvent>
 #include <QFontMetrics>
@@ -208,11 +209,16 @@ void Tev::enter_pressed()
 
 void Tev::edit_left()
 {
+    // A number typed and left (Tab, a click elsewhere) is taken as Enter takes it: the field
+    // never shows a value its handlers have not been given.
+    const bool typed = italic_;
     double v = 0;
     if (convert_text(v))
         fvalue = as_shown(v);
     range_check();
     refresh_it();
+    if (typed)
+        emit valuechanged(this);
 }
 
 void Tev::updown_click(sonavix::TUpDown::TUDBtnType b)
@@ -251,7 +257,9 @@ bool Tev::eventFilter(QObject* o, QEvent* e)
                 break;
             }
         } else if (e->type() == QEvent::FocusOut) {
-            edit_left();
+            // The edit's own context menu takes the focus only for a moment.
+            if (static_cast<QFocusEvent*>(e)->reason() != Qt::PopupFocusReason)
+                edit_left();
         } else if (e->type() == QEvent::FocusIn) {
             refresh_it();
         }
