@@ -186,7 +186,7 @@ TEST_F(TevTest, TheValueUsedIsTheValueShown)
 
 // A number typed and left with Tab or a click elsewhere reaches the handlers as Enter gives it
 // (the control window's gain kept the old one in the unit while the field showed the new one);
-// leaving without typing, or for the edit's own context menu, gives nothing.
+// leaving without typing, for the edit's own context menu or by the program gives nothing.
 TEST_F(TevTest, ATypedValueLeftReachesTheHandlersOnce)
 {
     QWidget w;
@@ -213,6 +213,12 @@ TEST_F(TevTest, ATypedValueLeftReachesTheHandlersOnce)
     leave(Qt::ActiveWindowFocusReason);
     ASSERT_EQ(changed.count(), 2);
     EXPECT_EQ(e->value(), 255); // clamped as on Enter
+    // Hidden or freed with the focus (a window closing): no handler runs under the teardown.
+    e->edit->clear();
+    QTest::keyClicks(e->edit, "20");
+    leave(Qt::OtherFocusReason);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(e->value(), 20);
 }
 
 TEST_F(TevTest, ArrowAndPageKeysStepThroughTheValueSetter)
