@@ -1,5 +1,6 @@
 #include "foundation/controls/k_valuewins_ev.h"
 
+#include <QFocusEvent>
 #include <QKeyEvent>
 #include <QEvent>
 #include <QFontMetrics>
@@ -206,13 +207,35 @@ void Tev::enter_pressed()
     emit valuechanged(this);
 }
 
-void Tev::edit_left()
+bool Tev::left_by_user(Qt::FocusReason why)
 {
+    // A field hidden or freed while it has the focus (a window closing) loses it for another
+    // reason: its handlers are not run then.
+    switch (why) {
+    case Qt::MouseFocusReason:
+    case Qt::TabFocusReason:
+    case Qt::BacktabFocusReason:
+    case Qt::ActiveWindowFocusReason:
+    case Qt::ShortcutFocusReason:
+    case Qt::MenuBarFocusReason:
+        return true;
+    default:
+        return false;
+    }
+}
+
+void Tev::edit_left(bool by_user)
+{
+    // A number typed and left (Tab, a click elsewhere) is taken as Enter takes it: the field
+    // never shows a value its handlers have not been given.
+    const bool typed = italic_ && by_user;
     double v = 0;
     if (convert_text(v))
         fvalue = as_shown(v);
     range_check();
     refresh_it();
+    if (typed)
+        emit valuechanged(this);
 }
 
 void Tev::updown_click(sonavix::TUpDown::TUDBtnType b)
@@ -251,7 +274,10 @@ bool Tev::eventFilter(QObject* o, QEvent* e)
                 break;
             }
         } else if (e->type() == QEvent::FocusOut) {
-            edit_left();
+            // The edit's own context menu takes the focus only for a moment.
+            const Qt::FocusReason why = static_cast<QFocusEvent*>(e)->reason();
+            if (why != Qt::PopupFocusReason)
+                edit_left(left_by_user(why));
         } else if (e->type() == QEvent::FocusIn) {
             refresh_it();
         }

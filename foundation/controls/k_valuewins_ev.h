@@ -101,7 +101,8 @@ private:
     double as_shown(double v) const;
     void edit_changed(const QString& txt);
     void enter_pressed();
-    void edit_left();
+    void edit_left(bool by_user);
+    static bool left_by_user(Qt::FocusReason why);
 
     bool updown_on = false;
     double tmpvalue = 0; // double, so that steps on large values are not lost

@@ -184,6 +184,43 @@ TEST_F(TevTest, TheValueUsedIsTheValueShown)
     EXPECT_EQ(p->rval1(), 5);
 }
 
+// A number typed and left with Tab or a click elsewhere reaches the handlers as Enter gives it
+// (the control window's gain kept the old one in the unit while the field showed the new one);
+// leaving without typing, for the edit's own context menu or by the program gives nothing.
+TEST_F(TevTest, ATypedValueLeftReachesTheHandlersOnce)
+{
+    QWidget w;
+    Tev* e = make_ev(&w, 0, 255);
+    e->set_value(73);
+    QSignalSpy changed(e, &Tev::valuechanged);
+    auto leave = [e](Qt::FocusReason why) {
+        QFocusEvent out(QEvent::FocusOut, why);
+        QApplication::sendEvent(e->edit, &out);
+    };
+    e->edit->clear();
+    QTest::keyClicks(e->edit, "150");
+    leave(Qt::PopupFocusReason);
+    EXPECT_EQ(changed.count(), 0);
+    leave(Qt::TabFocusReason);
+    ASSERT_EQ(changed.count(), 1);
+    EXPECT_EQ(e->value(), 150);
+    EXPECT_EQ(e->edit->text(), "150");
+    EXPECT_FALSE(e->edit->font().italic());
+    leave(Qt::MouseFocusReason); // nothing typed since
+    EXPECT_EQ(changed.count(), 1);
+    e->edit->clear();
+    QTest::keyClicks(e->edit, "300");
+    leave(Qt::ActiveWindowFocusReason);
+    ASSERT_EQ(changed.count(), 2);
+    EXPECT_EQ(e->value(), 255); // clamped as on Enter
+    // Hidden or freed with the focus (a window closing): no handler runs under the teardown.
+    e->edit->clear();
+    QTest::keyClicks(e->edit, "20");
+    leave(Qt::OtherFocusReason);
+    EXPECT_EQ(changed.count(), 2);
+    EXPECT_EQ(e->value(), 20);
+}
+
 TEST_F(TevTest, ArrowAndPageKeysStepThroughTheValueSetter)
 {
     QWidget w;
