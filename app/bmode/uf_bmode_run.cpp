@@ -360,10 +360,12 @@ void Tf_bmode::loop_step_and_shoot(double w, double a, int d, int speed)
         let_messages_run();
     }
     run_state = state;
-    // The image spans the columns measured.
+    // The image spans the columns measured, and its axis says so before any message shows.
     const int measured = static_cast<int>(shot_positions.size());
-    if (measured < static_cast<int>(stops.size()))
-        fr_2dia->wscope->setSamples(std::max(1, measured));
+    if (measured < static_cast<int>(stops.size())) {
+        xpos = std::max(1, measured);
+        timewidthchange(this);
+    }
     show_scanner_status();
     if (state != bmode::st_ok && state != bmode::st_canceled)
         sonavix::ui().message(product_name, bmode::state_report(state), sonavix::MsgKind::Warning);

@@ -443,10 +443,20 @@ TEST_F(BmodeTest, StepAndShootEndsAtTheEndSwitch)
                 (end > start ? x.limit_plus : x.limit_minus) = end;
             }
             script.clear();
+            // While the end's message is up, the image already spans the columns measured.
+            double last_centre_at_box = -1;
+            script.while_open([&](const sonavix::ScriptedUi::Asked& a) {
+                if (a.text.startsWith(QLatin1String("error: 4")))
+                    last_centre_at_box = column_centre(f_bmode->fr_2dia->wscope->samples() - 1);
+            });
             click_start();
+            script.while_open(nullptr);
             x.limit_plus = 240000;
             x.limit_minus = -240000;
             const int columns = past ? 3 : 6;
+            if (past) {
+                EXPECT_NEAR(last_centre_at_box, (columns - 1) * 2.0, 1e-9);
+            }
             EXPECT_EQ(messages_with(QStringLiteral("error: 4\rnot the complete path was moved!\r(check end point switch)\rNow moving back to start point")),
                       past ? 1 : 0);
             EXPECT_EQ(f_bmode->run_state, past ? bmode::st_short : bmode::st_ok);
