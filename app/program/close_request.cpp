@@ -91,6 +91,9 @@ void take_signals_as_close()
             char buf[16];
             while (::read(wake[0], buf, sizeof buf) > 0) {
             }
+            // A logout or a service manager waits for nobody's answer: the run's final boxes
+            // must not hold the end it asked for.
+            sonavix::set_unattended(true);
             close_main_window();
         });
     }

@@ -3,6 +3,7 @@
 
 #include <QApplication>
 #include <QColorDialog>
+#include <QDialog>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QFontMetrics>
@@ -12,6 +13,8 @@
 #include <QPrinter>
 #include <QTimer>
 #include <QWidget>
+
+#include <cstdio>
 
 namespace sonavix {
 
@@ -267,10 +270,57 @@ void widen_for_title(QMessageBox& box)
                   grid->columnCount());
 }
 
+namespace {
+
+bool g_unattended = false;
+QStringList g_told;
+
+class UnattendedUi final : public UiServices {
+public:
+    void message(const QString& title, const QString& text, MsgKind) override
+    {
+        const QString said = title + QStringLiteral(": ") + ui_text(text).replace(QLatin1Char('\n'), QStringLiteral(" / "));
+        g_told.append(said);
+        std::fprintf(stderr, "%s\n", said.toLocal8Bit().constData());
+    }
+    MsgButton question(const QString& title, const QString& text, MsgButtons buttons, MsgKind kind, MsgButton) override
+    {
+        message(title, text, kind);
+        return closed_answer(buttons);
+    }
+    FileDialogAnswer open_file(const FileDialogRequest&) override { return {}; }
+    FileDialogAnswer save_file(const FileDialogRequest&) override { return {}; }
+    QString select_folder(const QString&, const QString&, bool) override { return {}; }
+    bool choose_colour(int&) override { return false; }
+    bool printer_setup(QPrinter&) override { return false; }
+};
+
+} // namespace
+
 UiServices& ui()
 {
+    static UnattendedUi nobody;
+    if (g_unattended)
+        return nobody;
     return g_installed ? *g_installed : qt_ui();
 }
+
+void set_unattended(bool on)
+{
+    g_unattended = on;
+    if (!on) {
+        g_told.clear();
+        return;
+    }
+    // The boxes open now take their close's answer.
+    for (QWidget* w : QApplication::topLevelWidgets())
+        if (auto* d = qobject_cast<QDialog*>(w); d && d->isVisible() && d->isModal())
+            QMetaObject::invokeMethod(d, &QDialog::reject, Qt::QueuedConnection);
+}
+
+bool unattended() { return g_unattended; }
+
+const QStringList& unattended_told() { return g_told; }
 
 bool ui_is_qt() { return g_installed == nullptr; }
 

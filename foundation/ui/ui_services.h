@@ -80,6 +80,14 @@ void set_ui(UiServices* services);
 // The Qt dialogs are in use (no other services are installed).
 bool ui_is_qt();
 
+// Nobody is there to answer (a signal asked the program to end): from now on a box is not shown
+// but its text goes to standard error, a question takes the answer of its window's close
+// (Cancel, No), and file, folder, colour and printer dialogs are cancelled. Boxes already open
+// are closed with that answer. unattended_told() keeps the texts said meanwhile.
+void set_unattended(bool on);
+bool unattended();
+const QStringList& unattended_told();
+
 // A box or dialog of the program is open from its request to its answer: the real ones run a
 // modal loop of their own, under which handlers run. Both implementations hold a BoxOpen while
 // they ask; the last one answered calls the hook, from inside the code that asked.

@@ -255,6 +255,11 @@ std::map<QString, QString> stored_values(const QString& ini_file)
     return values;
 }
 
+std::string unattended_told_text()
+{
+    return sonavix::unattended_told().join(QLatin1Char('\n')).toStdString();
+}
+
 // A CT of the given length and angle step that writes no result files.
 void small_ct(double length, double angle, bool continuous)
 {
@@ -508,7 +513,10 @@ TEST_F(CloseDuringRunTest, CloseWhileABoxIsUpIsCarriedOutOnceItIsAnswered)
 TEST_F(CloseDuringRunTest, SignalsCloseAsTheWindowsCloseDoes)
 {
     take_signals_as_close();
-    const auto back = qScopeGuard([] { give_signals_back(); });
+    const auto back = qScopeGuard([] {
+        give_signals_back();
+        sonavix::set_unattended(false);
+    });
     struct SignalCase {
         int signal;
         bool during_run;
@@ -520,13 +528,7 @@ TEST_F(CloseDuringRunTest, SignalsCloseAsTheWindowsCloseDoes)
         set_user_values();
         script.clear();
         if (c.during_run) {
-            choose(&Tf_main::bsw_ctmode);
-            f_ct->ev_length->set_value(20);
-            f_ct->ev_accu->set_value(1);
-            f_ct->ev_angle->set_value(20);
-            f_ct->cb_externaltrigger->setChecked(true);
-            f_ct->cb_ctresults->setChecked(false);
-            f_ct->rg_ctorg->set_ItemIndex(0);
+            small_ct(20, 20, true);
             script.answer(sonavix::mb_yes);
             bool sent = false;
             run_with([] { f_ct->b_startClick(f_ct->b_start); }, [&] {
@@ -537,10 +539,13 @@ TEST_F(CloseDuringRunTest, SignalsCloseAsTheWindowsCloseDoes)
                 return false;
             });
             ASSERT_TRUE(sent);
-            bool cancelled = false;
+            // Nobody answers after a signal: the run's final box is said, not asked.
+            bool told = false;
+            for (const QString& t : sonavix::unattended_told())
+                told = told || t.contains(QLatin1String("CT canceled!"));
+            EXPECT_TRUE(told) << unattended_told_text();
             for (const auto& a : script.asked())
-                cancelled = cancelled || a.text == QLatin1String("CT canceled!");
-            EXPECT_TRUE(cancelled) << "the CT did not end as its Cancel ends it";
+                EXPECT_NE(a.text, QLatin1String("CT canceled!")) << "a box waited for an answer after the signal";
         } else {
             std::raise(c.signal);
         }
@@ -552,5 +557,6 @@ TEST_F(CloseDuringRunTest, SignalsCloseAsTheWindowsCloseDoes)
         EXPECT_FALSE(lab->stage.trigger_output());
         expect_settings_written();
         QFile::remove(prog + QStringLiteral("sonavix.ini"));
+        sonavix::set_unattended(false);
     }
 }

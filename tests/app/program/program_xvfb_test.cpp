@@ -607,14 +607,16 @@ TEST(ProgramUnderX, CloseUnderABoxAndSigtermEndTheProgram)
                 const UiWindow* w = now.titled(QStringLiteral("sonavix: CT-mode"));
                 return w && !now.showing(QStringLiteral("Start Scans?")) && w->showing(QStringLiteral("Scan :"));
             }, 30000)) << m.describe();
+            // Nobody answers after a signal: the CT ends, its final box is said on standard
+            // error instead of waiting, and the program ends by itself.
             ASSERT_EQ(::kill(pid_t(x.app.processId()), SIGTERM), 0);
-            std::optional<UiWindow> done = x.await_message(QStringLiteral("CT canceled!"), 60000);
-            ASSERT_TRUE(done);
-            ASSERT_TRUE(x.press(*done, QStringLiteral("OK")));
         }
-        const bool ended = x.app.waitForFinished(30000);
+        const bool ended = x.app.waitForFinished(60000);
         const QByteArray log = x.app.readAll();
         ASSERT_TRUE(ended) << log.toStdString();
+        if (by_signal) {
+            EXPECT_TRUE(log.contains("CT canceled!")) << log.toStdString();
+        }
         EXPECT_EQ(x.app.exitStatus(), QProcess::NormalExit) << log.toStdString();
         EXPECT_EQ(x.app.exitCode(), 0) << log.toStdString();
         QFile file(x.prog + QStringLiteral("/sonavix.ini"));

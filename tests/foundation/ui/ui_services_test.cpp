@@ -93,6 +93,36 @@ TEST(ScopedUi, RestoresThePreviousServices)
 
 // The start-up message stays on top of every window; a question asked meanwhile (no unit found)
 // must come above it and take the keyboard, or the user cannot see it.
+// After a signal nobody answers: the box that is open takes its close's answer, and later
+// boxes, questions and dialogs are said or cancelled without waiting.
+TEST(QtUi, UnattendedClosesTheOpenBoxAndAsksNoMore)
+{
+    ASSERT_TRUE(ui_is_qt());
+    bool still_open = false;
+    QTimer::singleShot(0, [] { set_unattended(true); });
+    // Were the box left open, this answers it, so that the test fails instead of hanging.
+    QTimer::singleShot(5000, [&still_open] {
+        if (auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget())) {
+            still_open = true;
+            box->buttons().first()->click();
+        }
+    });
+    const MsgButton open_answer =
+        ui().question(QStringLiteral("sonavix"), QStringLiteral("Repeat this scan?"), mb_yes | mb_no | mb_cancel);
+    EXPECT_FALSE(still_open);
+    EXPECT_EQ(open_answer, mb_cancel);
+    EXPECT_TRUE(unattended());
+    ui().message(QStringLiteral("sonavix"), QStringLiteral("CT canceled!"));
+    EXPECT_EQ(ui().question(QStringLiteral("sonavix"), QStringLiteral("Exit?"), mb_yes | mb_no), mb_no);
+    FileDialogRequest r;
+    r.title = QStringLiteral("save CT data to");
+    EXPECT_FALSE(ui().save_file(r).accepted);
+    EXPECT_EQ(QApplication::activeModalWidget(), nullptr);
+    EXPECT_EQ(unattended_told(), (QStringList{QStringLiteral("sonavix: CT canceled!"), QStringLiteral("sonavix: Exit?")}));
+    set_unattended(false);
+    EXPECT_TRUE(unattended_told().isEmpty());
+}
+
 TEST(QtUi, QuestionsComeAboveTheStartMessageAndTakeTheKeyboard)
 {
     ASSERT_TRUE(ui_is_qt());
